@@ -1,0 +1,78 @@
+// POSIX file operations.
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+bool platform_file_copy(const char* from, const char* to)
+{
+    const int source = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return false;
+    }
+    const int target = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (target < 0) {
+        ::close(source);
+        return false;
+    }
+    static char block[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(source, block, sizeof block);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::write(target, block + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(source);
+    if (::close(target) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool platform_file_delete(const char* path)
+{
+    return ::unlink(path) == 0 || errno == ENOENT;
+}
+
+bool platform_file_replace(const char* from, const char* to)
+{
+    // rename(2) over an existing file is atomic: whoever looks finds the
+    // old file or the new one, never neither.
+    return std::rename(from, to) == 0;
+}
+
+bool platform_file_exists(const char* path)
+{
+    std::FILE* probe = std::fopen(path, "rb");
+    if (probe == nullptr) {
+        return false;
+    }
+    std::fclose(probe);
+    return true;
+}

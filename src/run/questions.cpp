@@ -1,0 +1,68 @@
+#include "run/questions.h"
+
+#include "run/console.h"
+#include "run/errors.h"
+#include "run/settings.h"
+#include "run/texts.h"
+
+namespace {
+
+// Shows the question and returns the key; -1 (no key) and every key not in
+// `accepted` end the run with error 3.
+int ask(const char* question, const char* accepted)
+{
+    console_write(question);
+    const int key = console_read_key();
+    if (key > 0) {
+        for (const char* c = accepted; *c != '\0'; ++c) {
+            if (*c == key) {
+                return key;
+            }
+        }
+    }
+    fatal_error(error_incorrect_value);
+}
+
+}  // namespace
+
+void ask_questions()
+{
+    settings.amplitude = 100;
+
+    int key = ask(speed_question, "123");
+    settings.baud = key == '1' ? 1200 : key == '2' ? 2400 : 3600;
+    console_print("%c", key);
+
+    if (settings.baud != 3600) {
+        key = ask(sampling_question, "12");
+        settings.wide_output = key == '2' ? 1 : 0;
+        console_print("%c", key);
+    }
+
+    key = ask(waveform_question, "12");
+    settings.inverted = key == '2' ? 1 : 0;
+    console_print("%c\n", key);
+
+    key = ask(mp3_question, "YyNn");
+    settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
+    console_print("%c\n", upper_key(key));
+
+    if (settings.mp3_wanted != 0) {
+        key = ask(bitrate_question, "123");
+        settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
+        console_print("%c\n", key);
+    }
+}
+
+void apply_3600_baud_rule()
+{
+    if (settings.baud == 3600) {
+        settings.stretch_factor = 3;
+        settings.inverted = settings.inverted != 0 ? 0 : 1;
+        settings.baud = 2400;
+        settings.wide_output = 1;
+        console_write_coloured(colour_yellow, baud_3600_note);
+    } else {
+        settings.stretch_factor = 4;
+    }
+}

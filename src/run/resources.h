@@ -1,0 +1,30 @@
+// The six resource slots. Every heap block and open file of the program is
+// held in exactly one of them, and whoever frees or closes one empties the
+// slot in the same step, so release_resources() can always run safely.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct ResourceSlots {
+    std::uint8_t* input_buffer;
+    std::size_t input_buffer_size;
+    std::uint8_t* frame_buffer;
+    std::FILE* input_file;
+    std::FILE* wav_file;
+    std::FILE* mp3_file;
+    std::FILE* batch_file;
+};
+
+extern ResourceSlots slots;
+
+// Frees input_buffer and frame_buffer, then closes input_file, wav_file,
+// mp3_file and batch_file, in this order, emptying each slot. Does nothing
+// for an empty slot, so it may be called any number of times.
+void release_resources();
+
+// Small helpers that keep the slot rule: the slot is emptied together with
+// the release.
+void free_input_buffer();
+void close_slot(std::FILE*& slot);

@@ -1,0 +1,111 @@
+#include "run/run_flow.h"
+
+#include "multi/encode_multi.h"
+#include "output/mp3_export.h"
+#include "output/playback.h"
+#include "platform/platform.h"
+#include "run/command_line.h"
+#include "run/console.h"
+#include "run/questions.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "run/texts.h"
+#include "signal/signal_params.h"
+#include "tape/encode_single.h"
+
+namespace {
+
+bool decode_success_suppressed = false;
+
+void print_banner()
+{
+    platform_console_title(console_title);
+    console_colour(colour_yellow);
+    console_write(banner_text);
+    console_colour(colour_grey);
+    console_write(description_text);
+    console_colour(colour_bright_white);
+}
+
+void closing_question()
+{
+    console_colour(colour_bright_green);
+    console_write(settings.mp3_wanted != 0 ? success_with_mp3_question : success_wav_question);
+    console_colour(colour_bright_white);
+    const int key = console_read_key();
+    if (key < 0) {
+        console_write("\n");  // end of input: no key, no playback
+        return;
+    }
+    console_print("%c\n", upper_key(key));
+    if (upper_key(key) == 'Y') {
+        play_wav();
+    }
+}
+
+void farewell()
+{
+    release_resources();
+    console_colour(colour_grey);
+    console_write(farewell_text);
+    console_print(feedback_format, contact_address);
+    console_colour(colour_bright_white);
+}
+
+}  // namespace
+
+void decode_stub()
+{
+    console_colour(colour_bright_white);
+    console_write(decode_notice_text);
+    decode_success_suppressed = true;
+}
+
+int run_program(int argument_count, char** arguments)
+{
+    platform_console_open();
+    print_banner();
+
+    switch (read_command_line(argument_count, arguments)) {
+    case command_line_help_hint:
+        console_write(help_hint_text);
+        return 0;
+    case command_line_usage:
+        console_write(usage_text);
+        return 0;
+    case command_line_run:
+        break;
+    }
+
+    if (run_state.mode != run_mode_decode) {
+        ask_questions();
+        apply_3600_baud_rule();
+        init_signal();
+    }
+
+    switch (run_state.mode) {
+    case run_mode_encode_single:
+        encode_single();
+        break;
+    case run_mode_encode_multi:
+        encode_multi(argument_count);
+        break;
+    default:
+        decode_stub();
+        break;
+    }
+
+    if (run_state.mode == run_mode_decode) {
+        if (!decode_success_suppressed) {
+            console_write_coloured(colour_bright_green, decode_success_text);
+        }
+    } else {
+        if (settings.mp3_wanted != 0) {
+            export_mp3();
+        }
+        closing_question();
+    }
+
+    farewell();
+    return 0;
+}

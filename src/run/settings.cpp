@@ -1,0 +1,4 @@
+#include "run/settings.h"
+
+EncodeSettings settings{};
+RunState run_state{};

@@ -1,0 +1,49 @@
+// The answers of the dialogue and the facts of the command line: the
+// program-wide state of a run, written by the run subsystem and read by the
+// encoders and the output steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct EncodeSettings {
+    std::int32_t baud;            // 1200 or 2400 once the dialogue is over
+    std::int32_t wide_output;     // 1: 16-bit stereo 44100 Hz WAV
+    std::int32_t inverted;        // 1: polarity reversed when widening
+    std::int32_t mp3_wanted;
+    std::int32_t mp3_bitrate;     // kbit/s, 0 when no MP3 is wanted
+    std::int32_t amplitude;       // always 100
+    std::uint8_t stretch_factor;  // samples repeated when widening: 4, or 3 at 3600 baud
+};
+
+enum RunMode : std::uint8_t {
+    run_mode_none = 0,
+    run_mode_encode_single = 1,
+    run_mode_encode_multi = 2,
+    run_mode_decode = 3,
+};
+
+inline constexpr std::size_t name_buffer_size = 32;
+inline constexpr std::size_t max_name_length = 12;   // "filename.ext"
+inline constexpr std::size_t max_base_name_length = 8;
+inline constexpr int first_file_position = 2;         // argv[2] is the first name
+inline constexpr int max_file_count = 15;             // positions 2..16
+inline constexpr std::size_t text_buffer_size = 1024;
+
+struct RunState {
+    RunMode mode;
+    char first_name[name_buffer_size];  // lower-cased
+    char base_name[name_buffer_size];   // stem of the first name, at most 8 characters
+    char wav_path[name_buffer_size];    // base name + ".wav"
+    // Multi-file mode: lower-cased names by command-line position (2..16),
+    // and the names exactly as typed, which are the ones opened on a
+    // case-sensitive file system.
+    char file_list[first_file_position + max_file_count][name_buffer_size];
+    char file_list_as_typed[first_file_position + max_file_count][name_buffer_size];
+    char first_name_as_typed[name_buffer_size];
+    int last_key;
+    char text_buffer[text_buffer_size];
+};
+
+extern EncodeSettings settings;
+extern RunState run_state;

@@ -1,0 +1,17 @@
+// The only routines that put samples into the output WAV (the wav_file
+// slot). Each returns 0 when everything was written and 1 when the file
+// took fewer bytes than asked; callers turn 1 into error 13.
+#pragma once
+
+#include <cstdint>
+
+int write_sample(std::uint8_t level);
+int write_bit_cell(const std::uint8_t* row);
+int write_byte_frame(std::uint8_t value);
+int write_silence_run(std::uint32_t samples);
+int write_sync_run(std::uint32_t seconds);
+
+// Fills `frame` (cell_length x 11 samples) with the byte frame of `value`:
+// a start cell for 0, the eight data bits from the least significant up,
+// and two stop cells for 1.
+void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame);
