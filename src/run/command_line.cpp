@@ -101,7 +101,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
     }
 
     name_stem(run_state.first_name, max_base_name_length, run_state.base_name);
-    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%s.wav", run_state.base_name);
+    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%.8s.wav", run_state.base_name);
 
     if (run_state.mode == run_mode_encode_multi) {
         // Names beyond the fifteenth (position 17 on) are neither checked

@@ -36,12 +36,29 @@ int write_byte_frame(std::uint8_t value)
     return std::fwrite(slots.frame_buffer, 1, frame_length, slots.wav_file) == frame_length ? 0 : 1;
 }
 
+namespace {
+
+// Runs are written in blocks rather than sample by sample: the bytes are
+// the same, the number of calls into the file stream is not.
+constexpr std::size_t run_block_samples = 4000;  // a whole number of 10- and 5-sample cells
+
+int write_block(const std::uint8_t* block, std::size_t count)
+{
+    return std::fwrite(block, 1, count, slots.wav_file) == count ? 0 : 1;
+}
+
+}  // namespace
+
 int write_silence_run(std::uint32_t samples)
 {
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        if (write_sample(signal_params.silence_level) != 0) {
+    std::uint8_t block[run_block_samples];
+    std::memset(block, signal_params.silence_level, sizeof block);
+    while (samples > 0) {
+        const std::size_t count = samples < run_block_samples ? samples : run_block_samples;
+        if (write_block(block, count) != 0) {
             return 1;
         }
+        samples -= static_cast<std::uint32_t>(count);
     }
     return 0;
 }
@@ -50,11 +67,19 @@ int write_sync_run(std::uint32_t seconds)
 {
     // Whole cells only: at 1200 baud one second is 1102 cells (11020
     // samples), not 11025.
-    const std::uint32_t cells = seconds * signal_params.sample_rate / signal_params.cell_length;
-    for (std::uint32_t i = 0; i < cells; ++i) {
-        if (write_bit_cell(one_bit_row()) != 0) {
+    const std::size_t length = signal_params.cell_length;
+    std::uint32_t cells = seconds * signal_params.sample_rate / signal_params.cell_length;
+    const std::size_t cells_per_block = run_block_samples / length;
+    std::uint8_t block[run_block_samples];
+    for (std::size_t i = 0; i < cells_per_block; ++i) {
+        std::memcpy(block + i * length, one_bit_row(), length);
+    }
+    while (cells > 0) {
+        const std::size_t count = cells < cells_per_block ? cells : cells_per_block;
+        if (write_block(block, count * length) != 0) {
             return 1;
         }
+        cells -= static_cast<std::uint32_t>(count);
     }
     return 0;
 }

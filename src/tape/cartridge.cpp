@@ -1,0 +1,142 @@
+#include "tape/cartridge.h"
+
+#include <cstring>
+
+#include "loaders/loader_images.h"
+#include "loaders/loader_patches.h"
+#include "run/errors.h"
+#include "tape/tape_file.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+constexpr std::size_t init_high_offset = 3;  // the cartridge header: "AB", INIT (little-endian)
+constexpr std::uint8_t page_1_init_high = 0x40;
+constexpr std::uint8_t page_2_init_high = 0x80;
+constexpr std::uint8_t page_3_init_high = 0xC0;
+constexpr std::uint16_t page_size = 0x4000;
+
+std::uint16_t init_address(const std::uint8_t* image)
+{
+    return static_cast<std::uint16_t>(image[2] | (image[3] << 8));
+}
+
+}  // namespace
+
+RomKind rom_kind(std::uint32_t size, std::uint8_t init_high)
+{
+    if (size >= split_rom_threshold) {
+        return RomKind::split;
+    }
+    return init_high < page_2_init_high ? RomKind::relocated : RomKind::direct;
+}
+
+int check_cartridge_image(const std::uint8_t* image, std::uint32_t size)
+{
+    const std::uint8_t init_high = image[init_high_offset];
+    switch (rom_kind(size, init_high)) {
+    case RomKind::split:
+        // Bases 0x5000..0x8000 would move a part over the loader running
+        // at 0x9000; the loaders place split images at 0x0000 or 0x4000.
+        if (init_high >= 0x50 && init_high <= page_2_init_high) {
+            return error_rom_not_supported;
+        }
+        return 0;
+    case RomKind::direct:
+        if (init_high >= page_3_init_high) {
+            return error_rom_not_supported;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::uint16_t relocated_origin(std::uint8_t init_high)
+{
+    return static_cast<std::uint16_t>((init_high & 0xF0) << 8);
+}
+
+std::uint16_t direct_origin(std::uint8_t init_high)
+{
+    return static_cast<std::uint16_t>((init_high & 0xC0) << 8);
+}
+
+std::uint16_t split_base(std::uint8_t init_high)
+{
+    return init_high < page_1_init_high ? 0x0000 : page_size;
+}
+
+CartridgePlan cartridge_plan(std::uint32_t size, std::uint8_t init_high)
+{
+    TapePlan plan{};
+    switch (rom_kind(size, init_high)) {
+    case RomKind::relocated:
+        plan_add_file(&plan, 1, address_header_bytes + rom_stub_length + size);
+        break;
+    case RomKind::direct:
+        plan_add_file(&plan, 1, address_header_bytes + size);
+        break;
+    case RomKind::split:
+        plan_add_file(&plan, 1, address_header_bytes + rom_part1_stub_length + rom_part1_bytes);
+        plan_add_file(&plan, 1, address_header_bytes + rom_part2_stub_length + size - rom_part1_bytes);
+        break;
+    }
+    return {plan.files, plan.blocks, plan.byte_frames};
+}
+
+namespace {
+
+void write_relocated(const std::uint8_t* image, std::uint32_t size)
+{
+    const std::uint16_t origin = relocated_origin(image[init_high_offset]);
+    std::uint8_t stub[rom_stub_length];
+    std::memcpy(stub, rom_stub_image, sizeof stub);
+    // RomStub picks its destination itself from INIT; the start word only
+    // gives the count.
+    patch_stub_header(stub, origin, static_cast<std::uint16_t>(origin + size), init_address(image),
+                      payload_checksum(image, size));
+    write_loader_block(stub, sizeof stub, image, size);
+}
+
+void write_direct(const std::uint8_t* image, std::uint32_t size)
+{
+    // The MSX's own BLOAD puts the image in page 2 RAM and starts INIT.
+    const std::uint16_t origin = direct_origin(image[init_high_offset]);
+    write_data_block_sync();
+    write_address_header(origin, static_cast<std::uint16_t>(origin + size - 1), init_address(image));
+    write_tape_bytes(image, size);
+}
+
+void write_split(const std::uint8_t* image, std::uint32_t size, const char tape_name[6])
+{
+    const std::uint16_t base = split_base(image[init_high_offset]);
+    const std::uint16_t init = init_address(image);
+
+    std::uint8_t part1[rom_part1_stub_length];
+    std::memcpy(part1, rom_part1_stub_image, sizeof part1);
+    patch_stub_header(part1, base, static_cast<std::uint16_t>(base + rom_part1_bytes), init,
+                      payload_checksum(image, rom_part1_bytes));
+    patch_tape_name(part1, typing_stub_name_offset, tape_name);
+    write_loader_block(part1, sizeof part1, image, rom_part1_bytes);
+
+    const std::uint8_t* rest = image + rom_part1_bytes;
+    const std::uint32_t rest_size = size - rom_part1_bytes;
+    std::uint8_t part2[rom_part2_stub_length];
+    std::memcpy(part2, rom_part2_stub_image, sizeof part2);
+    patch_stub_header(part2, static_cast<std::uint16_t>(base + rom_part1_bytes),
+                      static_cast<std::uint16_t>(base + size), init, payload_checksum(rest, rest_size));
+    write_header_part(identification_bin, tape_name);
+    write_loader_block(part2, sizeof part2, rest, rest_size);
+}
+
+}  // namespace
+
+void write_cartridge_data(const std::uint8_t* image, std::uint32_t size, const char tape_name[6])
+{
+    switch (rom_kind(size, image[init_high_offset])) {
+    case RomKind::relocated: write_relocated(image, size); break;
+    case RomKind::direct: write_direct(image, size); break;
+    case RomKind::split: write_split(image, size, tape_name); break;
+    }
+}

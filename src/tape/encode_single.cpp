@@ -1,0 +1,141 @@
+#include "tape/encode_single.h"
+
+#include <cstring>
+
+#include "loaders/loader_images.h"
+#include "loaders/loader_patches.h"
+#include "platform/platform.h"
+#include "run/console.h"
+#include "run/errors.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "signal/signal_params.h"
+#include "signal/wav_header.h"
+#include "signal/widen.h"
+#include "tape/cartridge.h"
+#include "tape/input_image.h"
+#include "tape/single_plan.h"
+#include "tape/tape_file.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+// Asks before an existing WAV is replaced. "N" (or no key at all) keeps it.
+void confirm_overwrite()
+{
+    if (!platform_file_exists(run_state.wav_path)) {
+        return;
+    }
+    console_write_coloured(colour_yellow,
+                           "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
+    const int key = console_read_key();
+    if (key < 0 || upper_key(key) == 'N') {
+        fatal_error(error_overwrite_canceled);
+    }
+    console_print("%c\n", upper_key(key));
+}
+
+void write_bas_data(const std::uint8_t* image, std::uint32_t size)
+{
+    write_data_block_sync();
+    // The 0xFF marker only tells the file kind; the MSX does not expect it
+    // on tape.
+    write_tape_bytes(image + 1, size - 1);
+    write_repeated_byte(0x00, bas_end_bytes);
+}
+
+void write_asc_data(const std::uint8_t* image, std::uint32_t size)
+{
+    for (std::uint32_t at = 0; at < size; at += asc_block_bytes) {
+        const std::uint32_t count = size - at < asc_block_bytes ? size - at : asc_block_bytes;
+        write_data_block_sync();
+        write_tape_bytes(image + at, count);
+    }
+    // The MSX reads an ASCII file until it meets 0x1A.
+    write_repeated_byte(asc_end_of_file, asc_end_bytes);
+}
+
+void write_bin_data(const std::uint8_t* image, std::uint32_t size)
+{
+    const BinAddresses a = bin_addresses(image);
+    const std::uint8_t* program = image + bin_header_size;
+    const std::uint32_t program_bytes = size - bin_header_size;
+    std::uint8_t stub[bin_stub_length];
+    std::memcpy(stub, bin_stub_image, sizeof stub);
+    patch_stub_header(stub, a.start, static_cast<std::uint16_t>(a.end + 1), a.exec,
+                      payload_checksum(program, static_cast<std::size_t>(a.end - a.start) + 1));
+    // Every program byte of the file goes to tape, also beyond the range
+    // the header names; BinStub moves only the range.
+    write_loader_block(stub, sizeof stub, program, program_bytes);
+}
+
+std::uint8_t identification_of(TapeFileType type)
+{
+    switch (type) {
+    case tape_type_bas: return identification_bas;
+    case tape_type_asc: return identification_asc;
+    default: return identification_bin;
+    }
+}
+
+}  // namespace
+
+void encode_single()
+{
+    // On a case-sensitive file system the file is the one the user named;
+    // the lower-cased name gives the WAV path and the tape name.
+    load_input(run_state.first_name_as_typed);
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+
+    TapeFileType type = tape_type_none;
+    int refusal = classify_image(image, size, &type);
+    // Everything that refuses an input is found before the WAV path is
+    // touched, so a refused input never costs an existing tape.
+    if (refusal == 0 && type == tape_type_bin) {
+        refusal = check_bin_image(image, size, bin_stub_payload_address);
+    }
+    if (refusal == 0 && type == tape_type_rom) {
+        refusal = check_cartridge_image(image, size);
+    }
+    if (refusal != 0) {
+        fatal_error(refusal);
+    }
+
+    fill_mono_header(&wav_header, signal_params.sample_rate,
+                     plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+
+    confirm_overwrite();
+    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    console_colour(colour_dark_grey);
+    console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);
+    console_colour(colour_bright_white);
+
+    create_wav_file();
+
+    char tape_name[tape_name_length];
+    make_tape_name(run_state.first_name, tape_name);
+    std::uint8_t starter[starter_stub_length];
+    std::memcpy(starter, starter_stub_image, sizeof starter);
+    patch_tape_name(starter, starter_stub_name_offset, tape_name);
+    if ((type == tape_type_bin || type == tape_type_rom) && size < split_rom_threshold) {
+        // A single part needs no part number on the loading screen.
+        std::memset(starter + starter_stub_part_text_offset, ' ', starter_stub_part_text_length);
+    }
+
+    if (type == tape_type_bin || type == tape_type_rom) {
+        write_loader_file(tape_name, starter, sizeof starter, nullptr, 0);
+    }
+    write_header_part(identification_of(type), tape_name);
+    switch (type) {
+    case tape_type_bas: write_bas_data(image, size); break;
+    case tape_type_asc: write_asc_data(image, size); break;
+    case tape_type_bin: write_bin_data(image, size); break;
+    default: write_cartridge_data(image, size, tape_name); break;
+    }
+    write_tape_end();
+
+    if (settings.wide_output != 0) {
+        widen_wav();
+    }
+}

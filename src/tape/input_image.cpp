@@ -1,0 +1,119 @@
+#include "tape/input_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/errors.h"
+#include "run/resources.h"
+
+const char format_names[5][format_name_size] = {
+    "BAS (tokenized Basic program)",
+    "BIN (binary program)",
+    "ROM (cartridge image)",
+    "ASC (detokenized Basic program)",
+    "unknown format",
+};
+
+namespace {
+
+// The MSX's system work area begins at 0xF380; a program loaded over it
+// destroys the variables that BASIC and the BIOS are running on.
+constexpr std::uint32_t msx_work_area_start = 0xF380;
+
+bool allowed_text_byte(std::uint8_t byte)
+{
+    // Besides printable bytes a listing may hold 0x00..0x02, line ends and
+    // the MSX end-of-file mark 0x1A.
+    return byte >= 0x20 || byte == 0x00 || byte == 0x01 || byte == 0x02 || byte == 0x0A || byte == 0x0D ||
+           byte == 0x1A;
+}
+
+}  // namespace
+
+void load_input(const char* path)
+{
+    slots.input_file = std::fopen(path, "rb");
+    if (slots.input_file == nullptr) {
+        fatal_error(error_open_input);
+    }
+    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    const long position = std::ftell(slots.input_file);
+    if (std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    // Compared unsigned, so a failed position query (-1) fails here too.
+    const auto size = static_cast<unsigned long>(position);
+    if (size < min_input_size || size > max_input_size) {
+        fatal_error(error_input_not_processable);
+    }
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
+    if (slots.input_buffer == nullptr) {
+        fatal_error(error_input_buffer_memory);
+    }
+    slots.input_buffer_size = size;
+    if (std::fread(slots.input_buffer, 1, size, slots.input_file) != size) {
+        fatal_error(error_read_input);
+    }
+}
+
+int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* type)
+{
+    *type = tape_type_none;
+    if (size < 2) {
+        return error_input_not_processable;
+    }
+    if (image[0] == bas_marker) {
+        *type = tape_type_bas;
+        return 0;
+    }
+    if (image[0] == bin_marker) {
+        *type = tape_type_bin;
+        return 0;
+    }
+    if (image[0] == 'A' && image[1] == 'B') {
+        *type = tape_type_rom;
+        return 0;
+    }
+    // The character pass is finished before the line-end pass begins, so a
+    // bad character is reported even when a bad line end comes first.
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!allowed_text_byte(image[i])) {
+            return error_format_not_supported;
+        }
+    }
+    for (std::size_t i = 1; i < size; ++i) {
+        if (image[i] == 0x0A && image[i - 1] != 0x0D) {
+            return error_crlf_sequence;
+        }
+    }
+    *type = tape_type_asc;
+    return 0;
+}
+
+BinAddresses bin_addresses(const std::uint8_t* image)
+{
+    return {static_cast<std::uint16_t>(image[1] | (image[2] << 8)),
+            static_cast<std::uint16_t>(image[3] | (image[4] << 8)),
+            static_cast<std::uint16_t>(image[5] | (image[6] << 8))};
+}
+
+int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t payload_address)
+{
+    if (size < bin_header_size) {
+        return error_input_not_processable;
+    }
+    const BinAddresses a = bin_addresses(image);
+    if (!(a.start < a.end && a.start <= a.exec && a.exec < a.end)) {
+        return error_bin_header_conflict;
+    }
+    const std::size_t program_bytes = size - bin_header_size;
+    if (static_cast<std::size_t>(a.end - a.start) + 1 > program_bytes) {
+        return error_bin_header_conflict;
+    }
+    if (payload_address != 0 && payload_address + program_bytes > msx_work_area_start) {
+        return error_input_not_processable;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "tape/single_plan.h"
+
+#include "loaders/loader_images.h"
+#include "tape/cartridge.h"
+
+TapePlan single_tape_plan(TapeFileType type, std::uint32_t size, std::uint8_t init_high)
+{
+    TapePlan plan{};
+    switch (type) {
+    case tape_type_bas:
+        plan_add_file(&plan, 1, size - 1 + bas_end_bytes);
+        break;
+    case tape_type_asc:
+        plan_add_file(&plan, asc_block_count(size), size + asc_end_bytes);
+        break;
+    case tape_type_bin:
+        plan_add_file(&plan, 1, address_header_bytes + starter_stub_length);
+        plan_add_file(&plan, 1, address_header_bytes + bin_stub_length + size - bin_header_size);
+        break;
+    case tape_type_rom: {
+        plan_add_file(&plan, 1, address_header_bytes + starter_stub_length);
+        const CartridgePlan rom = cartridge_plan(size, init_high);
+        plan.files += rom.files;
+        plan.blocks += rom.blocks;
+        plan.byte_frames += rom.byte_frames;
+        break;
+    }
+    default:
+        break;
+    }
+    return plan;
+}

@@ -1,0 +1,11 @@
+// The size plan of a single-file tape.
+#pragma once
+
+#include <cstdint>
+
+#include "tape/input_image.h"
+#include "tape/tape_plan.h"
+
+// F, S and B of the tape for one input of `size` bytes of the given kind
+// (for ROM inputs `init_high`, byte 3 of the image, picks the kind).
+TapePlan single_tape_plan(TapeFileType type, std::uint32_t size, std::uint8_t init_high = 0);

@@ -1,0 +1,109 @@
+#include "tape/tape_file.h"
+
+#include <cstdio>
+
+#include "loaders/loader_images.h"
+#include "run/errors.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "signal/sample_writers.h"
+#include "signal/signal_params.h"
+#include "signal/wav_header.h"
+
+namespace {
+
+void check(int result)
+{
+    if (result != 0) {
+        fatal_error(error_write_output);
+    }
+}
+
+}  // namespace
+
+void make_tape_name(const char* first_name, char tape_name[6])
+{
+    std::size_t i = 0;
+    for (; i < tape_name_length && first_name[i] != '\0' && first_name[i] != '.'; ++i) {
+        tape_name[i] = first_name[i];
+    }
+    for (; i < tape_name_length; ++i) {
+        tape_name[i] = ' ';
+    }
+}
+
+void create_wav_file()
+{
+    slots.wav_file = std::fopen(run_state.wav_path, "wb");
+    if (slots.wav_file == nullptr) {
+        fatal_error(error_create_output);
+    }
+    // A large stream buffer: the tape is written in many small units.
+    std::setvbuf(slots.wav_file, nullptr, _IOFBF, 1 << 18);
+    check(write_wav_header());
+}
+
+void write_header_part(std::uint8_t identification, const char tape_name[6])
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
+                            signal_params.sample_rate));
+    check(write_sync_run(signal_params.long_sync_seconds));
+    write_repeated_byte(identification, identification_count);
+    write_tape_bytes(reinterpret_cast<const std::uint8_t*>(tape_name), tape_name_length);
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
+                            signal_params.sample_rate));
+}
+
+void write_data_block_sync()
+{
+    check(write_sync_run(signal_params.short_sync_seconds));
+}
+
+void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        check(write_byte_frame(bytes[i]));
+    }
+}
+
+void write_repeated_byte(std::uint8_t value, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        check(write_byte_frame(value));
+    }
+}
+
+void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)
+{
+    const std::uint8_t header[6] = {
+        static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
+        static_cast<std::uint8_t>(end),   static_cast<std::uint8_t>(end >> 8),
+        static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8),
+    };
+    write_tape_bytes(header, sizeof header);
+}
+
+void write_tape_end()
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.final_silence_seconds) *
+                                signal_params.sample_rate +
+                            final_silence_extra_samples));
+    check(write_wav_trailer());
+}
+
+void write_loader_block(const std::uint8_t* loader, std::size_t loader_length, const std::uint8_t* payload,
+                        std::size_t payload_length)
+{
+    write_data_block_sync();
+    const auto end = static_cast<std::uint16_t>(loader_load_address + loader_length + payload_length - 1);
+    write_address_header(loader_load_address, end, loader_load_address);
+    write_tape_bytes(loader, loader_length);
+    write_tape_bytes(payload, payload_length);
+}
+
+void write_loader_file(const char tape_name[6], const std::uint8_t* loader, std::size_t loader_length,
+                       const std::uint8_t* payload, std::size_t payload_length)
+{
+    write_header_part(identification_bin, tape_name);
+    write_loader_block(loader, loader_length, payload, payload_length);
+}

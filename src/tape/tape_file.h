@@ -1,0 +1,44 @@
+// Writing the parts of an MSX cassette file. Every file on a tape, the
+// user's or a loader program, is a header part (long silence, long sync,
+// 10 identification bytes, 6-byte name, short silence) and data blocks
+// (short sync, bytes). Both encoders write through these routines; a short
+// write ends the run with error 13.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Identification bytes: what the MSX's CLOAD, LOAD and BLOAD look for.
+inline constexpr std::uint8_t identification_bas = 0xD3;
+inline constexpr std::uint8_t identification_bin = 0xD0;
+inline constexpr std::uint8_t identification_asc = 0xEA;
+inline constexpr std::size_t identification_count = 10;
+inline constexpr std::uint8_t asc_end_of_file = 0x1A;
+
+// The 6-character tape name of a first name: up to its first '.', at most
+// six characters, padded with blanks. Not zero-terminated.
+void make_tape_name(const char* first_name, char tape_name[6]);
+
+// Creates the WAV at the WAV path (error 12) and writes wav_header (13).
+void create_wav_file();
+
+void write_header_part(std::uint8_t identification, const char tape_name[6]);
+void write_data_block_sync();
+void write_tape_bytes(const std::uint8_t* bytes, std::size_t count);
+void write_repeated_byte(std::uint8_t value, std::size_t count);
+void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec);
+
+// The final silence and the trailer.
+void write_tape_end();
+
+// One data block of a loader program: short sync, the address header of a
+// program loaded and started at 0x9000, the loader, and its payload right
+// behind it.
+void write_loader_block(const std::uint8_t* loader, std::size_t loader_length, const std::uint8_t* payload,
+                        std::size_t payload_length);
+
+// One binary tape file carrying a loader program (and, behind it,
+// `payload`): header part with 0xD0, then one data block with the address
+// header 0x9000 / 0x9000 + length + payload - 1 / 0x9000.
+void write_loader_file(const char tape_name[6], const std::uint8_t* loader, std::size_t loader_length,
+                       const std::uint8_t* payload, std::size_t payload_length);

@@ -1,0 +1,42 @@
+// Runs the built tonelux2 in a directory of its own, answers piped in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolResult {
+    int status;          // exit status, or 128 + signal
+    std::string output;  // everything written to standard output
+    std::string errors;  // standard error
+};
+
+// Runs tonelux2 with `arguments` (without the program name) in `directory`,
+// `input` on standard input (closed after it), and `environment` entries
+// (NAME=value) added to or replacing the test's own.
+ToolResult run_tonelux(const std::vector<std::string>& arguments, const std::string& input,
+                       const std::string& directory, const std::vector<std::string>& environment = {});
+
+// Any program, same rules; `program` is looked up on PATH when it has no '/'.
+ToolResult run_program_in(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& input, const std::string& directory,
+                          const std::vector<std::string>& environment = {});
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<unsigned char> read_file_bytes(const std::string& path);
+void write_file_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void write_file_text(const std::string& path, const std::string& text);
+bool file_present(const std::string& path);
+long file_length(const std::string& path);
