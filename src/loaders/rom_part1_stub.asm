@@ -19,34 +19,34 @@ CODE_OFFSET     equ 118
         org LOADAD
 
         jp main
-        AT_OFFSET START_WORD_OFFSET
+        LDR_AT START_WORD_OFFSET
 start_word:     dw 0            ; the image's base: where these bytes go
-        AT_OFFSET END_WORD_OFFSET
+        LDR_AT END_WORD_OFFSET
 end_word:       dw 0            ; base + 4000h
-        AT_OFFSET EXEC_WORD_OFFSET
+        LDR_AT EXEC_WORD_OFFSET
 exec_word:      dw 0            ; the image's INIT address, not used here
-        AT_OFFSET CHECKSUM_OFFSET
+        LDR_AT CHECKSUM_OFFSET
 checksum:       db 0
 
-        AT_OFFSET KEYBOARD_TEXT_OFFSET
-keyboard_text:  db KEY_CURSOR_UP, 'bload"cas:'
-        AT_OFFSET TAPE_NAME_OFFSET
+        LDR_AT KEYBOARD_TEXT_OFFSET
+keyboard_text:  db LDR_CURSOR_UP, 'bload"cas:'
+        LDR_AT TAPE_NAME_OFFSET
 tape_name:      db "binrom"     ; the encoder puts the tape name here
         db " "
-        AT_OFFSET PART_TEXT_OFFSET
+        LDR_AT PART_TEXT_OFFSET
         db "part "
-        AT_OFFSET PART_NUMBER_OFFSET
+        LDR_AT PART_NUMBER_OFFSET
         db "2 "
-        db '",r', KEY_RETURN
-        AT_OFFSET KEYBOARD_TEXT_OFFSET + KEYBOARD_TEXT_LENGTH
+        db '",r', LDR_ENTER
+        LDR_AT KEYBOARD_TEXT_OFFSET + LDR_KEY_TEXT_LENGTH
         db 0
 
-        AT_OFFSET LOADING_TEXT_OFFSET
+        LDR_AT LOADING_TEXT_OFFSET
 loading_text:   db "[Tonelux2] Loading file, please wait...", 0
-        AT_OFFSET ERROR_TEXT_OFFSET
+        LDR_AT ERROR_TEXT_OFFSET
 error_text:     db "[Tonelux2] Loading failed: CRC ERROR!", 0
 
-        AT_OFFSET CODE_OFFSET
+        LDR_AT CODE_OFFSET
 main:
         di
         call payload_sum_matches
@@ -75,4 +75,4 @@ part_moved:
         INCLUDE "rom_announce.inc"
         INCLUDE "rom_slots.inc"
 
-        PAD_TO_OFFSET STUB_LENGTH
+        LDR_PAD_TO STUB_LENGTH

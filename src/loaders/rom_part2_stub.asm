@@ -16,19 +16,19 @@ OVERLAPPING_BLOCK equ 80h      ; start words 8000h-8FFFh: the loader's own block
         org LOADAD
 
         jp main
-        AT_OFFSET START_WORD_OFFSET
+        LDR_AT START_WORD_OFFSET
 start_word:     dw 0            ; base + 4000h: where these bytes go
-        AT_OFFSET END_WORD_OFFSET
+        LDR_AT END_WORD_OFFSET
 end_word:       dw 0            ; base + size of the whole image
-        AT_OFFSET EXEC_WORD_OFFSET
+        LDR_AT EXEC_WORD_OFFSET
 exec_word:      dw 0            ; the image's INIT address, not used here
-        AT_OFFSET CHECKSUM_OFFSET
+        LDR_AT CHECKSUM_OFFSET
 checksum:       db 0
 
-        AT_OFFSET ERROR_TEXT_OFFSET
+        LDR_AT ERROR_TEXT_OFFSET
 error_text:     db "[Tonelux2] Loading failed: CRC ERROR!", 0
 
-        AT_OFFSET CODE_OFFSET
+        LDR_AT CODE_OFFSET
 main:
         ; Interrupts stay disabled up to the restart: with RAM in page 0 the
         ; BIOS and its interrupt entry at 0038h are gone.
@@ -78,4 +78,4 @@ FINISH_LENGTH   equ $ - finish
         INCLUDE "rom_check.inc"
         INCLUDE "rom_slots.inc"
 
-        PAD_TO_OFFSET STUB_LENGTH
+        LDR_PAD_TO STUB_LENGTH

@@ -14,19 +14,19 @@ CODE_OFFSET     equ 48
         org LOADAD
 
         jp main
-        AT_OFFSET START_WORD_OFFSET
+        LDR_AT START_WORD_OFFSET
 start_word:     dw 0            ; only enters the count: the image's origin
-        AT_OFFSET END_WORD_OFFSET
+        LDR_AT END_WORD_OFFSET
 end_word:       dw 0            ; origin + size
-        AT_OFFSET EXEC_WORD_OFFSET
+        LDR_AT EXEC_WORD_OFFSET
 exec_word:      dw 0            ; the image's INIT address
-        AT_OFFSET CHECKSUM_OFFSET
+        LDR_AT CHECKSUM_OFFSET
 checksum:       db 0
 
-        AT_OFFSET ERROR_TEXT_OFFSET
+        LDR_AT ERROR_TEXT_OFFSET
 error_text:     db "[Tonelux2] Loading failed: CRC ERROR!", 0
 
-        AT_OFFSET CODE_OFFSET
+        LDR_AT CODE_OFFSET
 main:
         di
         call payload_sum_matches
@@ -42,7 +42,7 @@ main:
         ; page 3. The BIOS is gone from here on; the image brings its own
         ; interrupt entry at 0038h.
         ld b,PAGES_0_AND_1_FIELDS
-        ld d,PAGE_0_ADDRESS / 256
+        ld de,PAGE_0_ADDRESS
 map_ram:
         SET_SLOTS
         ; The image is read from 50E3h above its destination in page 1, so
@@ -75,4 +75,4 @@ COPIER_LENGTH   equ $ - copier
         INCLUDE "rom_check.inc"
         INCLUDE "rom_slots.inc"
 
-        PAD_TO_OFFSET STUB_LENGTH
+        LDR_PAD_TO STUB_LENGTH
