@@ -2,6 +2,8 @@
 // text (colours off) and exit status.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ struct FlowCase {
     std::string expected_after_banner;
     int status;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const FlowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLine : public testing::TestWithParam<FlowCase> {};
 

@@ -1,6 +1,8 @@
 // What kind of MSX file an image is, and which images are refused.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ struct ClassifyCase {
     int error;
     TapeFileType type;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const ClassifyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Classify : public testing::TestWithParam<ClassifyCase> {};
 
@@ -72,6 +80,12 @@ struct BinCase {
     int error;
 };
 
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const BinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BinCheck : public testing::TestWithParam<BinCase> {};
 
 TEST_P(BinCheck, RefusesImagesThatCannotLoad)
@@ -106,6 +120,12 @@ struct RomCase {
     RomKind kind;
     int error;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const RomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Cartridge : public testing::TestWithParam<RomCase> {};
 

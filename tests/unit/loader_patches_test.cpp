@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,12 @@ struct ChecksumCase {
     std::vector<std::uint8_t> bytes;
     std::uint8_t expected;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const ChecksumCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PayloadChecksum : public testing::TestWithParam<ChecksumCase> {};
 
@@ -57,6 +65,12 @@ struct PartNumberCase {
     const char* before;
     const char* after;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const PartNumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AdvancePartNumber : public testing::TestWithParam<PartNumberCase> {};
 

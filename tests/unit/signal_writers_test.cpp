@@ -1,6 +1,8 @@
 // Bit cells, byte frames and runs as they reach the WAV file.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,6 +61,12 @@ struct FrameCase {
     Bytes expected;
 };
 
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ByteFrame : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(ByteFrame, CarriesStartBitDataLsbFirstAndTwoStopBits)
@@ -85,6 +93,12 @@ struct RunCase {
     std::uint32_t amount;
     Bytes expected;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Runs : public testing::TestWithParam<RunCase> {};
 

@@ -2,6 +2,8 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "tape/single_plan.h"
@@ -18,6 +20,12 @@ struct PlanCase {
     std::uint32_t cell_length;
     std::uint32_t data_size;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SinglePlan : public testing::TestWithParam<PlanCase> {};
 

@@ -1,6 +1,8 @@
 // Widening the 8-bit WAV in place into 16-bit stereo 44100 Hz.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -32,6 +34,12 @@ struct WidenCase {
     unsigned stretch;
     bool inverted;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const WidenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Widen : public testing::TestWithParam<WidenCase> {};
 

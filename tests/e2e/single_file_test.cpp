@@ -1,0 +1,378 @@
+// /e from the command line to the finished WAV, decoded back into tape
+// blocks and compared with what an MSX must find there.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "loaders/loader_images.h"
+#include "support/tape_decoder.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bas_image(std::size_t size)
+{
+    Bytes image(size);
+    image[0] = 0xFF;
+    for (std::size_t i = 1; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return image;
+}
+
+Bytes asc_image(std::size_t size)
+{
+    Bytes image;
+    const std::string line = "10 PRINT \"TONELUX\"\r\n";
+    while (image.size() < size) image.push_back(static_cast<std::uint8_t>(line[image.size() % line.size()]));
+    return image;
+}
+
+Bytes bin_image(std::uint16_t start, std::uint16_t end, std::uint16_t exec, std::size_t program_bytes)
+{
+    Bytes image = {0xFE, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
+                   static_cast<std::uint8_t>(end), static_cast<std::uint8_t>(end >> 8),
+                   static_cast<std::uint8_t>(exec), static_cast<std::uint8_t>(exec >> 8)};
+    for (std::size_t i = 0; i < program_bytes; ++i) image.push_back(static_cast<std::uint8_t>(i * 13 + 1));
+    return image;
+}
+
+Bytes slice(const Bytes& b, std::size_t from, std::size_t count)
+{
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
+}
+
+std::uint8_t sum(const Bytes& b)
+{
+    return static_cast<std::uint8_t>(std::accumulate(b.begin(), b.end(), 0u));
+}
+
+Bytes address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)
+{
+    return {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
+            static_cast<std::uint8_t>(end),   static_cast<std::uint8_t>(end >> 8),
+            static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8)};
+}
+
+struct Encoded {
+    ToolResult result;
+    DecodedWav wav;
+    DecodedTape tape;
+};
+
+// Runs /e on `name` holding `image`; `answers` are the keys of the dialogue
+// (the closing question is answered "n").
+Encoded encode(const ScratchDirectory& dir, const std::string& name, const Bytes& image, const std::string& answers,
+               const std::string& wav_name, unsigned cell_length, unsigned stretch = 4, bool inverted = false)
+{
+    write_file_bytes(dir.file(name), image);
+    Encoded e;
+    e.result = run_tonelux({"/e", name}, answers + "n", dir.path());
+    e.wav = read_wav(dir.file(wav_name), stretch, inverted);
+    if (e.wav.ok) e.tape = decode_tape(e.wav.samples, cell_length);
+    return e;
+}
+
+TEST(SingleFile, BasicProgramAt2400Baud)
+{
+    ScratchDirectory dir;
+    const Bytes image = bas_image(1000);
+    const Encoded e = encode(dir, "GAME.BAS", image, "211n", "game.wav", 5);
+    ASSERT_EQ(e.result.status, 0) << e.result.output;
+    EXPECT_EQ(e.result.output, banner + q_speed + "2" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n" +
+                                   "\n Creating output file \"game.wav\". Please wait...\n" +
+                                   "\n  [ game.bas ]: File format - BAS (tokenized Basic program)\n" + closing_wav +
+                                   "N\n" + farewell);
+    ASSERT_TRUE(e.wav.ok) << e.wav.problem;
+    EXPECT_EQ(e.wav.data_size, 177510u);
+    EXPECT_EQ(e.wav.riff_size, 177595u);
+    EXPECT_EQ(file_length(dir.file("game.wav")), 177603);
+    EXPECT_EQ(e.wav.sample_rate, 11025u);
+    EXPECT_EQ(e.wav.byte_rate, 11025u);
+    EXPECT_EQ(e.wav.channels, 1);
+    EXPECT_EQ(e.wav.block_align, 1);
+    EXPECT_TRUE(e.wav.trailer_ok);
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    ASSERT_EQ(e.tape.files.size(), 1u);
+    EXPECT_EQ(e.tape.files[0].identification, Bytes(10, 0xD3));
+    EXPECT_EQ(e.tape.files[0].name, "game  ");
+    ASSERT_EQ(e.tape.files[0].blocks.size(), 1u);
+    Bytes expected = slice(image, 1, 999);
+    expected.insert(expected.end(), 7, 0x00);
+    EXPECT_EQ(e.tape.files[0].blocks[0], expected);
+}
+
+TEST(SingleFile, ListingAt1200BaudIn256ByteBlocks)
+{
+    ScratchDirectory dir;
+    const Bytes image = asc_image(600);
+    const Encoded e = encode(dir, "list.asc", image, "111n", "list.wav", 10);
+    ASSERT_EQ(e.result.status, 0) << e.result.output;
+    ASSERT_TRUE(e.wav.ok) << e.wav.problem;
+    EXPECT_EQ(e.wav.data_size, 239255u);
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    ASSERT_EQ(e.tape.files.size(), 1u);
+    EXPECT_EQ(e.tape.files[0].identification, Bytes(10, 0xEA));
+    ASSERT_EQ(e.tape.files[0].blocks.size(), 3u);
+    EXPECT_EQ(e.tape.files[0].blocks[0], slice(image, 0, 256));
+    EXPECT_EQ(e.tape.files[0].blocks[1], slice(image, 256, 256));
+    Bytes last = slice(image, 512, 88);
+    last.insert(last.end(), 256, 0x1A);
+    EXPECT_EQ(e.tape.files[0].blocks[2], last);
+}
+
+TEST(SingleFile, AscBlockCountsAtTheBoundaries)
+{
+    struct Row {
+        std::size_t size;
+        std::size_t blocks;
+    };
+    for (const Row& r : {Row{256, 1}, Row{257, 2}, Row{512, 2}, Row{513, 3}}) {
+        ScratchDirectory dir;
+        const Encoded e = encode(dir, "ab.asc", asc_image(r.size), "211n", "ab.wav", 5);
+        ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+        ASSERT_EQ(e.tape.files[0].blocks.size(), r.blocks) << r.size;
+        const Bytes& last = e.tape.files[0].blocks.back();
+        EXPECT_EQ(Bytes(last.end() - 256, last.end()), Bytes(256, 0x1A)) << r.size;
+        EXPECT_EQ(last.size(), r.size - (r.blocks - 1) * 256 + 256) << r.size;
+    }
+}
+
+// The StarterStub file as every BIN and cartridge tape opens with it.
+void expect_starter_file(const TapeFile& file, const std::string& tape_name, bool part_blanked)
+{
+    EXPECT_EQ(file.identification, Bytes(10, 0xD0));
+    EXPECT_EQ(file.name, tape_name);
+    ASSERT_EQ(file.blocks.size(), 1u);
+    Bytes expected = address_header(0x9000, 0x90A2, 0x9000);
+    Bytes stub(starter_stub_image, starter_stub_image + starter_stub_length);
+    std::copy(tape_name.begin(), tape_name.end(), stub.begin() + 14);
+    if (part_blanked) std::fill(stub.begin() + 21, stub.begin() + 27, ' ');
+    expected.insert(expected.end(), stub.begin(), stub.end());
+    EXPECT_EQ(file.blocks[0], expected);
+    const std::string typed(file.blocks[0].begin() + 6 + 4, file.blocks[0].begin() + 6 + 3 + 28);
+    EXPECT_EQ(typed, "bload\"cas:" + tape_name + (part_blanked ? "        " : " part 1 ") + "\",r");
+}
+
+TEST(SingleFile, BinaryBehindBinStub)
+{
+    ScratchDirectory dir;
+    const Bytes image = bin_image(0xC000, 0xC3E7, 0xC010, 1000);
+    const Encoded e = encode(dir, "prog.bin", image, "111n", "prog.wav", 10);
+    ASSERT_EQ(e.result.status, 0) << e.result.output;
+    EXPECT_NE(e.result.output.find("\n  [ prog.bin ]: File format - BIN (binary program)\n"), std::string::npos);
+    ASSERT_TRUE(e.wav.ok) << e.wav.problem;
+    EXPECT_EQ(e.wav.data_size, 386970u);
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    ASSERT_EQ(e.tape.files.size(), 2u);
+    expect_starter_file(e.tape.files[0], "prog  ", true);
+    const TapeFile& main = e.tape.files[1];
+    EXPECT_EQ(main.identification, Bytes(10, 0xD0));
+    ASSERT_EQ(main.blocks.size(), 1u);
+    const Bytes& block = main.blocks[0];
+    ASSERT_EQ(block.size(), 6 + bin_stub_length + 1000);
+    EXPECT_EQ(slice(block, 0, 6), address_header(0x9000, 0x90CE + 1000 - 1, 0x9000));
+    EXPECT_EQ(word_at(block, 6 + 3), 0xC000);
+    EXPECT_EQ(word_at(block, 6 + 5), 0xC3E8);
+    EXPECT_EQ(word_at(block, 6 + 7), 0xC010);
+    EXPECT_EQ(block[6 + 9], sum(slice(image, 7, 1000)));
+    Bytes stub_rest(bin_stub_image + 10, bin_stub_image + bin_stub_length);
+    EXPECT_EQ(slice(block, 6 + 10, bin_stub_length - 10), stub_rest);
+    EXPECT_EQ(slice(block, 6 + bin_stub_length, 1000), slice(image, 7, 1000));
+}
+
+struct BinCase {
+    const char* name;
+    std::uint16_t start, end, exec;
+    std::size_t program_bytes;
+    int status;
+    std::uint16_t end_word;
+    std::uint8_t checksum_of;  // 0: whole range
+};
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const BinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BinAddresses : public testing::TestWithParam<BinCase> {};
+
+TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
+{
+    const BinCase& c = GetParam();
+    ScratchDirectory dir;
+    write_file_text(dir.file("ab.wav"), "an older tape");
+    const Bytes image = bin_image(c.start, c.end, c.exec, c.program_bytes);
+    // An accepted input meets the overwrite question and answers it "y".
+    const Encoded e = encode(dir, "ab.bin", image, c.status == 0 ? "211ny" : "211n", "ab.wav", 5);
+    EXPECT_EQ(e.result.status, c.status) << e.result.output;
+    if (c.status != 0) {
+        EXPECT_EQ(e.result.output.substr(e.result.output.size() - error_text(c.status).size()), error_text(c.status));
+        EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 't',
+                                                             'a', 'p', 'e'}));
+        EXPECT_EQ(e.result.output.find("Overwrite"), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    const Bytes& block = e.tape.files[1].blocks[0];
+    EXPECT_EQ(word_at(block, 6 + 3), c.start);
+    EXPECT_EQ(word_at(block, 6 + 5), c.end_word);
+    EXPECT_EQ(word_at(block, 6 + 7), c.exec);
+    EXPECT_EQ(block[6 + 9], sum(slice(image, 7, static_cast<std::size_t>(c.end - c.start) + 1)));
+    EXPECT_EQ(block.size(), 6 + bin_stub_length + c.program_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BinAddresses,
+    testing::Values(BinCase{"start_equal_end", 0x9000, 0x9000, 0x9000, 1, 25, 0, 0},
+                    BinCase{"exec_equal_end", 0xC000, 0xC0FF, 0xC0FF, 256, 25, 0, 0},
+                    BinCase{"range_beyond_the_file", 0xC000, 0xC0FF, 0xC000, 200, 25, 0, 0},
+                    BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0},
+                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 0},
+                    BinCase{"end_ffff_wraps_the_end_word", 0xC000, 0xFFFF, 0xC000, 0x4000, 0, 0x0000, 0},
+                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 0}),
+    [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
+
+TEST(SingleFile, LargeBinaryKeepsPartOne)
+{
+    ScratchDirectory dir;
+    const Bytes image = bin_image(0x9000, 0x9001, 0x9000, 25000 - 7);
+    const Encoded e = encode(dir, "big.bin", image, "211n", "big.wav", 5);
+    ASSERT_EQ(e.result.status, 0) << e.result.output;
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    expect_starter_file(e.tape.files[0], "big   ", false);
+}
+
+struct InputCase {
+    const char* name;
+    Bytes image;
+    int status;
+};
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Inputs : public testing::TestWithParam<InputCase> {};
+
+TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
+{
+    const InputCase& c = GetParam();
+    ScratchDirectory dir;
+    const Encoded e = encode(dir, "in.dat", c.image, "211n", "in.wav", 5);
+    EXPECT_EQ(e.result.status, c.status) << e.result.output;
+    if (c.status == 0) {
+        EXPECT_TRUE(e.tape.ok) << e.tape.problem;
+    } else {
+        EXPECT_FALSE(file_present(dir.file("in.wav")));
+        EXPECT_EQ(e.result.output.substr(e.result.output.size() - error_text(c.status).size()), error_text(c.status));
+    }
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Inputs,
+    testing::Values(InputCase{"empty_file", Bytes{}, 8}, InputCase{"four_bytes", bas_image(4), 8},
+                    InputCase{"five_bytes", bas_image(5), 0}, InputCase{"largest", bas_image(33000), 0},
+                    InputCase{"too_large", bas_image(33001), 8},
+                    InputCase{"bin_without_whole_header", Bytes{0xFE, 0, 0xC0, 1, 0xC0, 0}, 8},
+                    InputCase{"tab_in_listing", text("10 REM\tX\r\n"), 10},
+                    InputCase{"form_feed_in_listing", text("10 REM\x0cX\r\n"), 10},
+                    InputCase{"bare_lf", text("10 REM\n20 END\r\n"), 24},
+                    InputCase{"bare_cr", text("10 REM\r20 END\r"), 0},
+                    InputCase{"tab_and_bare_lf", text("10 REM\n20\tEND\r\n"), 10},
+                    InputCase{"first_byte_lf", text("\n10 END\r\n"), 0}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST(SingleFile, MissingInputIsError6)
+{
+    ScratchDirectory dir;
+    const ToolResult r = run_tonelux({"/e", "none.bas"}, "111n", dir.path());
+    EXPECT_EQ(r.status, 6);
+    EXPECT_FALSE(file_present(dir.file("none.wav")));
+}
+
+TEST(Overwrite, OnlyAnExistingWavIsAskedFor)
+{
+    const std::string question = "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ";
+    struct Row {
+        const char* name;
+        bool existing;
+        std::string key;
+        int status;
+        std::string echoed;
+    };
+    for (const Row& r : {Row{"no_file_no_question", false, "", 0, ""}, Row{"n_keeps_it", true, "n", 11, ""},
+                         Row{"no_key_keeps_it", true, "", 11, ""}, Row{"q_overwrites", true, "q", 0, "Q\n"},
+                         Row{"y_overwrites", true, "y", 0, "Y\n"}}) {
+        ScratchDirectory dir;
+        write_file_bytes(dir.file("game.bas"), bas_image(50));
+        if (r.existing) write_file_text(dir.file("game.wav"), "old");
+        const ToolResult result = run_tonelux({"/e", "game.bas"}, "111n" + r.key + (r.key.empty() ? "" : "n"),
+                                              dir.path());
+        EXPECT_EQ(result.status, r.status) << r.name;
+        const std::string dialogue = q_speed + "1" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n";
+        if (r.status == 11) {
+            EXPECT_EQ(result.output, banner + dialogue + question + error_text(11)) << r.name;
+            EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
+        } else {
+            EXPECT_EQ(result.output.substr(0, banner.size() + dialogue.size() + (r.existing ? question.size() : 0) +
+                                                  r.echoed.size()),
+                      banner + dialogue + (r.existing ? question : "") + r.echoed)
+                << r.name;
+            EXPECT_TRUE(read_wav(dir.file("game.wav")).ok) << r.name;
+        }
+    }
+}
+
+// One tape in every output form: the widened files narrow back to exactly
+// the 8-bit samples.
+TEST(OutputForms, SixteenBitAnd3600BaudCarryTheSameSamples)
+{
+    ScratchDirectory dir;
+    const Bytes image = bin_image(0xC000, 0xC0FF, 0xC000, 256);
+    const Encoded eight = encode(dir, "ab.bin", image, "211n", "ab.wav", 5);
+    ASSERT_TRUE(eight.wav.ok) << eight.wav.problem;
+    ASSERT_TRUE(eight.tape.ok) << eight.tape.problem;
+
+    struct Row {
+        const char* name;
+        std::string answers;
+        unsigned stretch;
+        bool inverted;
+        bool note;
+    };
+    for (const Row& r : {Row{"16_bit_normal", "221n", 4, false, false}, Row{"16_bit_inverted", "222n", 4, true, false},
+                         Row{"3600_normal_answer_is_inverted", "31n", 3, true, true},
+                         Row{"3600_inverted_answer_is_normal", "32n", 3, false, true}}) {
+        ScratchDirectory wide_dir;
+        const Encoded wide = encode(wide_dir, "ab.bin", image, r.answers, "ab.wav", 5, r.stretch, r.inverted);
+        ASSERT_EQ(wide.result.status, 0) << r.name << wide.result.output;
+        EXPECT_NE(wide.result.output.find("\n Converting WAV file into 16 bit/stereo/44 kHz format...\n"),
+                  std::string::npos)
+            << r.name;
+        EXPECT_EQ(wide.result.output.find(note_3600) != std::string::npos, r.note) << r.name;
+        ASSERT_TRUE(wide.wav.ok) << r.name << wide.wav.problem;
+        EXPECT_EQ(wide.wav.bits_per_sample, 16) << r.name;
+        EXPECT_EQ(wide.wav.sample_rate, 44100u) << r.name;
+        EXPECT_EQ(wide.wav.data_size, eight.wav.data_size * r.stretch * 4) << r.name;
+        EXPECT_EQ(file_length(wide_dir.file("ab.wav")), static_cast<long>(eight.wav.data_size * r.stretch * 4 + 93));
+        EXPECT_TRUE(wide.wav.trailer_ok) << r.name;
+        EXPECT_EQ(wide.wav.samples, eight.wav.samples) << r.name;
+        EXPECT_FALSE(file_present(wide_dir.file("ab.wav.tmp"))) << r.name;
+    }
+}
+
+}  // namespace
