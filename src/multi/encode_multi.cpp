@@ -1,9 +1,193 @@
-// Placeholder until the multi-file encoder lands: refuses every list.
+// Up to 15 files on one tape. The whole list is examined before the WAV
+// path is touched, so a list the program refuses never costs an existing
+// tape or leaves half a new one; then the tape is written in one forward
+// pass, header first, from the plan. One input is held at a time.
 #include "multi/encode_multi.h"
 
-#include "run/errors.h"
+#include <cstring>
 
-void encode_multi(int)
+#include "loaders/loader_images.h"
+#include "loaders/loader_patches.h"
+#include "multi/chain_stub.h"
+#include "multi/file_plan.h"
+#include "platform/platform.h"
+#include "run/console.h"
+#include "run/errors.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "signal/signal_params.h"
+#include "signal/wav_header.h"
+#include "signal/widen.h"
+#include "tape/input_image.h"
+#include "tape/tape_file.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+// The plans and the digests of the pre-scan, by tape order.
+FilePlan file_plans[max_file_count];
+std::uint64_t file_fingerprints[max_file_count];
+
+// Lets go of the input before the next one is opened.
+void release_input()
 {
-    fatal_error(error_not_supported_multi);
+    free_input_buffer();
+    close_slot(slots.input_file);
+}
+
+// On a case-sensitive file system the file is the one the user named; the
+// lower-cased names are the ones shown and used for the tape.
+const char* opened_name(int index)
+{
+    return run_state.file_list_as_typed[first_file_position + index];
+}
+
+const char* shown_name(int index)
+{
+    return run_state.file_list[first_file_position + index];
+}
+
+void load_whole_input(int index)
+{
+    load_input(opened_name(index));
+    if (slots.input_buffer_size < multi_min_input_size) {
+        fatal_error(error_read_input);
+    }
+}
+
+bool prescan(int file_count)
+{
+    bool loader_chain = false;
+    for (int i = 0; i < file_count; ++i) {
+        load_whole_input(i);
+        const std::uint8_t* image = slots.input_buffer;
+        const std::size_t size = slots.input_buffer_size;
+        if (i == 0) {
+            loader_chain = opens_loader_chain(image);
+        }
+        TapeFileType type = tape_type_none;
+        const int refusal = prescan_refusal(image, size, loader_chain, &type);
+        if (refusal != 0) {
+            fatal_error(refusal);
+        }
+        file_plans[i] = plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
+        file_fingerprints[i] = image_fingerprint(image, size);
+        release_input();
+    }
+    return loader_chain;
+}
+
+// Asks before an existing WAV is replaced. "N" (or no key at all) keeps it.
+void confirm_overwrite()
+{
+    if (!platform_file_exists(run_state.wav_path)) {
+        return;
+    }
+    console_write_coloured(colour_yellow, "\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
+    const int key = console_read_key();
+    if (key < 0 || upper_key(key) == 'N') {
+        fatal_error(error_overwrite_canceled);
+    }
+    console_print("%c\n", upper_key(key));
+}
+
+std::uint8_t identification_of(std::uint8_t type)
+{
+    switch (type) {
+    case tape_type_bas: return identification_bas;
+    case tape_type_asc: return identification_asc;
+    default: return identification_bin;
+    }
+}
+
+void write_starter_file(const char tape_name[tape_name_length])
+{
+    // A chain keeps the stored "part 1": the starter types the command for
+    // the first input file, and each ChainedBinStub counts on from there.
+    std::uint8_t starter[starter_stub_length];
+    std::memcpy(starter, starter_stub_image, sizeof starter);
+    patch_tape_name(starter, starter_stub_name_offset, tape_name);
+    write_loader_file(tape_name, starter, sizeof starter, nullptr, 0);
+}
+
+void write_bin_data_part(const std::uint8_t* image, std::uint32_t size, bool loader_chain, std::uint8_t* stub,
+                         bool last_file)
+{
+    if (!loader_chain) {
+        // BLOAD reads the file's own start, end and exec addresses as the
+        // address header and loads the program where they say.
+        write_data_block_sync();
+        write_tape_bytes(image + 1, size - 1);
+        return;
+    }
+    patch_chained_stub_payload(stub, image, last_file);
+    // Every program byte of the file goes to tape, also beyond the range
+    // its header names; the stub moves only the range.
+    write_loader_block(stub, chained_bin_stub_length, image + bin_header_size, size - bin_header_size);
+}
+
+void write_input_file(int index, int file_count, bool loader_chain, const char tape_name[tape_name_length],
+                      std::uint8_t* stub)
+{
+    const FilePlan& plan = file_plans[index];
+    console_colour(colour_dark_grey);
+    console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
+    console_colour(colour_bright_white);
+
+    write_header_part(identification_of(plan.type), tape_name);
+    advance_chained_stub(stub, tape_name);
+
+    load_whole_input(index);
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    // The header already promises the planned number of samples, and the
+    // checks were made on the pre-scan's bytes: a file that changed since
+    // cannot be sent.
+    if (size != plan.size || image_fingerprint(image, size) != file_fingerprints[index]) {
+        fatal_error(error_input_not_processable);
+    }
+
+    switch (plan.type) {
+    case tape_type_bas: write_bas_data_part(image, size); break;
+    case tape_type_asc: write_asc_data_part(image, size); break;
+    default: write_bin_data_part(image, size, loader_chain, stub, index == file_count - 1); break;
+    }
+    release_input();
+}
+
+}  // namespace
+
+void encode_multi(int argument_count)
+{
+    const int last_position = argument_count < first_file_position + max_file_count
+                                  ? argument_count
+                                  : first_file_position + max_file_count;
+    const int file_count = last_position - first_file_position;
+
+    const bool loader_chain = prescan(file_count);
+    fill_mono_header(&wav_header, signal_params.sample_rate,
+                     multi_data_size(file_plans, file_count, current_unit_samples()));
+
+    confirm_overwrite();
+    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    create_wav_file();
+
+    char tape_name[tape_name_length];
+    make_tape_name(run_state.first_name, tape_name);
+    // The run's copy: its part number counts on from file to file.
+    std::uint8_t stub[chained_bin_stub_length];
+    std::memcpy(stub, chained_bin_stub_image, sizeof stub);
+
+    if (loader_chain) {
+        write_starter_file(tape_name);
+    }
+    for (int i = 0; i < file_count; ++i) {
+        write_input_file(i, file_count, loader_chain, tape_name, stub);
+    }
+    write_tape_end();
+    console_write("\n");
+
+    if (settings.wide_output != 0) {
+        widen_wav();
+    }
 }

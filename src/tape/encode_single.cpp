@@ -35,26 +35,6 @@ void confirm_overwrite()
     console_print("%c\n", upper_key(key));
 }
 
-void write_bas_data(const std::uint8_t* image, std::uint32_t size)
-{
-    write_data_block_sync();
-    // The 0xFF marker only tells the file kind; the MSX does not expect it
-    // on tape.
-    write_tape_bytes(image + 1, size - 1);
-    write_repeated_byte(0x00, bas_end_bytes);
-}
-
-void write_asc_data(const std::uint8_t* image, std::uint32_t size)
-{
-    for (std::uint32_t at = 0; at < size; at += asc_block_bytes) {
-        const std::uint32_t count = size - at < asc_block_bytes ? size - at : asc_block_bytes;
-        write_data_block_sync();
-        write_tape_bytes(image + at, count);
-    }
-    // The MSX reads an ASCII file until it meets 0x1A.
-    write_repeated_byte(asc_end_of_file, asc_end_bytes);
-}
-
 void write_bin_data(const std::uint8_t* image, std::uint32_t size)
 {
     const BinAddresses a = bin_addresses(image);
@@ -128,8 +108,8 @@ void encode_single()
     }
     write_header_part(identification_of(type), tape_name);
     switch (type) {
-    case tape_type_bas: write_bas_data(image, size); break;
-    case tape_type_asc: write_asc_data(image, size); break;
+    case tape_type_bas: write_bas_data_part(image, size); break;
+    case tape_type_asc: write_asc_data_part(image, size); break;
     case tape_type_bin: write_bin_data(image, size); break;
     default: write_cartridge_data(image, size, tape_name); break;
     }

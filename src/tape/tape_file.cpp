@@ -9,6 +9,7 @@
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
+#include "tape/tape_plan.h"
 
 namespace {
 
@@ -81,6 +82,26 @@ void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t 
         static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8),
     };
     write_tape_bytes(header, sizeof header);
+}
+
+void write_bas_data_part(const std::uint8_t* image, std::uint32_t size)
+{
+    write_data_block_sync();
+    // The 0xFF marker only tells the file kind; the MSX does not expect it
+    // on tape.
+    write_tape_bytes(image + 1, size - 1);
+    write_repeated_byte(0x00, bas_end_bytes);
+}
+
+void write_asc_data_part(const std::uint8_t* image, std::uint32_t size)
+{
+    for (std::uint32_t at = 0; at < size; at += asc_block_bytes) {
+        const std::uint32_t count = size - at < asc_block_bytes ? size - at : asc_block_bytes;
+        write_data_block_sync();
+        write_tape_bytes(image + at, count);
+    }
+    // The MSX reads an ASCII file until it meets 0x1A.
+    write_repeated_byte(asc_end_of_file, asc_end_bytes);
 }
 
 void write_tape_end()

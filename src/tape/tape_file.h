@@ -28,6 +28,14 @@ void write_tape_bytes(const std::uint8_t* bytes, std::size_t count);
 void write_repeated_byte(std::uint8_t value, std::size_t count);
 void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec);
 
+// The data part of a tokenized BASIC file: one block of the image from
+// offset 1 (the 0xFF marker stays behind) and 7 zero bytes.
+void write_bas_data_part(const std::uint8_t* image, std::uint32_t size);
+
+// The data part of a BASIC listing: blocks of 256 bytes, each opened by a
+// short sync run, then 256 bytes 0x1A with no sync before them.
+void write_asc_data_part(const std::uint8_t* image, std::uint32_t size);
+
 // The final silence and the trailer.
 void write_tape_end();
 
