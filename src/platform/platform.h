@@ -47,29 +47,47 @@ bool platform_file_replace(const char* from, const char* to);
 bool platform_file_exists(const char* path);
 
 // ---- MP3 encoder process ---------------------------------------------------
+// One encoder run at a time: present, start, wait until it has ended, then
+// its output if it failed.
 
-// Finds the MP3 encoder. True when one is there to be run.
+// Finds the MP3 encoder. True when one is there to be run. POSIX: the
+// executable `lame` on PATH, skipping every PATH entry that names the
+// current directory (which holds the files being converted, so a `lame`
+// lying there is never run). Win32: lame.exe and lame_enc.dll in the
+// current directory.
 bool platform_encoder_present();
 
-// Starts the encoder with the given argument vector (argv[0] is the
-// program's own name, the list ends with a null pointer), its output
-// captured rather than shown. False when it could not be started.
+// Starts the encoder found by platform_encoder_present() with the given
+// argument vector: argv[0] is the program's own name ("lame"), then the
+// options in order, the input WAV and, last, the output MP3; the list ends
+// with a null pointer. The arguments reach the encoder exactly as given, so
+// no file name can change the command (POSIX: started directly, no shell;
+// Win32: through a batch file named after the output with ".bat" in place
+// of ".mp3", every file name quoted and every % doubled, deleted once the
+// encoder has ended). Nothing of the encoder is shown: its output is
+// captured for platform_encoder_output(). False when it could not be
+// started; then platform_encoder_output() says why.
 bool platform_encoder_start(const char* const* argv);
 
 // Waits up to `timeout_ms` for the started encoder to end. True when it has
-// ended; then `exit_status` holds its status (0 = success).
+// ended; then `exit_status` holds its status (0 = success, anything else a
+// failure, including an encoder ended by a signal). False when it is still
+// running after `timeout_ms`, so the caller can show progress and wait again.
+// True with status -1 when no encoder was started.
 bool platform_encoder_wait(int timeout_ms, int* exit_status);
 
-// What the encoder printed, zero-terminated (possibly cut short).
+// What the encoder printed, zero-terminated (possibly cut short); or why it
+// could not be started.
 const char* platform_encoder_output();
 
 // ---- sound -----------------------------------------------------------------
 
-// Starts playing a whole WAV file image in the background. The image must
-// stay valid until platform_sound_stop() has returned. False when the sound
-// output refuses it (no device, an image it cannot play).
+// Starts playing a whole WAV file image in the background (once, no loop).
+// The image must stay valid until platform_sound_stop() has returned. False
+// when the sound output refuses it: no device, or an image it cannot play
+// (not RIFF/WAVE, not PCM, no data chunk, a format the device will not take).
 bool platform_sound_start(const std::uint8_t* wav_image, std::size_t size);
 
 // Stops the sound if any is playing and waits until the image is no longer
-// in use. Safe to call when nothing plays.
+// in use. Safe to call when nothing plays, and any number of times.
 void platform_sound_stop();

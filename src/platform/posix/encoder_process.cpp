@@ -1,23 +1,243 @@
-// Placeholder until the encoder process lands.
+// POSIX MP3 encoder process: the `lame` program found on PATH, started
+// directly with an argument vector (no shell, so no file name can become part
+// of a command), its output captured through a pipe, waited for by process id.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char encoder_program_name[] = "lame";
+
+// Enough for every message LAME prints before giving up; anything longer is
+// cut, as the user needs its beginning, not the whole of it.
+constexpr std::size_t captured_output_size = 4096;
+
+// How often the wait looks at the process once its output pipe has closed
+// (then poll has nothing left to wake it): short, so that the end of the
+// encoder costs no noticeable time.
+constexpr int exit_check_interval_ms = 5;
+// While the pipe is open the wait sleeps in poll, which wakes on output and
+// on the pipe closing when the encoder ends; but a helper the encoder left
+// running may hold the pipe after the encoder has ended, so the process
+// itself is looked at again after this long at most.
+constexpr int pipe_watch_interval_ms = 250;
+
+std::string encoder_path;
+pid_t encoder_pid = -1;
+int output_pipe = -1;
+char captured_output[captured_output_size];
+std::size_t captured_length = 0;
+
+// The directory the program runs in holds the MSX files being converted,
+// often unpacked from a downloaded archive; a `lame` lying there may be
+// anything that came with them. So a PATH entry that names the current
+// directory in any way (empty, relative, or its absolute path) is skipped.
+bool names_current_directory(const std::string& directory, const struct stat& current)
+{
+    if (directory.empty() || directory[0] != '/') {
+        return true;
+    }
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0) {
+        return false;
+    }
+    return info.st_dev == current.st_dev && info.st_ino == current.st_ino;
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string find_on_path()
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return {};
+    }
+    struct stat current {};
+    const bool current_known = ::stat(".", &current) == 0;
+    const std::string entries = path;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = entries.find(':', start);
+        const std::string directory = entries.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (current_known && !names_current_directory(directory, current)) {
+            const std::string candidate = directory + (directory.back() == '/' ? "" : "/") + encoder_program_name;
+            if (is_executable_file(candidate)) {
+                return candidate;
+            }
+        }
+        if (end == std::string::npos) {
+            return {};
+        }
+        start = end + 1;
+    }
+}
+
+void note_output(const char* text, std::size_t length)
+{
+    const std::size_t room = captured_output_size - 1 - captured_length;
+    const std::size_t kept = length < room ? length : room;
+    std::memcpy(captured_output + captured_length, text, kept);
+    captured_length += kept;
+    captured_output[captured_length] = '\0';
+}
+
+void close_output_pipe()
+{
+    if (output_pipe >= 0) {
+        const int fd = output_pipe;
+        output_pipe = -1;
+        ::close(fd);
+    }
+}
+
+// Reads what the encoder has written so far. Returns false once the pipe is
+// at its end (every writer gone).
+bool drain_output()
+{
+    char block[1024];
+    for (;;) {
+        const ssize_t got = ::read(output_pipe, block, sizeof block);
+        if (got > 0) {
+            note_output(block, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        return false;
+    }
+}
+
+long long now_ms()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int status_of(int wait_status)
+{
+    if (WIFEXITED(wait_status)) {
+        return WEXITSTATUS(wait_status);
+    }
+    // Killed by a signal: report it the way shells do, never as 0.
+    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : 255;
+}
+
+}  // namespace
 
 bool platform_encoder_present()
 {
-    return false;
+    encoder_path = find_on_path();
+    return !encoder_path.empty();
 }
 
-bool platform_encoder_start(const char* const*)
+bool platform_encoder_start(const char* const* argv)
 {
-    return false;
-}
+    captured_length = 0;
+    captured_output[0] = '\0';
+    if (encoder_path.empty() && !platform_encoder_present()) {
+        const char reason[] = "lame was not found on PATH\n";
+        note_output(reason, sizeof reason - 1);
+        return false;
+    }
 
-bool platform_encoder_wait(int, int* exit_status)
-{
-    *exit_status = -1;
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        return false;
+    }
+    // Only the child's copies (made by dup2 below) may stay open across exec;
+    // the read end is ours alone, and non-blocking so draining never stalls.
+    ::fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
+    ::fcntl(pipe_ends[0], F_SETFL, ::fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The encoder reads only the files it is named; standard input stays
+    // away from the console, where the user's keys belong to this program.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+
+    pid_t child = -1;
+    const int failure = ::posix_spawn(&child, encoder_path.c_str(), &actions, nullptr,
+                                      const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    if (failure != 0) {
+        ::close(pipe_ends[0]);
+        char reason[512];
+        std::snprintf(reason, sizeof reason, "%s could not be started: %s\n", encoder_path.c_str(),
+                      std::strerror(failure));
+        note_output(reason, std::strlen(reason));
+        return false;
+    }
+    encoder_pid = child;
+    output_pipe = pipe_ends[0];
     return true;
+}
+
+bool platform_encoder_wait(int timeout_ms, int* exit_status)
+{
+    if (encoder_pid < 0) {
+        *exit_status = -1;
+        return true;
+    }
+    const long long deadline = now_ms() + timeout_ms;
+    for (;;) {
+        if (output_pipe >= 0 && !drain_output()) {
+            close_output_pipe();
+        }
+        int wait_status = 0;
+        pid_t ended;
+        do {
+            ended = ::waitpid(encoder_pid, &wait_status, WNOHANG);
+        } while (ended < 0 && errno == EINTR);
+        if (ended == encoder_pid || ended < 0) {
+            if (output_pipe >= 0) {
+                drain_output();
+                close_output_pipe();
+            }
+            encoder_pid = -1;
+            *exit_status = ended < 0 ? -1 : status_of(wait_status);
+            return true;
+        }
+        const long long remaining = deadline - now_ms();
+        if (remaining <= 0) {
+            return false;
+        }
+        if (output_pipe >= 0) {
+            struct pollfd watch {output_pipe, POLLIN, 0};
+            ::poll(&watch, 1, remaining < pipe_watch_interval_ms ? static_cast<int>(remaining) : pipe_watch_interval_ms);
+        } else {
+            ::poll(nullptr, 0, remaining < exit_check_interval_ms ? static_cast<int>(remaining) : exit_check_interval_ms);
+        }
+    }
 }
 
 const char* platform_encoder_output()
 {
-    return "";
+    return captured_output;
 }
