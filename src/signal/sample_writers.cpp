@@ -6,6 +6,19 @@
 #include "run/resources.h"
 #include "signal/signal_params.h"
 
+namespace {
+
+// Runs are written in blocks rather than sample by sample: the bytes are
+// the same, the number of calls into the file stream is not.
+constexpr std::size_t run_block_samples = 4000;  // a whole number of 10- and 5-sample cells
+
+int write_block(const std::uint8_t* block, std::size_t count)
+{
+    return std::fwrite(block, 1, count, slots.wav_file) == count ? 0 : 1;
+}
+
+}  // namespace
+
 int write_sample(std::uint8_t level)
 {
     return std::fputc(level, slots.wav_file) == EOF ? 1 : 0;
@@ -38,16 +51,56 @@ int write_byte_frame(std::uint8_t value)
 
 namespace {
 
-// Runs are written in blocks rather than sample by sample: the bytes are
-// the same, the number of calls into the file stream is not.
-constexpr std::size_t run_block_samples = 4000;  // a whole number of 10- and 5-sample cells
-
-int write_block(const std::uint8_t* block, std::size_t count)
-{
-    return std::fwrite(block, 1, count, slots.wav_file) == count ? 0 : 1;
-}
+// Frames of many bytes are copied from a table of all 256 frames, built
+// by init_signal from the levelled patterns, into a block that goes out in
+// one write.
+constexpr std::size_t max_frame_length = frame_cell_count * pattern_row_length;  // 110
+std::uint8_t frame_table[256][max_frame_length];
+constexpr std::size_t frames_per_block = 600;
+std::uint8_t frame_block[frames_per_block * max_frame_length];
 
 }  // namespace
+
+void prepare_frame_table()
+{
+    for (unsigned value = 0; value < 256; ++value) {
+        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table[value]);
+    }
+}
+
+int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
+{
+    const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
+    while (count > 0) {
+        const std::size_t n = count < frames_per_block ? count : frames_per_block;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(frame_block + i * frame_length, frame_table[bytes[i]], frame_length);
+        }
+        if (write_block(frame_block, n * frame_length) != 0) {
+            return 1;
+        }
+        bytes += n;
+        count -= n;
+    }
+    return 0;
+}
+
+int write_repeated_frames(std::uint8_t value, std::size_t count)
+{
+    const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
+    const std::size_t fill = count < frames_per_block ? count : frames_per_block;
+    for (std::size_t i = 0; i < fill; ++i) {
+        std::memcpy(frame_block + i * frame_length, frame_table[value], frame_length);
+    }
+    while (count > 0) {
+        const std::size_t n = count < frames_per_block ? count : frames_per_block;
+        if (write_block(frame_block, n * frame_length) != 0) {
+            return 1;
+        }
+        count -= n;
+    }
+    return 0;
+}
 
 int write_silence_run(std::uint32_t samples)
 {

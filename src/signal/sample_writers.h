@@ -3,11 +3,23 @@
 // took fewer bytes than asked; callers turn 1 into error 13.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 int write_sample(std::uint8_t level);
 int write_bit_cell(const std::uint8_t* row);
 int write_byte_frame(std::uint8_t value);
+
+// The byte frames of `count` bytes in order, as write_byte_frame would
+// write them one by one, in a few large writes.
+int write_byte_frames(const std::uint8_t* bytes, std::size_t count);
+
+// Builds the frames of all 256 bytes from the levelled patterns; done by
+// init_signal.
+void prepare_frame_table();
+
+// `count` byte frames of the same byte.
+int write_repeated_frames(std::uint8_t value, std::size_t count);
 int write_silence_run(std::uint32_t samples);
 int write_sync_run(std::uint32_t seconds);
 

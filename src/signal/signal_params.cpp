@@ -5,6 +5,7 @@
 #include "run/errors.h"
 #include "run/resources.h"
 #include "run/settings.h"
+#include "signal/sample_writers.h"
 
 SignalParams signal_params{};
 
@@ -59,6 +60,7 @@ void init_signal()
     const int row = static_cast<int>(signal_params.pattern_row);
     level_row(bit_patterns.zero_bit[row], signal_params.cell_length, settings.amplitude);
     level_row(bit_patterns.one_bit[row], signal_params.cell_length, settings.amplitude);
+    prepare_frame_table();
 
     std::free(slots.frame_buffer);
     slots.frame_buffer = nullptr;

@@ -62,16 +62,12 @@ void write_data_block_sync()
 
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        check(write_byte_frame(bytes[i]));
-    }
+    check(write_byte_frames(bytes, count));
 }
 
 void write_repeated_byte(std::uint8_t value, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        check(write_byte_frame(value));
-    }
+    check(write_repeated_frames(value, count));
 }
 
 void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)

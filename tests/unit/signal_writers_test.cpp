@@ -159,3 +159,26 @@ TEST(SampleWriters, ReportShortWrites)
 }
 
 }  // namespace
+
+namespace {
+
+// The batch writers are a faster path to exactly the frames one call per
+// byte gives.
+TEST(ByteFrames, BatchesEqualFramesOneByOne)
+{
+    for (int baud : {1200, 2400}) {
+        Bytes all(1500);
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
+        const Bytes one_by_one = captured(baud, [&] {
+            for (std::uint8_t b : all) ASSERT_EQ(write_byte_frame(b), 0);
+            for (int i = 0; i < 700; ++i) ASSERT_EQ(write_byte_frame(0x1A), 0);
+        });
+        const Bytes batched = captured(baud, [&] {
+            EXPECT_EQ(write_byte_frames(all.data(), all.size()), 0);
+            EXPECT_EQ(write_repeated_frames(0x1A, 700), 0);
+        });
+        EXPECT_EQ(batched, one_by_one) << baud;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Shared pieces of the benchmarks: timing, peak memory of a child process,
+// and the plain file-system work that an encoding is measured against.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `work` in a forked child with standard output on /dev/null; returns
+// the child's wall time and stores its peak resident memory in kilobytes.
+template <typename Work>
+double run_in_child(Work work, long* peak_kb)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    const double elapsed = seconds_since(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "benchmark child failed (status %d)\n", status);
+        std::exit(1);
+    }
+    if (peak_kb != nullptr) *peak_kb = usage.ru_maxrss;
+    return elapsed;
+}
+
+inline void write_whole(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The same file-system work done plainly: read `read_bytes` of `input`,
+// write `write_bytes` in 256 KB writes to a temporary file, and rename it
+// over `target`, which exists (a rename over an existing file makes ext4
+// start writing the new data back at once, as it does for the encoder).
+inline void plain_work(const std::string& input, std::size_t read_bytes, const std::string& target,
+                       std::size_t write_bytes)
+{
+    static std::vector<unsigned char> block(1 << 18, 0x80);
+    if (read_bytes > 0) {
+        std::FILE* in = std::fopen(input.c_str(), "rb");
+        std::size_t left = read_bytes;
+        while (left > 0) {
+            const std::size_t got = std::fread(block.data(), 1, left < block.size() ? left : block.size(), in);
+            if (got == 0) break;
+            left -= got;
+        }
+        std::fclose(in);
+    }
+    const std::string temporary = target + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    std::size_t left = write_bytes;
+    while (left > 0) {
+        const std::size_t count = left < block.size() ? left : block.size();
+        std::fwrite(block.data(), 1, count, out);
+        left -= count;
+    }
+    std::fclose(out);
+    std::rename(temporary.c_str(), target.c_str());
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace bench
