@@ -1,0 +1,17 @@
+# The loader programs run in an emulated MSX (tests/z80/msx_machine.h) on
+# the z80ex Z80 core. z80ex is GPL-2: it is linked into this test program
+# only, never into tonelux2. Debian's libz80ex-dev ships no pkg-config file.
+find_path(Z80EX_INCLUDE_DIR z80ex/z80ex.h)
+find_library(Z80EX_LIBRARY z80ex)
+if(NOT Z80EX_INCLUDE_DIR OR NOT Z80EX_LIBRARY)
+    message(FATAL_ERROR "z80ex not found: install libz80ex-dev (scripts/setup does)")
+endif()
+
+add_library(tonelux_msx_machine STATIC ${CMAKE_CURRENT_LIST_DIR}/msx_machine.cpp)
+target_include_directories(tonelux_msx_machine PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. PRIVATE ${Z80EX_INCLUDE_DIR})
+target_link_libraries(tonelux_msx_machine PUBLIC ${Z80EX_LIBRARY})
+
+file(GLOB z80_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(tonelux_z80_tests ${z80_test_sources})
+target_link_libraries(tonelux_z80_tests PRIVATE tonelux_msx_machine tonelux_core GTest::gtest_main)
+gtest_discover_tests(tonelux_z80_tests TEST_PREFIX "z80." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
