@@ -1,0 +1,359 @@
+// The MP3 made beside the WAV by the real `lame` (Debian's), read back with
+// ffprobe; and what is left on disk and on the console when the encoder is
+// missing, fails, or lies in the directory of the files being converted.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "expected_texts.h"
+#include "support/tape_decoder.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+// The smallest BASIC program the encoder takes: the 0xFF marker and a few
+// program bytes.
+const std::vector<unsigned char> small_basic = {0xFF, 0x0A, 0x80, 0x0A, 0x00, 0x91, 0x00};
+
+// The encoder's last line for game.bas, after which the export begins.
+const std::string format_line = "\n  [ game.bas ]: File format - BAS (tokenized Basic program)\n";
+const std::string widening_line = "\n Converting WAV file into 16 bit/stereo/44 kHz format...\n";
+const std::string creating_mp3 = " Creating MP3 output, this may take a while. Please wait...\n";
+const std::string encoder_missing = "\n WARNING: Lame encoder is not found, MP3 file will not be created...\n";
+const std::string comment = "This MP3 file was produced by Tonelux2";
+const std::string system_path = "/usr/bin:/bin";
+
+std::set<std::string> directory_listing(const std::string& path)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The dots of the progress line come one per 2 seconds of encoding, so
+// their number depends on the machine: they are counted, and the text is
+// compared with a single dot in their place.
+std::string with_one_dot(const std::string& output, int* dots)
+{
+    *dots = 0;
+    const std::string opening = creating_mp3 + " ";
+    const std::size_t at = output.find(opening);
+    if (at == std::string::npos) {
+        return output;
+    }
+    const std::size_t first_dot = at + opening.size();
+    std::size_t end = first_dot;
+    while (end < output.size() && output[end] == '.') {
+        ++end;
+    }
+    *dots = static_cast<int>(end - first_dot);
+    if (*dots == 0) {
+        return output;
+    }
+    return output.substr(0, first_dot) + "." + output.substr(end);
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The WAV the same answers make without an MP3, in a directory of its own:
+// what the export must leave behind.
+std::vector<unsigned char> wav_made_without_mp3(const std::string& input_name, const std::string& answers,
+                                                const std::string& wav_name)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file(input_name), small_basic);
+    const ToolResult r = run_tonelux({"/e", input_name}, answers, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    return read_file_bytes(dir.file(wav_name));
+}
+
+void write_script(const std::string& path, const std::string& body)
+{
+    write_file_text(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+}
+
+struct Probe {
+    ToolResult run;
+    std::map<std::string, std::string> fields;
+};
+
+Probe probe_mp3(const std::string& path)
+{
+    Probe p;
+    p.run = run_program_in("ffprobe",
+                           {"-v", "error", "-show_entries",
+                            "stream=codec_name,channels,sample_rate,bit_rate:format=format_name,duration:"
+                            "format_tags=title,comment",
+                            "-of", "default=noprint_wrappers=1", path},
+                           "", "/");
+    std::size_t start = 0;
+    while (start < p.run.output.size()) {
+        std::size_t end = p.run.output.find('\n', start);
+        if (end == std::string::npos) {
+            end = p.run.output.size();
+        }
+        const std::string line = p.run.output.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            p.fields.emplace(line.substr(0, equals), line.substr(equals + 1));  // the stream's bit_rate comes first
+        }
+        start = end + 1;
+    }
+    return p;
+}
+
+double wav_seconds(const std::string& path)
+{
+    const DecodedWav wav = read_wav(path);
+    return wav.byte_rate == 0 ? -1.0 : static_cast<double>(wav.data_size) / wav.byte_rate;
+}
+
+// ---- the real encoder ------------------------------------------------------
+
+struct ExportCase {
+    const char* name;
+    std::string input_name;
+    std::string answers;            // speed, sampling, waveform, MP3 yes, bitrate, closing "n"
+    std::string answers_without_mp3;
+    std::string wav_name;
+    std::string mp3_name;
+    std::string title;
+    std::string bit_rate;           // bits per second, as ffprobe gives it
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RealEncoder : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
+{
+    const ExportCase& c = GetParam();
+    const std::vector<unsigned char> expected_wav = wav_made_without_mp3(c.input_name, c.answers_without_mp3, c.wav_name);
+
+    ScratchDirectory dir;
+    write_file_bytes(dir.file(c.input_name), small_basic);
+    // Commands a shell would run for the names with shell characters; no
+    // shell is involved, so none of them may run.
+    ScratchDirectory traps;
+    const std::string marker = dir.file("a shell ran");
+    for (const char* command : {"x", "x.wav", "x.mp3", "a1", "touch.wav"}) {
+        write_script(traps.file(command), "touch '" + marker + "'\n");
+    }
+    const ToolResult r = run_tonelux({"/e", c.input_name}, c.answers, dir.path(),
+                                     {"PATH=" + traps.path() + ":" + system_path});
+
+    EXPECT_EQ(r.status, 0) << r.output;
+    int dots = 0;
+    const std::string output = with_one_dot(r.output, &dots);
+    EXPECT_GE(dots, 1);
+    EXPECT_TRUE(ends_with(output, widening_line + creating_mp3 + " .\n " + closing_mp3 + "N\n" + farewell)) << output;
+    // A 16-bit WAV was widened by the encoder and must not be widened again;
+    // an 8-bit one is widened only by the export.
+    EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
+
+    EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);
+    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{c.input_name, c.wav_name, c.mp3_name}));
+
+    Probe p = probe_mp3(dir.file(c.mp3_name));
+    EXPECT_EQ(p.run.status, 0);
+    EXPECT_EQ(p.run.errors, "") << "every tag must be readable";
+    EXPECT_EQ(p.fields["format_name"], "mp3");
+    EXPECT_EQ(p.fields["codec_name"], "mp3");
+    EXPECT_EQ(p.fields["channels"], "1");
+    EXPECT_EQ(p.fields["sample_rate"], "44100");
+    EXPECT_EQ(p.fields["bit_rate"], c.bit_rate);
+    EXPECT_EQ(p.fields["TAG:title"], c.title);
+    EXPECT_EQ(p.fields["TAG:comment"], comment);
+    EXPECT_NEAR(std::atof(p.fields["duration"].c_str()), wav_seconds(dir.file(c.wav_name)), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RealEncoder,
+    testing::Values(
+        ExportCase{"eight_bit_1200_baud_192_kbps", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3",
+                   "Tonelux2: Game (MSX 1200 baud) 192 kbps", "192000"},
+        ExportCase{"sixteen_bit_2400_baud_256_kbps", "game.bas", "221y2n", "221nn", "game.wav", "game.mp3",
+                   "Tonelux2: Game (MSX 2400 baud) 256 kbps", "256000"},
+        ExportCase{"title_says_3600_baud_320_kbps", "game.bas", "31y3n", "31nn", "game.wav", "game.mp3",
+                   "Tonelux2: Game (MSX 3600 baud) 320 kbps", "320000"},
+        ExportCase{"name_beginning_with_dash_is_no_option", "-a.bas", "211y1n", "211nn", "-a.wav", "-a.mp3",
+                   "Tonelux2: -a (MSX 2400 baud) 192 kbps", "192000"},
+        ExportCase{"semicolon_in_name_runs_no_command", "a1;x.bas", "111y1n", "111nn", "a1;x.wav", "a1;x.mp3",
+                   "Tonelux2: A1;x (MSX 1200 baud) 192 kbps", "192000"},
+        ExportCase{"dollar_in_name_expands_nothing", "a1$x.bas", "111y1n", "111nn", "a1$x.wav", "a1$x.mp3",
+                   "Tonelux2: A1$x (MSX 1200 baud) 192 kbps", "192000"},
+        ExportCase{"backquotes_in_name_run_no_command", "a`x`.bas", "111y1n", "111nn", "a`x`.wav", "a`x`.mp3",
+                   "Tonelux2: A`x` (MSX 1200 baud) 192 kbps", "192000"}),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+// ---- where the encoder is looked for ---------------------------------------
+
+struct LookupCase {
+    const char* name;
+    std::string path;  // "{cwd}" stands for the run's own directory
+    bool real_encoder_found;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EncoderLookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(EncoderLookup, NeverRunsALameLyingBesideTheFiles)
+{
+    const LookupCase& c = GetParam();
+    const std::vector<unsigned char> expected_wav = wav_made_without_mp3("game.bas", "111nn", "game.wav");
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    const std::string marker = dir.file("lame from the current directory ran");
+    write_script(dir.file("lame"), "touch '" + marker + "'\nfor last; do :; done\necho fake > \"$last\"\n");
+    std::string path = c.path;
+    const std::size_t at = path.find("{cwd}");
+    if (at != std::string::npos) {
+        path.replace(at, 5, dir.path());
+    }
+
+    const ToolResult r = run_tonelux({"/e", "game.bas"}, "111y1n", dir.path(), {"PATH=" + path});
+
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(file_present(marker));
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
+    if (c.real_encoder_found) {
+        EXPECT_EQ(probe_mp3(dir.file("game.mp3")).fields["TAG:title"], "Tonelux2: Game (MSX 1200 baud) 192 kbps");
+        EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav", "game.mp3", "lame"}));
+    } else {
+        EXPECT_TRUE(ends_with(r.output, format_line + encoder_missing + closing_mp3 + "N\n" + farewell)) << r.output;
+        EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav", "lame"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncoderLookup,
+    testing::Values(LookupCase{"dot_entry_skipped", ".:" + system_path, true},
+                    LookupCase{"empty_entry_skipped", ":" + system_path, true},
+                    LookupCase{"absolute_current_directory_skipped", "{cwd}:" + system_path, true},
+                    LookupCase{"only_current_directory_means_missing", ".:{cwd}", false}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+TEST(NoEncoder, WarnsAndLeavesTheWavAlone)
+{
+    const std::vector<unsigned char> expected_wav = wav_made_without_mp3("game.bas", "111nn", "game.wav");
+    ScratchDirectory dir;
+    ScratchDirectory empty_bin;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+
+    const ToolResult r = run_tonelux({"/e", "game.bas"}, "111y1n", dir.path(), {"PATH=" + empty_bin.path()});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ends_with(r.output, format_line + encoder_missing + closing_mp3 + "N\n" + farewell)) << r.output;
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
+    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav"}));
+}
+
+// ---- an encoder that fails -------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::string input_name;
+    std::string answers;
+    std::string answers_without_mp3;
+    std::string wav_name;
+    std::string mp3_name;
+    bool widened_by_export;
+    std::string script;         // the stand-in encoder after it has noted its arguments
+    std::string shown_output;   // what it printed, shown under the error
+    std::string arguments;      // one per line, as the stand-in received them
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FailingEncoder : public testing::TestWithParam<FailureCase> {};
+
+const std::string game_arguments_192 =
+    "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
+    "--tt\nTonelux2: Game (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
+    "game.wav\ngame.mp3\n";
+
+TEST_P(FailingEncoder, EndsWithError22AndPutsTheWavBack)
+{
+    const FailureCase& c = GetParam();
+    const std::vector<unsigned char> expected_wav = wav_made_without_mp3(c.input_name, c.answers_without_mp3, c.wav_name);
+    ScratchDirectory dir;
+    ScratchDirectory bin;
+    write_file_bytes(dir.file(c.input_name), small_basic);
+    // An MP3 of an earlier run, which a failed run must not leave standing.
+    write_file_text(dir.file(c.mp3_name), "an older MP3");
+    const std::string noted = bin.file("arguments");
+    write_script(bin.file("lame"), "for a; do printf '%s\\n' \"$a\"; done > '" + noted + "'\n" + c.script);
+
+    const ToolResult r = run_tonelux({"/e", c.input_name}, c.answers, dir.path(),
+                                     {"PATH=" + bin.path() + ":" + system_path});
+
+    EXPECT_EQ(r.status, 22);
+    int dots = 0;
+    const std::string output = with_one_dot(r.output, &dots);
+    EXPECT_EQ(dots, 1);
+    EXPECT_TRUE(ends_with(output, (c.widened_by_export ? widening_line : std::string()) + creating_mp3 + " .\n " +
+                                      error_text(22) + c.shown_output))
+        << output;
+    EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
+    EXPECT_EQ(read_file_bytes(noted.c_str()), std::vector<unsigned char>(c.arguments.begin(), c.arguments.end()));
+    EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);
+    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{c.input_name, c.wav_name}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingEncoder,
+    testing::Values(
+        FailureCase{"exit_1_with_its_message_shown", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+                    "echo 'stand-in: cannot encode' >&2\nexit 1\n", "stand-in: cannot encode\n", game_arguments_192},
+        FailureCase{"exit_1_after_a_partial_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+                    "for last; do :; done\necho partial > \"$last\"\nexit 1\n", "", game_arguments_192},
+        FailureCase{"exit_0_without_an_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true, "exit 0\n",
+                    "", game_arguments_192},
+        FailureCase{"exit_0_with_an_empty_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+                    "for last; do :; done\n: > \"$last\"\nexit 0\n", "", game_arguments_192},
+        FailureCase{"killed_by_a_signal", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+                    "kill -KILL $$\n", "", game_arguments_192},
+        FailureCase{"sixteen_bit_wav_left_as_it_was", "game.bas", "31y3n", "31nn", "game.wav", "game.mp3", false,
+                    "exit 1\n", "",
+                    "--silent\n-q\n0\n-b\n320\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
+                    "--tt\nTonelux2: Game (MSX 3600 baud) 320 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
+                    "game.wav\ngame.mp3\n"},
+        FailureCase{"dashed_names_passed_as_paths", "-a.bas", "111y1n", "111nn", "-a.wav", "-a.mp3", true,
+                    "exit 1\n", "",
+                    "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
+                    "--tt\nTonelux2: -a (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
+                    "./-a.wav\n./-a.mp3\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
