@@ -1,0 +1,97 @@
+// Win32 console: whole texts with WriteConsoleA in the attribute colours
+// themselves, keys with _getch. When standard output or input is redirected
+// (a file or a pipe) the console calls fail on those handles, so text then
+// goes out with WriteFile and no colours, and keys are read byte by byte,
+// which keeps the program scriptable as on POSIX.
+#include <windows.h>
+
+#include <conio.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+HANDLE output_handle = INVALID_HANDLE_VALUE;
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+bool output_is_console = false;
+bool input_is_console = false;
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Ctrl-C and Ctrl-Break end the process through the system's own handler;
+// before that the console gets bright white back, the colour it keeps after
+// every end of the program.
+BOOL WINAPI on_console_break(DWORD)
+{
+    if (output_is_console) {
+        SetConsoleTextAttribute(output_handle, 15);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void platform_console_open()
+{
+    output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    output_is_console = is_console(output_handle);
+    input_is_console = is_console(input_handle);
+    SetConsoleCtrlHandler(on_console_break, TRUE);
+}
+
+void platform_console_write(const char* text, std::size_t length)
+{
+    while (length > 0) {
+        const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
+        DWORD written = 0;
+        const BOOL ok = output_is_console ? WriteConsoleA(output_handle, text, chunk, &written, nullptr)
+                                          : WriteFile(output_handle, text, chunk, &written, nullptr);
+        if (!ok || written == 0) {
+            return;
+        }
+        text += written;
+        length -= written;
+    }
+}
+
+void platform_console_colour(int attribute)
+{
+    // The value is the whole attribute: foreground bits only, so the
+    // background is always black.
+    if (output_is_console) {
+        SetConsoleTextAttribute(output_handle, static_cast<WORD>(attribute));
+    }
+}
+
+void platform_console_title(const char* title)
+{
+    SetConsoleTitleA(title);
+}
+
+int platform_console_read_key()
+{
+    if (input_is_console) {
+        // Extended keys arrive as a 0 or 0xE0 prefix byte first, which no
+        // question accepts; the second byte stays for the next read.
+        const int key = _getch();
+        return key < 0 ? -1 : (key & 0xFF);
+    }
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(input_handle, &byte, 1, &got, nullptr) || got != 1) {
+        return -1;  // end of input, a closed pipe, or no standard input at all
+    }
+    return byte;
+}
+
+void platform_console_restore()
+{
+    // Nothing to put back: _getch leaves the console mode as it was, and
+    // bright white, the colour every path ends with, is the one the console
+    // keeps after the program.
+}

@@ -1,0 +1,214 @@
+// Win32 MP3 encoder: lame.exe with lame_enc.dll in the current directory,
+// run through a batch file of 1024 bytes (the command, then zero bytes),
+// started by the shell with the verb "open" in a hidden window. Unlike the
+// fire-and-forget start of old, the process is kept and waited for, so a
+// failing encoder is noticed and the batch file is deleted only once
+// nothing reads it any more.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::size_t batch_file_length = 1024;
+
+char batch_path[MAX_PATH];
+HANDLE encoder_process = nullptr;
+
+bool append(char* command, std::size_t& length, const char* text, std::size_t text_length)
+{
+    // One byte stays for the terminating zero, as in the text buffer the
+    // command is built in.
+    if (length + text_length >= batch_file_length) {
+        return false;
+    }
+    std::memcpy(command + length, text, text_length);
+    length += text_length;
+    command[length] = '\0';
+    return true;
+}
+
+// Arguments made only of these characters mean the same to cmd.exe
+// unquoted; anything else (a dot, a blank, a colon, & | < > ^ ( )) is
+// quoted so that no file name or tag can change the command.
+bool needs_no_quotes(const char* argument)
+{
+    if (*argument == '\0') {
+        return false;
+    }
+    for (const char* c = argument; *c != '\0'; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                           *c == '-';
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends one argument, quoted where needed, with every % doubled: in a
+// batch file cmd.exe expands %NAME% even inside quotes, and %% is its
+// literal percent sign. A double quote or a control character cannot be
+// written safely inside a quoted argument, so it is refused.
+bool append_argument(char* command, std::size_t& length, const char* argument, bool always_quote)
+{
+    for (const char* c = argument; *c != '\0'; ++c) {
+        if (*c == '"' || static_cast<unsigned char>(*c) < 0x20) {
+            return false;
+        }
+    }
+    const bool quoted = always_quote || !needs_no_quotes(argument);
+    if (length > 0 && !append(command, length, " ", 1)) {
+        return false;
+    }
+    if (quoted && !append(command, length, "\"", 1)) {
+        return false;
+    }
+    for (const char* c = argument; *c != '\0'; ++c) {
+        const bool ok = *c == '%' ? append(command, length, "%%", 2) : append(command, length, c, 1);
+        if (!ok) {
+            return false;
+        }
+    }
+    return !quoted || append(command, length, "\"", 1);
+}
+
+// The batch file is named after the WAV file the encoder reads, the last
+// argument but one: the stem (its name up to the first dot, without any
+// directory part) plus ".bat", beside it in the current directory.
+bool form_batch_path(const char* wav_path)
+{
+    const char* name = wav_path;
+    for (const char* c = wav_path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\' || *c == ':') {
+            name = c + 1;
+        }
+    }
+    std::size_t stem_length = 0;
+    while (name[stem_length] != '\0' && name[stem_length] != '.') {
+        ++stem_length;
+    }
+    if (stem_length == 0 || stem_length + 5 > sizeof batch_path) {
+        return false;
+    }
+    std::memcpy(batch_path, name, stem_length);
+    std::memcpy(batch_path + stem_length, ".bat", 5);
+    return true;
+}
+
+bool write_batch_file(const char* command)
+{
+    char contents[batch_file_length] = {};
+    std::memcpy(contents, command, std::strlen(command));
+    const HANDLE file =
+        CreateFileA(batch_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, contents, batch_file_length, &written, nullptr);
+    const BOOL closed = CloseHandle(file);
+    return ok && closed && written == batch_file_length;
+}
+
+bool openable(const char* name)
+{
+    const HANDLE probe = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(probe);
+    return true;
+}
+
+}  // namespace
+
+bool platform_encoder_present()
+{
+    // The encoder program and its library, both in the current directory.
+    return openable("lame.exe") && openable("lame_enc.dll");
+}
+
+bool platform_encoder_start(const char* const* argv)
+{
+    std::size_t count = 0;
+    while (argv[count] != nullptr) {
+        ++count;
+    }
+    // At least the program, the input and the output.
+    if (count < 3 || !form_batch_path(argv[count - 2])) {
+        return false;
+    }
+
+    char command[batch_file_length] = {};
+    std::size_t length = 0;
+    // The program is the one in the current directory, whatever name the
+    // caller knows it by; cmd.exe looks in the current directory first.
+    if (!append(command, length, "lame.exe", 8)) {
+        return false;
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        // The input and output names are always quoted.
+        if (!append_argument(command, length, argv[i], i + 2 >= count)) {
+            return false;
+        }
+    }
+
+    if (!write_batch_file(command)) {
+        return false;
+    }
+
+    char full_path[MAX_PATH];
+    const DWORD full_length = GetFullPathNameA(batch_path, sizeof full_path, full_path, nullptr);
+    if (full_length == 0 || full_length >= sizeof full_path) {
+        DeleteFileA(batch_path);
+        return false;
+    }
+
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    // The process handle is kept to wait for the encoder; no error dialog
+    // may stop an unattended run; the start finishes before the call
+    // returns.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = "open";
+    info.lpFile = full_path;
+    info.lpParameters = nullptr;
+    info.lpDirectory = nullptr;
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExA(&info) || info.hProcess == nullptr) {
+        DeleteFileA(batch_path);
+        return false;
+    }
+    encoder_process = info.hProcess;
+    return true;
+}
+
+bool platform_encoder_wait(int timeout_ms, int* exit_status)
+{
+    if (encoder_process == nullptr) {
+        *exit_status = -1;
+        return true;
+    }
+    if (WaitForSingleObject(encoder_process, static_cast<DWORD>(timeout_ms)) == WAIT_TIMEOUT) {
+        return false;
+    }
+    DWORD code = 0;
+    *exit_status = GetExitCodeProcess(encoder_process, &code) ? static_cast<int>(code) : -1;
+    CloseHandle(encoder_process);
+    encoder_process = nullptr;
+    DeleteFileA(batch_path);
+    return true;
+}
+
+const char* platform_encoder_output()
+{
+    // The encoder runs in a hidden window of its own; what it prints is not
+    // collected on Windows.
+    return "";
+}

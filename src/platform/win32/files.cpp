@@ -1,0 +1,41 @@
+// Win32 file operations. Names are single-byte strings in the ANSI code
+// page, as the command line delivers them.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+bool platform_file_copy(const char* from, const char* to)
+{
+    // FALSE for bFailIfExists: an older copy is overwritten.
+    return CopyFileA(from, to, FALSE) != 0;
+}
+
+bool platform_file_delete(const char* path)
+{
+    if (DeleteFileA(path) != 0) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool platform_file_replace(const char* from, const char* to)
+{
+    // Within one volume MoveFileExA with MOVEFILE_REPLACE_EXISTING is a
+    // rename of the directory entry, so `to` is at every moment either the
+    // old or the new file. MOVEFILE_COPY_ALLOWED is left out on purpose: a
+    // copy across volumes would not be atomic.
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool platform_file_exists(const char* path)
+{
+    const HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD type = GetFileType(probe);
+    CloseHandle(probe);
+    return type == FILE_TYPE_DISK;
+}
