@@ -15,7 +15,7 @@ constexpr int bios_slot = 0;
 
 // What the real BIOS routines leave behind in the registers they list as
 // changed; a loader that keeps a value there across a call is wrong.
-constexpr std::uint16_t scrambled = 0xA55A;
+constexpr std::uint16_t scrambled = 0xA5A5;  // in F: zero flag clear
 
 struct Changed {
     bool af, bc, de, hl, index;
