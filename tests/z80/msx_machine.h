@@ -64,6 +64,8 @@
 //                                         whole and the machine survives it)
 //   interrupts_enabled_without_bios()     whether an instruction ever ran with
 //                                         interrupts enabled while page 0 was not the BIOS
+//   clear_logs()                          forget the calls, accesses and slot writes so far
+//                                         (between the files of a chain)
 #pragma once
 
 #include <array>
