@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::size_t wav_stream_buffer_size = 1 << 20;
+
 void check(int result)
 {
     if (result != 0) {
@@ -39,8 +41,13 @@ void create_wav_file()
     if (slots.wav_file == nullptr) {
         fatal_error(error_create_output);
     }
-    // A large stream buffer: the tape is written in many small units.
-    std::setvbuf(slots.wav_file, nullptr, _IOFBF, 1 << 18);
+    // A large stream buffer: the tape is written in many small units, and
+    // the cost of writing a file grows with the number of write calls. The
+    // buffer is given, not left to the library: with a null buffer glibc
+    // ignores the size and keeps its 4 KB one. It is static because it
+    // must outlive the stream, which fatal_error may close at any moment.
+    static char wav_stream_buffer[wav_stream_buffer_size];
+    std::setvbuf(slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
     check(write_wav_header());
 }
 

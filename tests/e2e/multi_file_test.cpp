@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +246,12 @@ struct ChainCase {
     std::vector<std::string> parts;  // the part number each input file's stub carries
 };
 
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LoaderChainTape : public testing::TestWithParam<ChainCase> {};
 
 TEST_P(LoaderChainTape, CountsPartNumbersAndZeroesTheLastAnnouncement)
@@ -371,6 +378,12 @@ struct AcceptedCase {
     std::vector<Bytes> blocks;     // the data blocks it must become
 };
 
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AcceptedFile : public testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedFile, GoesToTapeInItsBlocks)
@@ -413,6 +426,12 @@ struct RefusedCase {
     std::vector<InputFile> files;
     int status;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefusedList : public testing::TestWithParam<RefusedCase> {};
 
@@ -468,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"chained_bin_reaching_the_work_area_is_8",
                     {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 25105, 0x8000, 25106)}}, 8},
         RefusedCase{"first_failing_file_decides",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM X\n")}, {"ef.rom", rom_image(16)}}, 24}),
+                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(MultiFile, ChainedBinOf25105ProgramBytesIsAccepted)
@@ -494,6 +513,12 @@ struct OverwriteCase {
     int status;
     bool replaced;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const OverwriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OverwriteQuestion : public testing::TestWithParam<OverwriteCase> {};
 
@@ -582,6 +607,12 @@ struct ChangedCase {
     const char* name;
     Bytes replacement;  // what cd.bas holds once the pre-scan is over
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const ChangedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileChangedAfterPrescan : public testing::TestWithParam<ChangedCase> {};
 

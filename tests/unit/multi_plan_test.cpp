@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct PrescanCase {
     int refusal;
     TapeFileType type;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const PrescanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Prescan : public testing::TestWithParam<PrescanCase> {};
 
@@ -112,6 +119,12 @@ struct FilePlanCase {
     std::int32_t skip_bytes;
 };
 
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const FilePlanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FilePlans : public testing::TestWithParam<FilePlanCase> {};
 
 TEST_P(FilePlans, HoldTheValuesOfTheirKind)
@@ -146,6 +159,12 @@ struct SizeCase {
     std::uint32_t cell_length;
     std::uint32_t data_size;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MultiDataSize : public testing::TestWithParam<SizeCase> {};
 
@@ -198,6 +217,12 @@ struct StubCase {
     std::uint16_t start_word, end_word, exec_word;
     std::uint8_t checksum;
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const StubCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChainedStubPayload : public testing::TestWithParam<StubCase> {};
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct ChainCase {
     int files;
     std::vector<std::string> typed_parts;  // what input file 1, 2, ... types; "" for nothing
 };
+
+// Shown by name, so test names stay the same from build to build.
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoaderChain : public testing::TestWithParam<ChainCase> {};
 

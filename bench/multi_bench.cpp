@@ -1,0 +1,179 @@
+// The multi-file encoder against the file-system work it cannot avoid.
+// Fifteen 25000-byte BIN files as a loader chain at 1200 baud to the 8-bit
+// WAV (about 42 MB), one run, against reading the same inputs and writing
+// the same number of bytes in large writes to a temporary file renamed over
+// an existing one. Each side runs in a child process of its own, so that
+// its peak resident memory is its own; the chain of 3 files shows that the
+// peak does not grow with the number of files (one input is held at a
+// time).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "multi/encode_multi.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "signal/signal_params.h"
+
+namespace {
+
+constexpr int chain_files = 15;
+constexpr int small_chain_files = 3;
+constexpr std::size_t bin_file_size = 25000;
+constexpr std::size_t baseline_write_block = 1 << 20;
+
+struct Measured {
+    double seconds = 0;
+    long peak_kilobytes = 0;  // ru_maxrss
+    long wav_bytes = 0;
+};
+
+std::string input_name(int k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "bin%02d.bin", k);
+    return name;
+}
+
+void write_inputs()
+{
+    for (int k = 1; k <= chain_files; ++k) {
+        std::vector<unsigned char> image(bin_file_size);
+        const unsigned start = 0x8000;
+        const unsigned end = start + bin_file_size - 7 - 1;
+        const unsigned char header[7] = {0xFE, start & 0xFF, start >> 8, end & 0xFF, end >> 8, start & 0xFF, start >> 8};
+        std::memcpy(image.data(), header, sizeof header);
+        for (std::size_t i = 7; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 31 + k);
+        std::FILE* f = std::fopen(input_name(k).c_str(), "wb");
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+    }
+}
+
+long file_size(const char* path)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return -1;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+// Runs `work` in a child; the child reports its elapsed seconds through a
+// pipe, and wait4 gives its own peak resident memory.
+template <typename Work>
+Measured in_child(Work work)
+{
+    int report[2];
+    if (pipe(report) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        const auto begin = std::chrono::steady_clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        (void)!write(report[1], &seconds, sizeof seconds);
+        _exit(0);
+    }
+    close(report[1]);
+    Measured m;
+    if (read(report[0], &m.seconds, sizeof m.seconds) != sizeof m.seconds) {
+        std::fprintf(stderr, "the child ended without a result\n");
+        std::exit(1);
+    }
+    close(report[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    m.peak_kilobytes = usage.ru_maxrss;
+    return m;
+}
+
+void encode_chain(int files)
+{
+    settings = EncodeSettings{};
+    settings.baud = 1200;
+    settings.amplitude = 100;
+    settings.stretch_factor = 4;
+    run_state = RunState{};
+    run_state.mode = run_mode_encode_multi;
+    for (int k = 1; k <= files; ++k) {
+        const int position = first_file_position + k - 1;
+        std::snprintf(run_state.file_list[position], name_buffer_size, "%s", input_name(k).c_str());
+        std::snprintf(run_state.file_list_as_typed[position], name_buffer_size, "%s", input_name(k).c_str());
+    }
+    std::snprintf(run_state.first_name, name_buffer_size, "%s", run_state.file_list[first_file_position]);
+    std::snprintf(run_state.first_name_as_typed, name_buffer_size, "%s", run_state.first_name);
+    std::snprintf(run_state.wav_path, name_buffer_size, "bin01.wav");
+    init_signal();
+    encode_multi(first_file_position + files);
+    release_resources();
+}
+
+// What any encoder of this tape must do with the file system: read every
+// input, write the WAV's bytes, and put the result in place.
+void plain_file_work(int files, long wav_bytes)
+{
+    std::vector<unsigned char> input(bin_file_size);
+    for (int k = 1; k <= files; ++k) {
+        std::FILE* f = std::fopen(input_name(k).c_str(), "rb");
+        (void)!std::fread(input.data(), 1, input.size(), f);
+        std::fclose(f);
+    }
+    std::vector<unsigned char> block(baseline_write_block, 0x80);
+    std::FILE* out = std::fopen("plain.tmp", "wb");
+    for (long left = wav_bytes; left > 0;) {
+        const std::size_t count = left < static_cast<long>(block.size()) ? static_cast<std::size_t>(left) : block.size();
+        std::fwrite(block.data(), 1, count, out);
+        left -= static_cast<long>(count);
+    }
+    std::fclose(out);
+    std::rename("plain.tmp", "plain.wav");
+}
+
+}  // namespace
+
+int main()
+{
+    char directory[] = "/tmp/tonelux-multi-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr || chdir(directory) != 0) {
+        std::perror("scratch directory");
+        return 1;
+    }
+    write_inputs();
+
+    Measured encoder = in_child([] { encode_chain(chain_files); });
+    encoder.wav_bytes = file_size("bin01.wav");
+    std::remove("bin01.wav");
+    Measured small = in_child([] { encode_chain(small_chain_files); });
+    small.wav_bytes = file_size("bin01.wav");
+    std::remove("bin01.wav");
+
+    std::FILE* existing = std::fopen("plain.wav", "wb");
+    std::fclose(existing);
+    const long wav_bytes = encoder.wav_bytes;
+    const Measured plain = in_child([wav_bytes] { plain_file_work(chain_files, wav_bytes); });
+    std::remove("plain.wav");
+    for (int k = 1; k <= chain_files; ++k) std::remove(input_name(k).c_str());
+    rmdir(directory);
+
+    std::printf("multi-file loader chain, %d x %zu-byte BIN, 1200 baud, 8-bit WAV of %ld bytes\n", chain_files,
+                bin_file_size, encoder.wav_bytes);
+    std::printf("  encoder          %8.3f s   peak RSS %6ld KB\n", encoder.seconds, encoder.peak_kilobytes);
+    std::printf("  plain file work  %8.3f s   peak RSS %6ld KB\n", plain.seconds, plain.peak_kilobytes);
+    std::printf("  ratio            %8.2f x   (target <= 1.5)\n", encoder.seconds / plain.seconds);
+    std::printf("  %d-file chain     %8.3f s   peak RSS %6ld KB   (WAV of %ld bytes)\n", small_chain_files,
+                small.seconds, small.peak_kilobytes, small.wav_bytes);
+    return 0;
+}
