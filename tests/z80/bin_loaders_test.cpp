@@ -79,10 +79,11 @@ std::vector<std::string> bios_trace(const MsxMachine& machine) {
     return lines;
 }
 
-// The message on row 1 from column 1, the cursor set after each character,
-// then the cursor on column 1 of row 3.
+// The message on row 1 from column 1 (where the cleared screen has the
+// cursor), the cursor set after each character, then the cursor on column 1
+// of row 3.
 std::vector<std::string> message_calls(const std::string& text) {
-    std::vector<std::string> lines = {"POSIT 1,1"};
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < text.size(); ++i) {
         lines.push_back(std::string("CHPUT ") + text[i]);
         lines.push_back("POSIT " + std::to_string(i + 2) + ",1");
@@ -134,6 +135,7 @@ struct MoveCase {
     std::uint16_t start;
     std::uint16_t exec;
     std::size_t payload_length;
+    bool downwards;          // highest address first: the destination lies above the payload
     const char* typed_text;  // what the keyboard buffer holds afterwards
 };
 
@@ -168,6 +170,7 @@ TEST_P(MatchingSum, MovesExactlyThePayloadAndStartsTheExecWord) {
     EXPECT_EQ(machine.ram_bytes(c.start, c.payload_length), payload);
     const std::vector<msx::MemoryAccess> moved = writes_to(machine, c.start, c.payload_length);
     ASSERT_EQ(moved.size(), c.payload_length) << "every byte written once";
+    EXPECT_EQ(moved.front().address, c.downwards ? c.start + c.payload_length - 1 : c.start);
     EXPECT_TRUE(writes_to(machine, static_cast<std::uint16_t>(c.start - 16), 16).empty());
     EXPECT_TRUE(writes_to(machine, static_cast<std::uint16_t>(c.start + c.payload_length), 16).empty());
     for (const msx::MemoryAccess& w : moved) {
@@ -196,19 +199,24 @@ TEST_P(MatchingSum, MovesExactlyThePayloadAndStartsTheExecWord) {
 INSTANTIATE_TEST_SUITE_P(
     BinLoaders, MatchingSum,
     testing::Values(
-        MoveCase{"bin_stub_program_in_page_3", &bin_stub, false, 0xC000, 0xC010, 300, ""},
-        MoveCase{"bin_stub_exec_at_start", &bin_stub, false, 0xA000, 0xA000, 1, ""},
+        MoveCase{"bin_stub_program_in_page_3", &bin_stub, false, 0xC000, 0xC010, 300, true, ""},
+        MoveCase{"bin_stub_exec_at_start", &bin_stub, false, 0xA000, 0xA000, 1, true, ""},
         // 0x8F00 + 1000 covers the loader at 0x9000 and the first payload
         // bytes: only a move from outside the page survives that.
-        MoveCase{"bin_stub_program_over_its_own_page", &bin_stub, false, 0x8F00, 0x8F00, 1000, ""},
-        MoveCase{"chained_stub_shows_types_moves_starts", &chained_bin_stub, false, 0xC000, 0xC123, 500,
+        MoveCase{"bin_stub_program_over_its_own_page", &bin_stub, false, 0x8F00, 0x8F00, 1000, false, ""},
+        MoveCase{"chained_stub_shows_types_moves_starts", &chained_bin_stub, false, 0xC000, 0xC123, 500, true,
                  "\x1e" "bload\"cas:binrom part 1 \",r\r"},
-        MoveCase{"chained_stub_program_over_its_own_page", &chained_bin_stub, false, 0x8E80, 0x8E80, 2000,
+        MoveCase{"chained_stub_program_over_its_own_page", &chained_bin_stub, false, 0x8E80, 0x8E80, 2000, false,
                  "\x1e" "bload\"cas:binrom part 1 \",r\r"},
         MoveCase{"chained_stub_last_file_only_moves_and_starts", &chained_bin_stub, true, 0xD000, 0xD000, 700,
-                 ""},
+                 true, ""},
         MoveCase{"chained_stub_last_file_over_its_own_page", &chained_bin_stub, true, 0x8F00, 0x8F01, 800,
-                 ""}),
+                 false, ""},
+        // 0xA000 + 8000 bytes overlaps the payload's own end at 0x90CE + 8000:
+        // a move upwards would copy bytes it had already overwritten.
+        MoveCase{"bin_stub_long_program_above_its_payload", &bin_stub, false, 0xA000, 0xA000, 8000, true, ""},
+        MoveCase{"chained_stub_long_program_above_its_payload", &chained_bin_stub, true, 0x9800, 0x9900, 9000,
+                 true, ""}),
     [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -269,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // The count wraps at 16 bits: start 0xC000 with end word 0x0000 moves 16384
-// bytes, up to 0xFFFF. On a real MSX that move would cover the stack, the
+// bytes, up to 0xFFFF (downwards, since the destination lies above the
+// payload and overlaps its end). On a real MSX that move would cover the stack, the
 // copier and the slot register; the machine keeps BASIC's stack in page 2
 // and drops the copier's writes to page 3 after logging them, so the whole
 // move can be seen.
@@ -302,8 +311,9 @@ TEST_P(WrappedCount, MovesSixteenKilobytesUpToTheTopOfMemory) {
     const std::vector<msx::MemoryAccess> moved = writes_to(machine, start, wrapped_length);
     ASSERT_EQ(moved.size(), wrapped_length);
     for (std::size_t i = 0; i < wrapped_length; ++i) {
-        ASSERT_EQ(moved[i].address, start + i) << "upwards, lowest address first";
-        ASSERT_EQ(moved[i].value, payload[i]) << "byte " << i;
+        const std::size_t byte = wrapped_length - 1 - i;
+        ASSERT_EQ(moved[i].address, start + byte) << "highest address first";
+        ASSERT_EQ(moved[i].value, payload[byte]) << "byte " << byte;
     }
 }
 
