@@ -1,0 +1,150 @@
+// The MP3 export of a 60-second tape against the same lame command run
+// alone on the same 16-bit WAV. What the export adds is the backup copy,
+// the widening, the restore and the wait for the encoder; the wait must cost
+// nothing beyond the encoder's own time (no blind sleeps, no polling of the
+// MP3's size). Prints both times (median of several runs) and the difference.
+//
+//   build/mp3_export_bench [directory]     (default: a fresh directory in /tmp)
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "bench_support.h"
+#include "output/mp3_export.h"
+#include "run/resources.h"
+#include "run/settings.h"
+#include "signal/signal_params.h"
+#include "signal/widen.h"
+#include "tape/encode_single.h"
+
+namespace {
+
+constexpr int runs = 5;
+constexpr int bitrate = 192;
+constexpr double target_seconds = 60.0;
+// What the step may add to the encoder's own time.
+constexpr double allowed_overhead_seconds = 0.2;
+
+// At 1200 baud a byte frame is 11 cells of 10 samples at 11025 Hz, and the
+// tape's silences and sync runs around one BASIC file take 11 s: this many
+// program bytes make a tape of about 60 seconds.
+constexpr std::size_t program_bytes = 4900;
+
+std::vector<unsigned char> basic_input()
+{
+    std::vector<unsigned char> image(program_bytes);
+    image[0] = 0xFF;  // the marker of a tokenized BASIC file
+    for (std::size_t i = 1; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 37);
+    return image;
+}
+
+long file_size(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+void set_up_run(const char* wav_path)
+{
+    std::memset(&run_state, 0, sizeof run_state);
+    std::strcpy(run_state.first_name, "bench.bas");
+    std::strcpy(run_state.first_name_as_typed, "bench.bas");
+    std::strcpy(run_state.base_name, "bench");
+    std::strcpy(run_state.wav_path, wav_path);
+    settings = EncodeSettings{};
+    settings.baud = 1200;
+    settings.amplitude = 100;
+    settings.wide_output = 0;
+    settings.mp3_wanted = 1;
+    settings.mp3_bitrate = bitrate;
+    settings.stretch_factor = 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir;
+    if (argc > 1) {
+        dir = argv[1];
+    } else {
+        char pattern[] = "/tmp/tonelux-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    if (chdir(dir.c_str()) != 0) {
+        std::perror(dir.c_str());
+        return 1;
+    }
+
+    bench::write_whole("bench.bas", basic_input());
+    bench::run_in_child(
+        [] {
+            set_up_run("bench.wav");
+            init_signal();
+            encode_single();
+            // The encoder leaves the 8-bit WAV open for the run to close.
+            release_resources();
+        },
+        nullptr);
+    std::rename("bench.wav", "source.wav");
+    const long eight_bit_size = file_size("source.wav");
+    const double tape_seconds = static_cast<double>(eight_bit_size - 93) / 11025.0;
+
+    // The file lame is given by the export: the widened form of the tape.
+    std::system("cp source.wav alone.wav");
+    bench::run_in_child(
+        [] {
+            set_up_run("alone.wav");
+            widen_wav();
+        },
+        nullptr);
+
+    std::vector<double> export_times;
+    std::vector<double> alone_times;
+    for (int i = 0; i < runs; ++i) {
+        std::system("cp source.wav bench.wav");
+        std::remove("bench.mp3");
+        export_times.push_back(bench::run_in_child(
+            [] {
+                set_up_run("bench.wav");
+                export_mp3();
+            },
+            nullptr));
+        if (file_size("bench.mp3") <= 0 || file_size("bench.wav") != eight_bit_size) {
+            std::fprintf(stderr, "the export did not leave the MP3 and the 8-bit WAV\n");
+            return 1;
+        }
+
+        std::remove("alone.mp3");
+        alone_times.push_back(bench::run_in_child(
+            [] {
+                const char* const arguments[] = {
+                    "lame", "--silent", "-q", "0", "-b", "192", "-k", "-m", "m", "--cbr", "--noath", "--id3v2-latin1",
+                    "--tt", "Tonelux2: Bench (MSX 1200 baud) 192 kbps", "--tc",
+                    "This MP3 file was produced by Tonelux2", "alone.wav", "alone.mp3", nullptr,
+                };
+                // Its warnings on standard error belong to neither side.
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDERR_FILENO);
+                execvp("lame", const_cast<char* const*>(arguments));
+                _exit(127);
+            },
+            nullptr));
+    }
+
+    const double step = bench::median(export_times);
+    const double alone = bench::median(alone_times);
+    std::printf("MP3 export of a %.1f s tape (target %.0f s), 8-bit WAV, %d kbps\n", tape_seconds, target_seconds,
+                bitrate);
+    std::printf("  whole export step  %7.1f ms\n", step * 1000);
+    std::printf("  lame alone         %7.1f ms\n", alone * 1000);
+    std::printf("  step adds          %7.1f ms  (allowed %.0f ms)%s\n", (step - alone) * 1000,
+                allowed_overhead_seconds * 1000, step - alone <= allowed_overhead_seconds ? "" : "  OVER");
+
+    if (argc <= 1) {
+        std::system(("rm -rf " + dir).c_str());
+    }
+    return 0;
+}
