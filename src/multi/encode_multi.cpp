@@ -47,19 +47,15 @@ const char* shown_name(int index)
     return run_state.file_list[first_file_position + index];
 }
 
-void load_whole_input(int index)
-{
-    load_input(opened_name(index));
-    if (slots.input_buffer_size < multi_min_input_size) {
-        fatal_error(error_read_input);
-    }
-}
 
 bool prescan(int file_count)
 {
     bool loader_chain = false;
     for (int i = 0; i < file_count; ++i) {
-        load_whole_input(i);
+        load_input(opened_name(i));
+        if (slots.input_buffer_size < multi_min_input_size) {
+            fatal_error(error_read_input);
+        }
         const std::uint8_t* image = slots.input_buffer;
         const std::size_t size = slots.input_buffer_size;
         if (i == 0) {
@@ -137,7 +133,7 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     write_header_part(identification_of(plan.type), tape_name);
     advance_chained_stub(stub, tape_name);
 
-    load_whole_input(index);
+    load_input(opened_name(index));
     const std::uint8_t* image = slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     // The header already promises the planned number of samples, and the

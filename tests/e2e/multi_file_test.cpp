@@ -640,6 +640,7 @@ Bytes with_byte_changed(Bytes image, std::size_t at)
 
 INSTANTIATE_TEST_SUITE_P(Table, FileChangedAfterPrescan,
                          testing::Values(ChangedCase{"grown_by_a_byte", bas_image(31)},
+                                         ChangedCase{"shrunk_below_ten_bytes", bas_image(8)},
                                          ChangedCase{"same_size_other_bytes", with_byte_changed(bas_image(30), 12)}),
                          [](const testing::TestParamInfo<ChangedCase>& info) {
                              return std::string(info.param.name);
