@@ -17,9 +17,10 @@
 
 namespace {
 
-// The smallest BASIC program the encoder takes: the 0xFF marker and a few
-// program bytes.
-const std::vector<unsigned char> small_basic = {0xFF, 0x0A, 0x80, 0x0A, 0x00, 0x91, 0x00};
+// A small BASIC program: the 0xFF marker and a few program bytes, enough
+// for both encoders (the multi-file one looks at the first ten bytes).
+const std::vector<unsigned char> small_basic = {0xFF, 0x0A, 0x80, 0x0A, 0x00, 0x91, 0x22, 0x41,
+                                                0x22, 0x00, 0x00, 0x00};
 
 // The encoder's last line for game.bas, after which the export begins.
 const std::string format_line = "\n  [ game.bas ]: File format - BAS (tokenized Basic program)\n";
@@ -78,11 +79,18 @@ int occurrences(const std::string& text, const std::string& part)
 // The WAV the same answers make without an MP3, in a directory of its own:
 // what the export must leave behind.
 std::vector<unsigned char> wav_made_without_mp3(const std::string& input_name, const std::string& answers,
-                                                const std::string& wav_name)
+                                                const std::string& wav_name,
+                                                const std::vector<std::string>& more_inputs = {})
 {
     ScratchDirectory dir;
-    write_file_bytes(dir.file(input_name), small_basic);
-    const ToolResult r = run_tonelux({"/e", input_name}, answers, dir.path());
+    std::vector<std::string> arguments = {more_inputs.empty() ? "/e" : "/m", input_name};
+    for (const std::string& name : more_inputs) {
+        arguments.push_back(name);
+    }
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        write_file_bytes(dir.file(arguments[i]), small_basic);
+    }
+    const ToolResult r = run_tonelux(arguments, answers, dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
     return read_file_bytes(dir.file(wav_name));
 }
@@ -140,6 +148,7 @@ struct ExportCase {
     std::string mp3_name;
     std::string title;
     std::string bit_rate;           // bits per second, as ffprobe gives it
+    std::vector<std::string> more_inputs = {};  // a multi-file tape when not empty
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os)
@@ -152,10 +161,19 @@ class RealEncoder : public testing::TestWithParam<ExportCase> {};
 TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
 {
     const ExportCase& c = GetParam();
-    const std::vector<unsigned char> expected_wav = wav_made_without_mp3(c.input_name, c.answers_without_mp3, c.wav_name);
+    const std::vector<unsigned char> expected_wav =
+        wav_made_without_mp3(c.input_name, c.answers_without_mp3, c.wav_name, c.more_inputs);
 
     ScratchDirectory dir;
-    write_file_bytes(dir.file(c.input_name), small_basic);
+    std::vector<std::string> arguments = {c.more_inputs.empty() ? "/e" : "/m", c.input_name};
+    std::set<std::string> expected_files = {c.wav_name, c.mp3_name};
+    for (const std::string& name : c.more_inputs) {
+        arguments.push_back(name);
+    }
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        write_file_bytes(dir.file(arguments[i]), small_basic);
+        expected_files.insert(arguments[i]);
+    }
     // Commands a shell would run for the names with shell characters; no
     // shell is involved, so none of them may run.
     ScratchDirectory traps;
@@ -163,8 +181,7 @@ TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
     for (const char* command : {"x", "x.wav", "x.mp3", "a1", "touch.wav"}) {
         write_script(traps.file(command), "touch '" + marker + "'\n");
     }
-    const ToolResult r = run_tonelux({"/e", c.input_name}, c.answers, dir.path(),
-                                     {"PATH=" + traps.path() + ":" + system_path});
+    const ToolResult r = run_tonelux(arguments, c.answers, dir.path(), {"PATH=" + traps.path() + ":" + system_path});
 
     EXPECT_EQ(r.status, 0) << r.output;
     int dots = 0;
@@ -176,7 +193,7 @@ TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
     EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
 
     EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);
-    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{c.input_name, c.wav_name, c.mp3_name}));
+    EXPECT_EQ(directory_listing(dir.path()), expected_files);
 
     Probe p = probe_mp3(dir.file(c.mp3_name));
     EXPECT_EQ(p.run.status, 0);
@@ -207,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"dollar_in_name_expands_nothing", "a1$x.bas", "111y1n", "111nn", "a1$x.wav", "a1$x.mp3",
                    "Tonelux2: A1$x (MSX 1200 baud) 192 kbps", "192000"},
         ExportCase{"backquotes_in_name_run_no_command", "a`x`.bas", "111y1n", "111nn", "a`x`.wav", "a`x`.mp3",
-                   "Tonelux2: A`x` (MSX 1200 baud) 192 kbps", "192000"}),
+                   "Tonelux2: A`x` (MSX 1200 baud) 192 kbps", "192000"},
+        ExportCase{"multi_file_tape_named_after_its_first_file", "ab.bas", "111y1n", "111nn", "ab.wav", "ab.mp3",
+                   "Tonelux2: Ab (MSX 1200 baud) 192 kbps", "192000", {"cd.bas"}}),
     [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // ---- where the encoder is looked for ---------------------------------------
