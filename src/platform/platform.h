@@ -62,11 +62,11 @@ bool platform_encoder_present();
 // options in order, the input WAV and, last, the output MP3; the list ends
 // with a null pointer. The arguments reach the encoder exactly as given, so
 // no file name can change the command (POSIX: started directly, no shell;
-// Win32: through a batch file named after the output with ".bat" in place
-// of ".mp3", every file name quoted and every % doubled, deleted once the
-// encoder has ended). Nothing of the encoder is shown: its output is
-// captured for platform_encoder_output(). False when it could not be
-// started; then platform_encoder_output() says why.
+// Win32: through a batch file named after the input WAV's stem with ".bat",
+// every file name quoted and every % doubled, deleted once the encoder has
+// ended). Nothing of the encoder is shown (POSIX: its output is captured
+// for platform_encoder_output(); Win32: a hidden window). False when it
+// could not be started.
 bool platform_encoder_start(const char* const* argv);
 
 // Waits up to `timeout_ms` for the started encoder to end. True when it has
@@ -76,8 +76,8 @@ bool platform_encoder_start(const char* const* argv);
 // True with status -1 when no encoder was started.
 bool platform_encoder_wait(int timeout_ms, int* exit_status);
 
-// What the encoder printed, zero-terminated (possibly cut short); or why it
-// could not be started.
+// What the encoder printed, zero-terminated (possibly cut short), or why it
+// could not be started; empty where the platform does not collect it.
 const char* platform_encoder_output();
 
 // ---- sound -----------------------------------------------------------------
