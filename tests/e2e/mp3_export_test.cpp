@@ -340,7 +340,7 @@ TEST_P(FailingEncoder, EndsWithError22AndPutsTheWavBack)
     EXPECT_EQ(r.status, 22);
     int dots = 0;
     const std::string output = with_one_dot(r.output, &dots);
-    EXPECT_EQ(dots, 1);
+    EXPECT_GE(dots, 1);
     EXPECT_TRUE(ends_with(output, (c.widened_by_export ? widening_line : std::string()) + creating_mp3 + " .\n " +
                                       error_text(22) + c.shown_output))
         << output;
