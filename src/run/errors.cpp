@@ -47,8 +47,10 @@ void set_error_detail(const char* text)
 
 void fatal_error(int code)
 {
-    release_resources();
+    // The sound is stopped first: the playback thread may still be reading
+    // the WAV image held in input_buffer.
     platform_sound_stop();
+    release_resources();
     console_write("\n\n");
     console_colour(colour_bright_red);
     if (code >= 1 && code <= error_code_count) {
