@@ -9,40 +9,16 @@
 
 #include "expected_texts.h"
 #include "loaders/loader_images.h"
+#include "support/msx_images.h"
 #include "support/tape_decoder.h"
 #include "support/tool_runner.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes rom_image(std::size_t size, std::uint16_t init)
-{
-    Bytes image(size);
-    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 29 + 5);
-    image[0] = 'A';
-    image[1] = 'B';
-    image[2] = static_cast<std::uint8_t>(init);
-    image[3] = static_cast<std::uint8_t>(init >> 8);
-    return image;
-}
 
-Bytes slice(const Bytes& b, std::size_t from, std::size_t count)
-{
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
-}
 
-std::uint8_t sum(const Bytes& b)
-{
-    return static_cast<std::uint8_t>(std::accumulate(b.begin(), b.end(), 0u));
-}
 
-Bytes address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)
-{
-    return {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-            static_cast<std::uint8_t>(end),   static_cast<std::uint8_t>(end >> 8),
-            static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8)};
-}
 
 // What one loader file's data block must hold.
 struct LoaderExpectation {

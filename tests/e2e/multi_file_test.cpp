@@ -17,82 +17,22 @@
 
 #include "expected_texts.h"
 #include "loaders/loader_images.h"
+#include "support/msx_images.h"
 #include "support/tape_decoder.h"
 #include "support/tool_runner.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes bas_image(std::size_t size)
-{
-    Bytes image(size);
-    image[0] = 0xFF;
-    for (std::size_t i = 1; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return image;
-}
 
-Bytes asc_image(std::size_t size)
-{
-    Bytes image;
-    const std::string line = "10 PRINT \"TONELUX\"\r\n";
-    while (image.size() < size) image.push_back(static_cast<std::uint8_t>(line[image.size() % line.size()]));
-    return image;
-}
 
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
 
-Bytes bin_image(std::uint16_t start, std::uint16_t end, std::uint16_t exec, std::size_t program_bytes,
-                unsigned seed = 1)
-{
-    Bytes image = {0xFE, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-                   static_cast<std::uint8_t>(end), static_cast<std::uint8_t>(end >> 8),
-                   static_cast<std::uint8_t>(exec), static_cast<std::uint8_t>(exec >> 8)};
-    for (std::size_t i = 0; i < program_bytes; ++i) image.push_back(static_cast<std::uint8_t>(i * 13 + seed));
-    return image;
-}
 
-Bytes rom_image(std::size_t size)
-{
-    Bytes image(size, 0x00);
-    image[0] = 'A';
-    image[1] = 'B';
-    image[3] = 0x40;
-    return image;
-}
 
-Bytes slice(const Bytes& b, std::size_t from, std::size_t count)
-{
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
-}
 
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
-std::uint8_t sum(const Bytes& b)
-{
-    return static_cast<std::uint8_t>(std::accumulate(b.begin(), b.end(), 0u));
-}
 
-Bytes address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)
-{
-    return {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-            static_cast<std::uint8_t>(end),   static_cast<std::uint8_t>(end >> 8),
-            static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8)};
-}
 
-void put_word(Bytes& b, std::size_t at, std::uint16_t value)
-{
-    b[at] = static_cast<std::uint8_t>(value);
-    b[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // StarterStub as a chain carries it: the tape name at 14..19, the stored
 // "part 1" kept at 21..26.

@@ -10,54 +10,18 @@
 
 #include "expected_texts.h"
 #include "loaders/loader_images.h"
+#include "support/msx_images.h"
 #include "support/tape_decoder.h"
 #include "support/tool_runner.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes bas_image(std::size_t size)
-{
-    Bytes image(size);
-    image[0] = 0xFF;
-    for (std::size_t i = 1; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return image;
-}
 
-Bytes asc_image(std::size_t size)
-{
-    Bytes image;
-    const std::string line = "10 PRINT \"TONELUX\"\r\n";
-    while (image.size() < size) image.push_back(static_cast<std::uint8_t>(line[image.size() % line.size()]));
-    return image;
-}
 
-Bytes bin_image(std::uint16_t start, std::uint16_t end, std::uint16_t exec, std::size_t program_bytes)
-{
-    Bytes image = {0xFE, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-                   static_cast<std::uint8_t>(end), static_cast<std::uint8_t>(end >> 8),
-                   static_cast<std::uint8_t>(exec), static_cast<std::uint8_t>(exec >> 8)};
-    for (std::size_t i = 0; i < program_bytes; ++i) image.push_back(static_cast<std::uint8_t>(i * 13 + 1));
-    return image;
-}
 
-Bytes slice(const Bytes& b, std::size_t from, std::size_t count)
-{
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
-}
 
-std::uint8_t sum(const Bytes& b)
-{
-    return static_cast<std::uint8_t>(std::accumulate(b.begin(), b.end(), 0u));
-}
 
-Bytes address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec)
-{
-    return {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-            static_cast<std::uint8_t>(end),   static_cast<std::uint8_t>(end >> 8),
-            static_cast<std::uint8_t>(exec),  static_cast<std::uint8_t>(exec >> 8)};
-}
 
 struct Encoded {
     ToolResult result;
@@ -277,10 +241,6 @@ TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
     }
 }
 
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Inputs,
