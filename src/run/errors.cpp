@@ -39,6 +39,10 @@ namespace {
 char error_detail[2048];
 }
 
+#if defined(TONELUX_FATAL_ERROR_JUMP)
+std::jmp_buf* fatal_error_jump = nullptr;
+#endif
+
 void set_error_detail(const char* text)
 {
     std::strncpy(error_detail, text, sizeof error_detail - 1);
@@ -65,5 +69,13 @@ void fatal_error(int code)
         }
     }
     platform_console_restore();
+#if defined(TONELUX_FATAL_ERROR_JUMP)
+    if (fatal_error_jump != nullptr) {
+        std::jmp_buf* target = fatal_error_jump;
+        fatal_error_jump = nullptr;
+        error_detail[0] = '\0';
+        std::longjmp(*target, code);
+    }
+#endif
     std::exit(code);
 }

@@ -3,6 +3,10 @@
 // and its code is the exit status.
 #pragma once
 
+#if defined(TONELUX_FATAL_ERROR_JUMP)
+#include <csetjmp>
+#endif
+
 enum ErrorCode : int {
     error_incorrect_parameter = 1,
     error_insufficient_information = 2,
@@ -41,6 +45,21 @@ extern const char ErrorTable[error_code_count][error_entry_size];
 // Releases every resource slot, prints the message in red after two line
 // breaks, and ends the process with the code as exit status.
 [[noreturn]] void fatal_error(int code);
+
+#if defined(TONELUX_FATAL_ERROR_JUMP)
+// Fuzz builds only (the definition is set for the fuzz targets' own copy of
+// the core library, never for tonelux2 or the test suite). A fuzz target
+// runs thousands of inputs in one process, and a process per input would
+// cost libFuzzer its coverage feedback; so while this points at a jump
+// buffer, fatal_error does all it always does (stops the sound, releases
+// every slot, prints the message, restores the console) and then, instead
+// of std::exit, longjmps to the buffer with the code as setjmp's value.
+// The pointer is emptied before the jump, so a second failure without a
+// fresh setjmp ends the process as usual. Nothing between the setjmp and
+// fatal_error may own a resource outside the slots: the jump runs no
+// destructors.
+extern std::jmp_buf* fatal_error_jump;
+#endif
 
 // Text printed under the error message before the process ends, for
 // details that only the platform knows (such as what the MP3 encoder said).

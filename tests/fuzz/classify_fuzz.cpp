@@ -1,0 +1,81 @@
+// Loading and classification of one input image: the steps that decide
+// whether the program takes a file and as what, before anything is
+// written. Every outcome must be one of the refusals the program has or an
+// accepted kind whose tape plan can be computed.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "fuzz_harness.h"
+#include "loaders/loader_images.h"
+#include "multi/file_plan.h"
+#include "run/errors.h"
+#include "run/resources.h"
+#include "signal/signal_params.h"
+#include "tape/cartridge.h"
+#include "tape/input_image.h"
+#include "tape/single_plan.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+constexpr char input_name[] = "game.bin";
+
+void load_and_classify(void*)
+{
+    load_input(input_name);
+    const std::uint8_t* image = slots.input_buffer;
+    const std::size_t size = slots.input_buffer_size;
+    if (size < min_input_size || size > max_input_size) {
+        fuzz_invariant_failed("load_input accepted a size outside 5..33000", min_input_size, static_cast<long>(size));
+    }
+
+    // The single-file decision, as encode_single makes it.
+    TapeFileType type = tape_type_none;
+    int refusal = classify_image(image, size, &type);
+    if (refusal == 0 && type == tape_type_bin) {
+        refusal = check_bin_image(image, size, bin_stub_payload_address);
+    }
+    if (refusal == 0 && type == tape_type_rom) {
+        refusal = check_cartridge_image(image, static_cast<std::uint32_t>(size));
+    }
+    if (refusal == 0) {
+        if (type < tape_type_bas || type > tape_type_asc) {
+            fuzz_invariant_failed("accepted image without a kind", tape_type_bas, type);
+        }
+        for (const UnitSamples& units : {unit_samples(signal_sample_rate, 10), unit_samples(signal_sample_rate, 5)}) {
+            plan_data_size(single_tape_plan(type, static_cast<std::uint32_t>(size), image[3]), units);
+        }
+    }
+
+    // The multi-file decision, on both kinds of tape.
+    if (size >= multi_min_input_size) {
+        for (const bool loader_chain : {false, true}) {
+            TapeFileType multi_type = tape_type_none;
+            if (prescan_refusal(image, size, loader_chain, &multi_type) == 0) {
+                const FilePlan plan = plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
+                multi_data_size(&plan, 1, unit_samples(signal_sample_rate, 10));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_setup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_reset_state();
+    fuzz_write_file(input_name, data, size);
+    const int code = fuzz_guarded(load_and_classify, nullptr);
+    const bool size_refused = size < min_input_size || size > max_input_size;
+    if (size_refused != (code == error_input_not_processable)) {
+        fuzz_invariant_failed("loading: error 8 exactly for sizes outside 5..33000", size_refused ? 8 : 0, code);
+    }
+    return 0;
+}
