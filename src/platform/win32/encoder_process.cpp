@@ -1,9 +1,14 @@
 // Win32 MP3 encoder: lame.exe with lame_enc.dll in the current directory,
-// run through a batch file of 1024 bytes (the command, then zero bytes),
-// started by the shell with the verb "open" in a hidden window. Unlike the
-// fire-and-forget start of old, the process is kept and waited for, so a
+// run through a batch file of 1024 bytes, started by the shell with the
+// verb "open" in a hidden window. The process is kept and waited for, so a
 // failing encoder is noticed and the batch file is deleted only once
 // nothing reads it any more.
+//
+// The batch file holds the command, then a line that ends the batch with
+// the encoder's own status, then zero bytes up to 1024. Without that line
+// cmd.exe goes on to read the zero bytes as more commands (Wine's cmd.exe
+// spins on them for ever), and the exit status of the batch would not be
+// the encoder's.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -15,15 +20,17 @@
 namespace {
 
 constexpr std::size_t batch_file_length = 1024;
+// %errorlevel% is expanded when this line is read, after the encoder ended.
+constexpr char batch_end[] = "\r\nexit /b %errorlevel%\r\n";
+constexpr std::size_t batch_end_length = sizeof batch_end - 1;
 
 char batch_path[MAX_PATH];
 HANDLE encoder_process = nullptr;
 
 bool append(char* command, std::size_t& length, const char* text, std::size_t text_length)
 {
-    // One byte stays for the terminating zero, as in the text buffer the
-    // command is built in.
-    if (length + text_length >= batch_file_length) {
+    // Room stays for the closing line and a terminating zero.
+    if (length + text_length + batch_end_length >= batch_file_length) {
         return false;
     }
     std::memcpy(command + length, text, text_length);
@@ -79,7 +86,11 @@ bool append_argument(char* command, std::size_t& length, const char* argument, b
 
 // The batch file is named after the WAV file the encoder reads, the last
 // argument but one: the stem (its name up to the first dot, without any
-// directory part) plus ".bat", beside it in the current directory.
+// directory part) plus ".bat", beside it in the current directory. The
+// shell starts a batch file as `cmd /c "path"`, and on that command line
+// cmd.exe expands %NAME% with no way to escape it, so a stem such as %path%
+// would start some other file; each % of the stem becomes _ in the batch
+// file's name (the names inside the batch file keep theirs).
 bool form_batch_path(const char* wav_path)
 {
     const char* name = wav_path;
@@ -95,7 +106,9 @@ bool form_batch_path(const char* wav_path)
     if (stem_length == 0 || stem_length + 5 > sizeof batch_path) {
         return false;
     }
-    std::memcpy(batch_path, name, stem_length);
+    for (std::size_t i = 0; i < stem_length; ++i) {
+        batch_path[i] = name[i] == '%' ? '_' : name[i];
+    }
     std::memcpy(batch_path + stem_length, ".bat", 5);
     return true;
 }
@@ -103,7 +116,9 @@ bool form_batch_path(const char* wav_path)
 bool write_batch_file(const char* command)
 {
     char contents[batch_file_length] = {};
-    std::memcpy(contents, command, std::strlen(command));
+    const std::size_t command_length = std::strlen(command);
+    std::memcpy(contents, command, command_length);
+    std::memcpy(contents + command_length, batch_end, batch_end_length);
     const HANDLE file =
         CreateFileA(batch_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -1,0 +1,56 @@
+/* A stand-in for lame.exe in the Windows tests: records the command line it
+ * was started with, exactly as the process received it, into
+ * lame_command.txt in the current directory, copies every batch file there
+ * (the one that started it is still there while it runs) to NAME.seen,
+ * writes a small file under the output name (its last argument) and exits
+ * with the status found in the first byte of lame_status.txt, when that
+ * file exists (0 otherwise). */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv)
+{
+    FILE* record = fopen("lame_command.txt", "wb");
+    if (record == NULL) {
+        return 100;
+    }
+    fputs(GetCommandLineA(), record);
+    fputc('\n', record);
+    /* Each argument as the C runtime split it, one per line. */
+    for (int i = 1; i < argc; ++i) {
+        fprintf(record, "[%s]\n", argv[i]);
+    }
+    fclose(record);
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("*.bat", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            char seen[MAX_PATH + 8];
+            snprintf(seen, sizeof seen, "%s.seen", found.cFileName);
+            CopyFileA(found.cFileName, seen, FALSE);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
+    if (argc >= 2) {
+        FILE* mp3 = fopen(argv[argc - 1], "wb");
+        if (mp3 == NULL) {
+            return 101;
+        }
+        fputs("stand-in MP3", mp3);
+        fclose(mp3);
+    }
+
+    int status = 0;
+    FILE* wanted = fopen("lame_status.txt", "rb");
+    if (wanted != NULL) {
+        const int first = fgetc(wanted);
+        status = first >= '0' && first <= '9' ? first - '0' : 0;
+        fclose(wanted);
+    }
+    return status;
+}

@@ -1,0 +1,53 @@
+# The Windows smoke suite: the cross-built tonelux2.exe run under Wine next
+# to the Linux build of the same sources. Registered only when
+# TONELUX_WINDOWS_EXE names an existing tonelux2.exe (scripts/build-windows
+# makes one); the Wine prefix is the directory "wineprefix" beside it, which
+# tests/windows/wine_session starts and stops.
+if(NOT TONELUX_WINDOWS_EXE OR NOT EXISTS "${TONELUX_WINDOWS_EXE}")
+    return()
+endif()
+
+find_program(TONELUX_WINE wine)
+find_program(TONELUX_MINGW_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc)
+find_program(TONELUX_SCRIPT script)
+if(NOT TONELUX_WINE OR NOT TONELUX_MINGW_CC OR NOT TONELUX_SCRIPT)
+    message(FATAL_ERROR "The Windows tests need wine, MinGW-w64 and script (scripts/setup installs them)")
+endif()
+
+get_filename_component(windows_build_dir "${TONELUX_WINDOWS_EXE}" DIRECTORY)
+set(wine_prefix "${windows_build_dir}/wineprefix")
+set(windows_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(windows_work "${CMAKE_CURRENT_BINARY_DIR}/windows")
+
+# The stand-in encoder is a Windows program itself: the batch file runs
+# lame.exe, which cmd.exe only starts when it is a real executable.
+set(stand_in_lame "${windows_work}/stand_in_lame.exe")
+add_custom_command(
+    OUTPUT ${stand_in_lame}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_work}
+    COMMAND ${TONELUX_MINGW_CC} -O2 -static -o ${stand_in_lame} ${windows_dir}/stand_in_lame.c
+    DEPENDS ${windows_dir}/stand_in_lame.c
+    COMMENT "Building the stand-in lame.exe with MinGW-w64"
+    VERBATIM)
+add_custom_target(windows_stand_in_lame ALL DEPENDS ${stand_in_lame})
+
+# The Wine server is started once for the suite; ctest orders these two
+# around every test that needs them. With it already started by the caller
+# (scripts/test), starting again is harmless.
+add_test(NAME windows.wine_start COMMAND ${windows_dir}/wine_session start ${wine_prefix})
+add_test(NAME windows.wine_stop COMMAND ${windows_dir}/wine_session stop ${wine_prefix})
+set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+set(windows_cases
+    command_line encode terminal playback_8bit playback_16bit
+    mp3_made mp3_3600_baud_and_names mp3_encoder_fails mp3_library_missing)
+foreach(case ${windows_cases})
+    add_test(NAME windows.${case}
+        COMMAND ${windows_dir}/smoke ${case} ${TONELUX_WINDOWS_EXE} $<TARGET_FILE:tonelux2> ${stand_in_lame}
+                ${PROJECT_SOURCE_DIR}/examples ${windows_work})
+    set_tests_properties(windows.${case} PROPERTIES
+        FIXTURES_REQUIRED wine
+        ENVIRONMENT "WINEPREFIX=${wine_prefix};WINEDEBUG=-all"
+        TIMEOUT 300)
+endforeach()
