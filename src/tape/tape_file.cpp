@@ -113,6 +113,11 @@ void write_tape_end()
                                 signal_params.sample_rate +
                             final_silence_extra_samples));
     check(write_wav_trailer());
+    // The stream holds up to its whole buffer of samples that have not
+    // reached the file yet; a full disk shows only when they are written.
+    // Without this flush a tape shorter than the buffer would be reported
+    // done while the file holds only its first part.
+    check(std::fflush(slots.wav_file) != 0 ? 1 : 0);
 }
 
 void write_loader_block(const std::uint8_t* loader, std::size_t loader_length, const std::uint8_t* payload,

@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,11 +42,26 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
     return result;
 }
 
-}  // namespace
+// Limits and identity, set in the child between fork and exec.
+void prepare_child(const ChildOptions& options)
+{
+    if (options.file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(125);
+        }
+    }
+    if (options.unprivileged && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(unprivileged_user_id) != 0 || setuid(unprivileged_user_id) != 0) {
+            _exit(125);
+        }
+    }
+}
 
-ToolResult run_program_in(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& input, const std::string& directory,
-                          const std::vector<std::string>& environment)
+ToolResult run_child(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& input, const std::string& directory,
+                     const std::vector<std::string>& environment, const ChildOptions& options)
 {
     int to_child[2];
     int from_child[2];
@@ -84,6 +101,7 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
         if (chdir(directory.c_str()) != 0) {
             _exit(126);
         }
+        prepare_child(options);
         if (program.find('/') == std::string::npos) {
             environ = env.data();
             execvp(program.c_str(), argv.data());
@@ -100,7 +118,11 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
     ToolResult result{};
     std::size_t written = 0;
     int in_fd = to_child[1];
-    if (input.empty()) {
+    // With a pause to come, input stays open (but is not polled) once
+    // `input` is written, until the pause text has been seen.
+    bool pause_pending = !options.pause_text.empty();
+    bool input_done = input.empty();
+    if (input_done && !pause_pending) {
         close(in_fd);
         in_fd = -1;
     }
@@ -111,7 +133,7 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
         int count = 0;
         if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
         if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
-        if (in_fd >= 0) fds[count++] = {in_fd, POLLOUT, 0};
+        if (in_fd >= 0 && !input_done) fds[count++] = {in_fd, POLLOUT, 0};
         if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -122,8 +144,11 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
                 const ssize_t n = write(in_fd, input.data() + written, input.size() - written);
                 if (n > 0) written += static_cast<std::size_t>(n);
                 if (n < 0 || written == input.size()) {
-                    close(in_fd);
-                    in_fd = -1;
+                    input_done = true;
+                    if (!pause_pending) {
+                        close(in_fd);
+                        in_fd = -1;
+                    }
                 }
                 continue;
             }
@@ -135,6 +160,17 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
                 continue;
             }
             (fds[i].fd == out_fd ? result.output : result.errors).append(block, static_cast<std::size_t>(n));
+            if (pause_pending && input_done && result.output.find(options.pause_text) != std::string::npos) {
+                pause_pending = false;
+                if (options.meanwhile) {
+                    options.meanwhile();
+                }
+                if (in_fd >= 0) {
+                    (void)!write(in_fd, options.after.data(), options.after.size());
+                    close(in_fd);
+                    in_fd = -1;
+                }
+            }
         }
     }
     if (in_fd >= 0) close(in_fd);
@@ -143,6 +179,22 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+}  // namespace
+
+ToolResult run_program_in(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& input, const std::string& directory,
+                          const std::vector<std::string>& environment)
+{
+    return run_child(program, arguments, input, directory, environment, ChildOptions{});
+}
+
+ToolResult run_tonelux_with(const ChildOptions& options, const std::vector<std::string>& arguments,
+                            const std::string& input, const std::string& directory,
+                            const std::vector<std::string>& environment)
+{
+    return run_child(TONELUX2_PROGRAM, arguments, input, directory, environment, options);
 }
 
 ToolResult run_tonelux(const std::vector<std::string>& arguments, const std::string& input,

@@ -1,6 +1,7 @@
 // Runs the built tonelux2 in a directory of its own, answers piped in.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,30 @@ ToolResult run_tonelux(const std::vector<std::string>& arguments, const std::str
 ToolResult run_program_in(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& input, const std::string& directory,
                           const std::vector<std::string>& environment = {});
+
+// What a run may add to the plain one: limits and an identity for the
+// child, and one pause at a point the output shows.
+struct ChildOptions {
+    // RLIMIT_FSIZE of the child in bytes, with SIGXFSZ ignored, so that a
+    // write past it fails with EFBIG as on a full file system; -1: none.
+    long file_size_limit = -1;
+    // When the tests run as root, the child runs as the unprivileged user
+    // nobody, so that file permissions apply to it (root passes them all).
+    // The directory and the program must then be reachable for nobody.
+    bool unprivileged = false;
+    // Standard input stays open after `input` until `pause_text` appears in
+    // the output; then `meanwhile` runs, `after` is written and input ends.
+    std::string pause_text;
+    std::function<void()> meanwhile;
+    std::string after;
+};
+
+ToolResult run_tonelux_with(const ChildOptions& options, const std::vector<std::string>& arguments,
+                            const std::string& input, const std::string& directory,
+                            const std::vector<std::string>& environment = {});
+
+// The user the unprivileged child runs as.
+inline constexpr unsigned unprivileged_user_id = 65534;
 
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDirectory {

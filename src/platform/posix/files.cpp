@@ -69,6 +69,12 @@ bool platform_file_replace(const char* from, const char* to)
 
 bool platform_file_exists(const char* path)
 {
+    // fopen opens a directory for reading too; a directory is no file to
+    // overwrite (and on Windows no file that opens).
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     std::FILE* probe = std::fopen(path, "rb");
     if (probe == nullptr) {
         return false;

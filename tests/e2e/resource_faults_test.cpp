@@ -1,0 +1,382 @@
+// The program against a world that fails it: a file system that fills up
+// while the tape is written or widened, an output it may not create, an
+// input it may not read, and an input that changes under it. Each ends with
+// its own error and never costs the user the input or a finished tape.
+//
+// A full file system is a file-size limit on the child (RLIMIT_FSIZE with
+// SIGXFSZ ignored): a write past it fails with EFBIG as on a full disk, and
+// it works the same for root. Permissions do not stop root, so the cases
+// that need them run the program as the unprivileged user nobody when the
+// tests run as root.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "expected_texts.h"
+#include "support/msx_images.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+const std::string bas_format = "BAS (tokenized Basic program)";
+const std::string bin_format = "BIN (binary program)";
+const std::string asc_format = "ASC (detokenized Basic program)";
+const std::string multi_overwrite_question = "\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ";
+const std::string converting = "\n Converting WAV file into 16 bit/stereo/44 kHz format...\n";
+
+// Speed, sampling, waveform and MP3, echoed as the run flow echoes them.
+std::string dialogue(const std::string& answers)
+{
+    return q_speed + answers.substr(0, 1) + q_sampling + answers.substr(1, 1) + q_waveform + answers.substr(2, 1) +
+           "\n" + q_mp3 + "N\n";
+}
+
+std::string creating(const std::string& wav_name)
+{
+    return "\n Creating output file \"" + wav_name + "\". Please wait...\n";
+}
+
+// The single-file format line ends its line; the multi-file one does not.
+std::string single_format_line(const std::string& name, const std::string& format)
+{
+    return "\n  [ " + name + " ]: File format - " + format + "\n";
+}
+
+std::string multi_format_line(const std::string& name, const std::string& format)
+{
+    return "\n  [ " + name + " ]: File format - " + format;
+}
+
+struct InputFile {
+    std::string name;
+    Bytes image;
+};
+
+std::vector<std::string> arguments_of(const std::string& key, const std::vector<InputFile>& files)
+{
+    std::vector<std::string> arguments = {key};
+    for (const InputFile& f : files) arguments.push_back(f.name);
+    return arguments;
+}
+
+void write_inputs(const ScratchDirectory& dir, const std::vector<InputFile>& files)
+{
+    for (const InputFile& f : files) write_file_bytes(dir.file(f.name), f.image);
+}
+
+void expect_inputs_untouched(const ScratchDirectory& dir, const std::vector<InputFile>& files)
+{
+    for (const InputFile& f : files) {
+        EXPECT_EQ(read_file_bytes(dir.file(f.name)), f.image) << f.name;
+    }
+}
+
+// A directory the unprivileged child can enter and read, with or without
+// the right to create files in it.
+void open_directory_to_all(const ScratchDirectory& dir, bool writable)
+{
+    ASSERT_EQ(chmod(dir.path().c_str(), writable ? 0777 : 0555), 0);
+}
+
+// ---- the file system fills up while the tape is written -------------------------
+
+struct FullCase {
+    const char* name;
+    std::string key;  // "/e" or "/m"
+    std::vector<InputFile> files;
+    long file_size_limit;
+    std::string console_after_dialogue;  // up to the error message
+};
+
+void PrintTo(const FullCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileSystemFullWhileWriting : public testing::TestWithParam<FullCase> {};
+
+TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
+{
+    const FullCase& c = GetParam();
+    ScratchDirectory dir;
+    write_inputs(dir, c.files);
+    ChildOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "111nn", dir.path());
+    EXPECT_EQ(r.status, 13) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("111") + c.console_after_dialogue + error_text(13));
+    EXPECT_EQ(r.errors, "");
+    expect_inputs_untouched(dir, c.files);
+    // What was written stays, as every failure after the WAV's creation
+    // leaves it; never more than the file system took.
+    EXPECT_TRUE(file_present(dir.file("game.wav")));
+    EXPECT_LE(file_length(dir.file("game.wav")), c.file_size_limit);
+}
+
+// 20000 program bytes at 1200 baud are about 2.2 MB of samples, more than
+// the WAV's 1 MB stream buffer: the limit is met by a write in mid-tape.
+// 1000 bytes are about 230 KB, all of it still in the buffer when the tape
+// ends: the limit is met only when the buffer goes to the file.
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileSystemFullWhileWriting,
+    testing::Values(
+        FullCase{"single_file_mid_tape", "/e", {{"game.bas", bas_image(20000)}}, 1500000,
+                 creating("game.wav") + single_format_line("game.bas", bas_format)},
+        FullCase{"single_file_tape_smaller_than_the_stream_buffer", "/e", {{"game.bas", bas_image(1000)}}, 100000,
+                 creating("game.wav") + single_format_line("game.bas", bas_format)},
+        FullCase{"single_file_no_room_for_the_header", "/e", {{"game.bin", bin_image(0xC000, 0xC0FF, 0xC000, 256)}},
+                 0, creating("game.wav") + single_format_line("game.bin", bin_format)},
+        FullCase{"multi_file_mid_tape",
+                 "/m",
+                 {{"game.bas", bas_image(12000)}, {"more.bas", bas_image(12000)}},
+                 1500000,
+                 creating("game.wav") + multi_format_line("game.bas", bas_format) +
+                     multi_format_line("more.bas", bas_format)},
+        FullCase{"multi_file_tape_smaller_than_the_stream_buffer",
+                 "/m",
+                 {{"game.bas", bas_image(300)}, {"more.asc", asc_image(300)}},
+                 100000,
+                 creating("game.wav") + multi_format_line("game.bas", bas_format) +
+                     multi_format_line("more.asc", asc_format)}),
+    [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+// ---- the file system fills up while the tape is widened -------------------------
+
+struct WideningCase {
+    const char* name;
+    std::string key;
+    std::vector<InputFile> files;
+    std::string console_after_dialogue;  // up to the widening's own line
+};
+
+void PrintTo(const WideningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileSystemFullWhileWidening : public testing::TestWithParam<WideningCase> {};
+
+// The 8-bit tape of these inputs is about 230 KB (single) or 460 KB (multi),
+// its 16-bit form sixteen times that: 1 MB holds the one, not the other.
+constexpr long room_for_the_8bit_tape_only = 1000000;
+
+TEST_P(FileSystemFullWhileWidening, EndsWithError18AndKeepsThe8BitTape)
+{
+    const WideningCase& c = GetParam();
+    ScratchDirectory reference;
+    write_inputs(reference, c.files);
+    const ToolResult plain = run_tonelux(arguments_of(c.key, c.files), "111nn", reference.path());
+    ASSERT_EQ(plain.status, 0) << plain.output;
+
+    ScratchDirectory dir;
+    write_inputs(dir, c.files);
+    ChildOptions options;
+    options.file_size_limit = room_for_the_8bit_tape_only;
+    const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "121nn", dir.path());
+    EXPECT_EQ(r.status, 18) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("121") + c.console_after_dialogue + converting + error_text(18));
+    expect_inputs_untouched(dir, c.files);
+    // The widening writes beside the tape and renames only on success: the
+    // 8-bit tape is there whole, byte for byte the one an unlimited run makes.
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), read_file_bytes(reference.file("game.wav")));
+    EXPECT_TRUE(file_present(dir.file("game.wav.tmp")));
+    EXPECT_LE(file_length(dir.file("game.wav.tmp")), room_for_the_8bit_tape_only);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileSystemFullWhileWidening,
+    testing::Values(WideningCase{"single_file", "/e", {{"game.bas", bas_image(1000)}},
+                                 creating("game.wav") + single_format_line("game.bas", bas_format)},
+                    WideningCase{"multi_file",
+                                 "/m",
+                                 {{"game.bas", bas_image(1000)}, {"more.asc", asc_image(600)}},
+                                 creating("game.wav") + multi_format_line("game.bas", bas_format) +
+                                     multi_format_line("more.asc", asc_format) + "\n"}),
+    [](const testing::TestParamInfo<WideningCase>& info) { return std::string(info.param.name); });
+
+// ---- the WAV cannot be created ---------------------------------------------------
+
+struct UncreatableCase {
+    const char* name;
+    bool read_only_directory;    // the directory refuses new files
+    bool wav_path_is_directory;  // a directory already holds the WAV's name
+};
+
+void PrintTo(const UncreatableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WavCannotBeCreated : public testing::TestWithParam<UncreatableCase> {};
+
+TEST_P(WavCannotBeCreated, EndsWithError12)
+{
+    const UncreatableCase& c = GetParam();
+    ScratchDirectory dir;
+    const std::vector<InputFile> files = {{"game.bas", bas_image(100)}};
+    write_inputs(dir, files);
+    if (c.wav_path_is_directory) {
+        ASSERT_EQ(mkdir(dir.file("game.wav").c_str(), 0755), 0);
+    }
+    open_directory_to_all(dir, !c.read_only_directory);
+    ChildOptions options;
+    options.unprivileged = c.read_only_directory;
+    const ToolResult r = run_tonelux_with(options, {"/e", "game.bas"}, "111nn", dir.path());
+    EXPECT_EQ(r.status, 12) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("111") + creating("game.wav") +
+                            single_format_line("game.bas", bas_format) + error_text(12));
+    expect_inputs_untouched(dir, files);
+    EXPECT_EQ(file_present(dir.file("game.wav")), c.wav_path_is_directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WavCannotBeCreated,
+                         testing::Values(UncreatableCase{"directory_without_write_permission", true, false},
+                                         UncreatableCase{"wav_path_names_a_directory", false, true}),
+                         [](const testing::TestParamInfo<UncreatableCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- an input cannot be read -------------------------------------------------------
+
+enum class Unreadable {
+    no_read_permission,  // mode 000, the program run as nobody
+    dangling_link,       // a symbolic link to a file that is not there
+};
+
+struct UnreadableCase {
+    const char* name;
+    std::string key;
+    std::vector<InputFile> files;
+    std::string unreadable_name;
+    Unreadable how;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InputCannotBeRead : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(InputCannotBeRead, EndsWithError6BeforeAnyWav)
+{
+    const UnreadableCase& c = GetParam();
+    ScratchDirectory dir;
+    write_inputs(dir, c.files);
+    if (c.how == Unreadable::no_read_permission) {
+        write_file_bytes(dir.file(c.unreadable_name), bas_image(100));
+        ASSERT_EQ(chmod(dir.file(c.unreadable_name).c_str(), 0), 0);
+    } else {
+        ASSERT_EQ(symlink("nowhere.bas", dir.file(c.unreadable_name).c_str()), 0);
+    }
+    open_directory_to_all(dir, true);
+    ChildOptions options;
+    options.unprivileged = true;
+    std::vector<std::string> arguments = arguments_of(c.key, c.files);
+    arguments.push_back(c.unreadable_name);
+    const ToolResult r = run_tonelux_with(options, arguments, "111nn", dir.path());
+    EXPECT_EQ(r.status, 6) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("111") + error_text(6));
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
+    EXPECT_FALSE(file_present(dir.file("locked.wav")));
+    expect_inputs_untouched(dir, c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputCannotBeRead,
+    testing::Values(UnreadableCase{"single_file_without_read_permission", "/e", {}, "locked.bas",
+                                   Unreadable::no_read_permission},
+                    UnreadableCase{"single_file_dangling_link", "/e", {}, "locked.bas", Unreadable::dangling_link},
+                    UnreadableCase{"multi_file_second_without_read_permission", "/m", {{"game.bas", bas_image(100)}},
+                                   "locked.bas", Unreadable::no_read_permission},
+                    UnreadableCase{"multi_file_second_dangling_link", "/m", {{"game.bas", bas_image(100)}},
+                                   "locked.bas", Unreadable::dangling_link}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// ---- an input changes between the pre-scan and its reading ----------------------------
+
+struct ChangedCase {
+    const char* name;
+    std::vector<InputFile> files;
+    std::string format;  // of every file in the list
+    Bytes second_file_later;  // what the second file holds once the pre-scan is over
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InputChangedAfterPrescan : public testing::TestWithParam<ChangedCase> {};
+
+TEST_P(InputChangedAfterPrescan, EndsWithError8)
+{
+    const ChangedCase& c = GetParam();
+    ScratchDirectory dir;
+    write_inputs(dir, c.files);
+    write_file_text(dir.file("game.wav"), "an older tape");
+    // The overwrite question comes after the pre-scan: the file is changed
+    // while the program waits for the answer.
+    ChildOptions options;
+    options.pause_text = multi_overwrite_question;
+    options.meanwhile = [&] { write_file_bytes(dir.file(c.files[1].name), c.second_file_later); };
+    options.after = "yn";
+    const ToolResult r = run_tonelux_with(options, arguments_of("/m", c.files), "111n", dir.path());
+    EXPECT_EQ(r.status, 8) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("111") + multi_overwrite_question + "Y\n" + creating("game.wav") +
+                            multi_format_line(c.files[0].name, c.format) +
+                            multi_format_line(c.files[1].name, c.format) + error_text(8));
+}
+
+Bytes replaced(Bytes image, std::size_t at, std::uint8_t value)
+{
+    image[at] = value;
+    return image;
+}
+
+Bytes cut(const Bytes& image, std::size_t size)
+{
+    return Bytes(image.begin(), image.begin() + static_cast<long>(size));
+}
+
+Bytes grown(Bytes image)
+{
+    image.push_back(0x00);
+    return image;
+}
+
+const Bytes chained_program = bin_image(0xC000, 0xC0FF, 0xC000, 256);
+const Bytes listing = asc_image(600);
+
+// The listing's first line end: a CR that, replaced by a blank, leaves a
+// bare line feed the pre-scan would have refused with error 24.
+std::size_t first_carriage_return(const Bytes& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0x0D) return i;
+    }
+    return 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputChangedAfterPrescan,
+    testing::Values(
+        ChangedCase{"chained_binary_grown_by_a_byte",
+                    {{"game.bin", chained_program}, {"more.bin", chained_program}},
+                    bin_format,
+                    grown(chained_program)},
+        ChangedCase{"chained_binary_shrunk_below_its_range",
+                    {{"game.bin", chained_program}, {"more.bin", chained_program}},
+                    bin_format,
+                    cut(chained_program, 100)},
+        ChangedCase{"listing_given_a_bare_line_feed",
+                    {{"game.asc", listing}, {"more.asc", listing}},
+                    asc_format,
+                    replaced(listing, first_carriage_return(listing), ' ')}),
+    [](const testing::TestParamInfo<ChangedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
