@@ -190,11 +190,33 @@ ToolResult run_program_in(const std::string& program, const std::vector<std::str
     return run_child(program, arguments, input, directory, environment, ChildOptions{});
 }
 
+namespace {
+
+// The unprivileged user may be unable to reach the build tree (a clone
+// under /root is closed to others), so that child runs a copy of the
+// program from a directory of its own that everyone may enter.
+const std::string& program_for_unprivileged_child()
+{
+    static ScratchDirectory place;
+    static std::string copy;
+    if (copy.empty()) {
+        copy = place.file("tonelux2");
+        std::filesystem::copy_file(TONELUX2_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
+        chmod(copy.c_str(), 0755);
+        chmod(place.path().c_str(), 0755);
+    }
+    return copy;
+}
+
+}  // namespace
+
 ToolResult run_tonelux_with(const ChildOptions& options, const std::vector<std::string>& arguments,
                             const std::string& input, const std::string& directory,
                             const std::vector<std::string>& environment)
 {
-    return run_child(TONELUX2_PROGRAM, arguments, input, directory, environment, options);
+    const bool as_nobody = options.unprivileged && geteuid() == 0;
+    return run_child(as_nobody ? program_for_unprivileged_child() : std::string(TONELUX2_PROGRAM), arguments, input,
+                     directory, environment, options);
 }
 
 ToolResult run_tonelux(const std::vector<std::string>& arguments, const std::string& input,
