@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "run/errors.h"
 #include "run/resources.h"
 
@@ -32,6 +33,11 @@ bool allowed_text_byte(std::uint8_t byte)
 
 void load_input(const char* path)
 {
+    // Only a regular file is an input: opening a FIFO would wait for a
+    // writer that may never come, and a directory has no bytes to read.
+    if (!platform_file_exists(path)) {
+        fatal_error(error_open_input);
+    }
     slots.input_file = std::fopen(path, "rb");
     if (slots.input_file == nullptr) {
         fatal_error(error_open_input);

@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WavCannotBeCreated,
 enum class Unreadable {
     no_read_permission,  // mode 000, the program run as nobody
     dangling_link,       // a symbolic link to a file that is not there
+    fifo,                // a named pipe: opening it would wait for a writer
+    directory,           // a directory of that name
 };
 
 struct UnreadableCase {
@@ -270,8 +272,12 @@ TEST_P(InputCannotBeRead, EndsWithError6BeforeAnyWav)
     if (c.how == Unreadable::no_read_permission) {
         write_file_bytes(dir.file(c.unreadable_name), bas_image(100));
         ASSERT_EQ(chmod(dir.file(c.unreadable_name).c_str(), 0), 0);
-    } else {
+    } else if (c.how == Unreadable::dangling_link) {
         ASSERT_EQ(symlink("nowhere.bas", dir.file(c.unreadable_name).c_str()), 0);
+    } else if (c.how == Unreadable::fifo) {
+        ASSERT_EQ(mkfifo(dir.file(c.unreadable_name).c_str(), 0666), 0);
+    } else {
+        ASSERT_EQ(mkdir(dir.file(c.unreadable_name).c_str(), 0777), 0);
     }
     open_directory_to_all(dir, true);
     ChildOptions options;
@@ -294,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"multi_file_second_without_read_permission", "/m", {{"game.bas", bas_image(100)}},
                                    "locked.bas", Unreadable::no_read_permission},
                     UnreadableCase{"multi_file_second_dangling_link", "/m", {{"game.bas", bas_image(100)}},
-                                   "locked.bas", Unreadable::dangling_link}),
+                                   "locked.bas", Unreadable::dangling_link},
+                    UnreadableCase{"single_file_fifo_is_not_waited_on", "/e", {}, "locked.bas", Unreadable::fifo},
+                    UnreadableCase{"single_file_directory", "/e", {}, "locked.bas", Unreadable::directory},
+                    UnreadableCase{"multi_file_second_fifo", "/m", {{"game.bas", bas_image(100)}}, "locked.bas",
+                                   Unreadable::fifo}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 // ---- an input changes between the pre-scan and its reading ----------------------------
