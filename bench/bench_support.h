@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -79,6 +80,42 @@ inline void plain_work(const std::string& input, std::size_t read_bytes, const s
     }
     std::fclose(out);
     std::rename(temporary.c_str(), target.c_str());
+}
+
+// The directory a benchmark works in: the one named on its command line,
+// or a fresh one in /tmp that leave_work_directory removes again.
+struct WorkDirectory {
+    std::string path;
+    bool made_here;
+};
+
+inline WorkDirectory enter_work_directory(int argc, char** argv)
+{
+    WorkDirectory dir{};
+    if (argc > 1) {
+        dir.path = argv[1];
+    } else {
+        char pattern[] = "/tmp/tonelux-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        dir.path = pattern;
+        dir.made_here = true;
+    }
+    if (chdir(dir.path.c_str()) != 0) {
+        std::perror(dir.path.c_str());
+        std::exit(1);
+    }
+    return dir;
+}
+
+inline void leave_work_directory(const WorkDirectory& dir)
+{
+    if (dir.made_here) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir.path, ignored);
+    }
 }
 
 inline double median(std::vector<double> v)

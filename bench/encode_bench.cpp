@@ -149,17 +149,8 @@ void measure_widening(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    std::string dir;
-    if (argc > 1) {
-        dir = argv[1];
-    } else {
-        char pattern[] = "/tmp/tonelux-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    if (chdir(dir.c_str()) != 0) {
-        std::perror(dir.c_str());
-        return 1;
-    }
+    const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
+    const std::string& dir = work.path;
     measure_widening(dir);
     const Case cases[] = {
         {"BIN 25000 bytes, 1200 baud, 8-bit", "prog.bin", bin_input(25000), 0},
@@ -170,8 +161,6 @@ int main(int argc, char** argv)
     for (const Case& c : cases) {
         measure_encoding(dir, c);
     }
-    if (argc <= 1) {
-        std::system(("rm -rf " + dir).c_str());
-    }
+    bench::leave_work_directory(work);
     return 0;
 }

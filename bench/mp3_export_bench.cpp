@@ -66,17 +66,7 @@ void set_up_run(const char* wav_path)
 
 int main(int argc, char** argv)
 {
-    std::string dir;
-    if (argc > 1) {
-        dir = argv[1];
-    } else {
-        char pattern[] = "/tmp/tonelux-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    if (chdir(dir.c_str()) != 0) {
-        std::perror(dir.c_str());
-        return 1;
-    }
+    const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
 
     bench::write_whole("bench.bas", basic_input());
     bench::run_in_child(
@@ -143,8 +133,6 @@ int main(int argc, char** argv)
     std::printf("  step adds          %7.1f ms  (allowed %.0f ms)%s\n", (step - alone) * 1000,
                 allowed_overhead_seconds * 1000, step - alone <= allowed_overhead_seconds ? "" : "  OVER");
 
-    if (argc <= 1) {
-        std::system(("rm -rf " + dir).c_str());
-    }
+    bench::leave_work_directory(work);
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "output/mp3_export.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/platform.h"
+#include "run/command_line.h"
 #include "run/console.h"
 #include "run/errors.h"
 #include "run/resources.h"
@@ -59,12 +59,9 @@ void form_names()
     // The stem is the WAV path up to its first "."; file names on POSIX are
     // case-sensitive, so the MP3 is stem + ".mp3" exactly, and the capital
     // first letter of the display stem goes into the title tag only.
-    const std::size_t stem_length = std::strcspn(run_state.wav_path, ".");
-    std::snprintf(mp3_path, sizeof mp3_path, "%.*s%s", static_cast<int>(stem_length), run_state.wav_path, mp3_suffix);
-    std::snprintf(display_stem, sizeof display_stem, "%.*s", static_cast<int>(stem_length), run_state.wav_path);
-    if (display_stem[0] >= 'a' && display_stem[0] <= 'z') {
-        display_stem[0] = static_cast<char>(display_stem[0] - 'a' + 'A');
-    }
+    name_stem(run_state.wav_path, max_name_length, display_stem);
+    std::snprintf(mp3_path, sizeof mp3_path, "%s%s", display_stem, mp3_suffix);
+    display_stem[0] = static_cast<char>(upper_key(static_cast<unsigned char>(display_stem[0])));
 
     const char* wav_prefix = run_state.wav_path[0] == '-' ? "./" : "";
     std::snprintf(wav_argument, sizeof wav_argument, "%s%s", wav_prefix, run_state.wav_path);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/platform.h"
 #include "run/console.h"
@@ -26,26 +27,10 @@ void play_wav()
     // is complete on disk before it is read.
     release_resources();
 
-    slots.input_file = std::fopen(run_state.wav_path, "rb");
-    if (slots.input_file == nullptr) {
+    if (read_file_into_slots(run_state.wav_path, 1, std::numeric_limits<long>::max()) != FileReadStep::done) {
         playback_failed();
     }
-    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
-        playback_failed();
-    }
-    const long length = std::ftell(slots.input_file);
-    if (length <= 0 || std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
-        playback_failed();
-    }
-    const std::size_t size = static_cast<std::size_t>(length);
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
-    if (slots.input_buffer == nullptr) {
-        playback_failed();
-    }
-    slots.input_buffer_size = size;
-    if (std::fread(slots.input_buffer, 1, size, slots.input_file) != size) {
-        playback_failed();
-    }
+    const std::size_t size = slots.input_buffer_size;
 
     platform_sound_stop();
     if (!platform_sound_start(slots.input_buffer, size)) {

@@ -20,6 +20,35 @@ void close_slot(std::FILE*& slot)
     }
 }
 
+FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size)
+{
+    slots.input_file = std::fopen(path, "rb");
+    if (slots.input_file == nullptr) {
+        return FileReadStep::open;
+    }
+    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
+        return FileReadStep::seek;
+    }
+    const long position = std::ftell(slots.input_file);
+    if (std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
+        return FileReadStep::seek;
+    }
+    // Compared unsigned, so a failed position query (-1) fails here too.
+    const auto size = static_cast<unsigned long>(position);
+    if (size < min_size || size > max_size) {
+        return FileReadStep::size;
+    }
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size > 0 ? size : 1));
+    if (slots.input_buffer == nullptr) {
+        return FileReadStep::allocate;
+    }
+    slots.input_buffer_size = size;
+    if (std::fread(slots.input_buffer, 1, size, slots.input_file) != size) {
+        return FileReadStep::read;
+    }
+    return FileReadStep::done;
+}
+
 void release_resources()
 {
     free_input_buffer();

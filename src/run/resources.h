@@ -24,6 +24,15 @@ extern ResourceSlots slots;
 // for an empty slot, so it may be called any number of times.
 void release_resources();
 
+// How far reading a whole file into the slots got; each caller names its
+// own error for the step that failed.
+enum class FileReadStep { done, open, seek, size, allocate, read };
+
+// Opens `path` into input_file, measures it, and reads all of it into a
+// new input_buffer, provided its size lies in [min_size, max_size] (a size
+// that cannot be measured fails that test too).
+FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size);
+
 // Small helpers that keep the slot rule: the slot is emptied together with
 // the release.
 void free_input_buffer();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/platform.h"
 #include "run/console.h"
@@ -64,33 +65,13 @@ int widen_wav()
     char temporary_path[name_buffer_size + 8];
     std::snprintf(temporary_path, sizeof temporary_path, "%s.tmp", run_state.wav_path);
 
-    slots.input_file = std::fopen(run_state.wav_path, "rb");
-    if (slots.input_file == nullptr) {
+    if (read_file_into_slots(run_state.wav_path, wav_overhead, std::numeric_limits<long>::max()) !=
+        FileReadStep::done) {
         conversion_failed();
     }
-    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
-        conversion_failed();
-    }
-    const long length = std::ftell(slots.input_file);
-    if (length < static_cast<long>(wav_overhead) || std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
-        conversion_failed();
-    }
-    const std::size_t file_length = static_cast<std::size_t>(length);
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(file_length));
-    if (slots.input_buffer == nullptr) {
-        conversion_failed();
-    }
-    slots.input_buffer_size = file_length;
-
-    std::uint8_t header_image[wav_header_size];
-    if (std::fread(header_image, 1, wav_header_size, slots.input_file) != wav_header_size) {
-        conversion_failed();
-    }
-    const std::size_t rest = file_length - wav_header_size;
-    if (std::fread(slots.input_buffer, 1, rest, slots.input_file) != rest) {
-        conversion_failed();
-    }
-    parse_header(header_image, &wav_header);
+    const std::size_t file_length = slots.input_buffer_size;
+    parse_header(slots.input_buffer, &wav_header);
+    const std::uint8_t* samples = slots.input_buffer + wav_header_size;
 
     // Every byte between the header and the trailer is a sample.
     const std::size_t sample_count = file_length - wav_overhead;
@@ -119,7 +100,7 @@ int widen_wav()
 
     for (std::size_t done = 0; done < sample_count; done += samples_per_block) {
         const std::size_t count = sample_count - done < samples_per_block ? sample_count - done : samples_per_block;
-        widen_samples(slots.input_buffer + done, count, stretch, inverted, output_block);
+        widen_samples(samples + done, count, stretch, inverted, output_block);
         const std::size_t bytes = count * stretch * wide_frame_bytes;
         if (std::fwrite(output_block, 1, bytes, slots.wav_file) != bytes) {
             conversion_failed();

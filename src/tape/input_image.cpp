@@ -38,29 +38,13 @@ void load_input(const char* path)
     if (!platform_file_exists(path)) {
         fatal_error(error_open_input);
     }
-    slots.input_file = std::fopen(path, "rb");
-    if (slots.input_file == nullptr) {
-        fatal_error(error_open_input);
-    }
-    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
-        fatal_error(error_input_file_pointer);
-    }
-    const long position = std::ftell(slots.input_file);
-    if (std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
-        fatal_error(error_input_file_pointer);
-    }
-    // Compared unsigned, so a failed position query (-1) fails here too.
-    const auto size = static_cast<unsigned long>(position);
-    if (size < min_input_size || size > max_input_size) {
-        fatal_error(error_input_not_processable);
-    }
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
-    if (slots.input_buffer == nullptr) {
-        fatal_error(error_input_buffer_memory);
-    }
-    slots.input_buffer_size = size;
-    if (std::fread(slots.input_buffer, 1, size, slots.input_file) != size) {
-        fatal_error(error_read_input);
+    switch (read_file_into_slots(path, min_input_size, max_input_size)) {
+    case FileReadStep::done: return;
+    case FileReadStep::open: fatal_error(error_open_input);
+    case FileReadStep::seek: fatal_error(error_input_file_pointer);
+    case FileReadStep::size: fatal_error(error_input_not_processable);
+    case FileReadStep::allocate: fatal_error(error_input_buffer_memory);
+    case FileReadStep::read: fatal_error(error_read_input);
     }
 }
 

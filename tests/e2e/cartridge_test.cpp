@@ -92,7 +92,9 @@ TEST_P(Relocated, TravelsBehindRomStub)
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_NE(e.result.output.find("\n  [ game.rom ]: File format - ROM (cartridge image)\n"), std::string::npos);
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
-    if (c.data_size != 0) EXPECT_EQ(e.wav.data_size, c.data_size);
+    if (c.data_size != 0) {
+        EXPECT_EQ(e.wav.data_size, c.data_size);
+    }
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 2u);
     EXPECT_EQ(starter_typed_text(e.tape.files[0]), "bload\"cas:game          \",r");
@@ -152,7 +154,9 @@ TEST_P(Split, GoesInTwoPartsBehindItsTwoLoaders)
     const Encoded e = encode_rom(dir, {c.name, c.size, c.init, c.answers, c.cell_length, 0});
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
-    if (c.data_size != 0) EXPECT_EQ(e.wav.data_size, c.data_size);
+    if (c.data_size != 0) {
+        EXPECT_EQ(e.wav.data_size, c.data_size);
+    }
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 3u);
     EXPECT_EQ(starter_typed_text(e.tape.files[0]), "bload\"cas:game   part 1 \",r");

@@ -18,7 +18,6 @@
 #include "expected_texts.h"
 #include "support/tool_runner.h"
 
-extern char** environ;
 
 namespace {
 
@@ -43,22 +42,11 @@ public:
             ADD_FAILURE() << "pipe failed";
             return;
         }
-        std::vector<std::string> env_strings;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
-            if (name != "ALSA_CONFIG_PATH" && name != "CLICOLOR_FORCE" && name != "NO_COLOR") {
-                env_strings.push_back(*entry);
-            }
-        }
-        env_strings.insert(env_strings.end(), environment.begin(), environment.end());
+        std::vector<std::string> env_strings = child_environment(environment, {"ALSA_CONFIG_PATH"});
         std::vector<std::string> argv_strings = {TONELUX2_PROGRAM};
         argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> env;
-        for (std::string& e : env_strings) env.push_back(e.data());
-        env.push_back(nullptr);
-        std::vector<char*> argv;
-        for (std::string& a : argv_strings) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> env = c_string_array(env_strings);
+        std::vector<char*> argv = c_string_array(argv_strings);
 
         child_ = fork();
         if (child_ == 0) {

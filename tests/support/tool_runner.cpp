@@ -17,9 +17,8 @@
 
 extern char** environ;
 
-namespace {
-
-std::vector<std::string> merged_environment(const std::vector<std::string>& extra)
+std::vector<std::string> child_environment(const std::vector<std::string>& extra,
+                                           const std::vector<std::string>& dropped)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -28,6 +27,11 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
         bool replaced = false;
         for (const std::string& e : extra) {
             if (e.substr(0, e.find('=')) == name) {
+                replaced = true;
+            }
+        }
+        for (const std::string& d : dropped) {
+            if (d == name) {
                 replaced = true;
             }
         }
@@ -41,6 +45,18 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
     }
     return result;
 }
+
+std::vector<char*> c_string_array(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+namespace {
 
 // Limits and identity, set in the child between fork and exec.
 void prepare_child(const ChildOptions& options)
@@ -69,12 +85,8 @@ ToolResult run_child(const std::string& program, const std::vector<std::string>&
     if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors_from_child) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> env_strings = merged_environment(environment);
-    std::vector<char*> env;
-    for (std::string& e : env_strings) {
-        env.push_back(e.data());
-    }
-    env.push_back(nullptr);
+    std::vector<std::string> env_strings = child_environment(environment);
+    std::vector<char*> env = c_string_array(env_strings);
     std::vector<std::string> argv_strings;
     argv_strings.push_back(program);
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());

@@ -46,6 +46,16 @@ ToolResult run_tonelux_with(const ChildOptions& options, const std::vector<std::
 // The user the unprivileged child runs as.
 inline constexpr unsigned unprivileged_user_id = 65534;
 
+// The test's own environment for a child: `extra` entries (NAME=value)
+// added or replacing, the colour settings and the names in `dropped` left
+// out.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra,
+                                           const std::vector<std::string>& dropped = {});
+
+// Null-terminated pointers to `strings` (which must outlive them), as
+// execve takes its vectors.
+std::vector<char*> c_string_array(std::vector<std::string>& strings);
+
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDirectory {
 public:
