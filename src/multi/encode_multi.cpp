@@ -10,7 +10,6 @@
 #include "loaders/loader_patches.h"
 #include "multi/chain_stub.h"
 #include "multi/file_plan.h"
-#include "platform/platform.h"
 #include "run/console.h"
 #include "run/errors.h"
 #include "run/resources.h"
@@ -73,28 +72,6 @@ bool prescan(int file_count)
     return loader_chain;
 }
 
-// Asks before an existing WAV is replaced. "N" (or no key at all) keeps it.
-void confirm_overwrite()
-{
-    if (!platform_file_exists(run_state.wav_path)) {
-        return;
-    }
-    console_write_coloured(colour_yellow, "\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
-    const int key = console_read_key();
-    if (key < 0 || upper_key(key) == 'N') {
-        fatal_error(error_overwrite_canceled);
-    }
-    console_print("%c\n", upper_key(key));
-}
-
-std::uint8_t identification_of(std::uint8_t type)
-{
-    switch (type) {
-    case tape_type_bas: return identification_bas;
-    case tape_type_asc: return identification_asc;
-    default: return identification_bin;
-    }
-}
 
 void write_starter_file(const char tape_name[tape_name_length])
 {
@@ -130,7 +107,7 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
     console_colour(colour_bright_white);
 
-    write_header_part(identification_of(plan.type), tape_name);
+    write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
     advance_chained_stub(stub, tape_name);
 
     load_input(opened_name(index));
@@ -164,7 +141,7 @@ void encode_multi(int argument_count)
     fill_mono_header(&wav_header, signal_params.sample_rate,
                      multi_data_size(file_plans, file_count, current_unit_samples()));
 
-    confirm_overwrite();
+    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     create_wav_file();
 

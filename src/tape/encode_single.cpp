@@ -4,7 +4,6 @@
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
-#include "platform/platform.h"
 #include "run/console.h"
 #include "run/errors.h"
 #include "run/resources.h"
@@ -20,21 +19,6 @@
 
 namespace {
 
-// Asks before an existing WAV is replaced. "N" (or no key at all) keeps it.
-void confirm_overwrite()
-{
-    if (!platform_file_exists(run_state.wav_path)) {
-        return;
-    }
-    console_write_coloured(colour_yellow,
-                           "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
-    const int key = console_read_key();
-    if (key < 0 || upper_key(key) == 'N') {
-        fatal_error(error_overwrite_canceled);
-    }
-    console_print("%c\n", upper_key(key));
-}
-
 void write_bin_data(const std::uint8_t* image, std::uint32_t size)
 {
     const BinAddresses a = bin_addresses(image);
@@ -49,14 +33,6 @@ void write_bin_data(const std::uint8_t* image, std::uint32_t size)
     write_loader_block(stub, sizeof stub, program, program_bytes);
 }
 
-std::uint8_t identification_of(TapeFileType type)
-{
-    switch (type) {
-    case tape_type_bas: return identification_bas;
-    case tape_type_asc: return identification_asc;
-    default: return identification_bin;
-    }
-}
 
 }  // namespace
 
@@ -85,7 +61,7 @@ void encode_single()
     fill_mono_header(&wav_header, signal_params.sample_rate,
                      plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
 
-    confirm_overwrite();
+    confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     console_colour(colour_dark_grey);
     console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);

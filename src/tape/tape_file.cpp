@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "loaders/loader_images.h"
+#include "platform/platform.h"
+#include "run/console.h"
 #include "run/errors.h"
 #include "run/resources.h"
 #include "run/settings.h"
@@ -33,6 +35,28 @@ void make_tape_name(const char* first_name, char tape_name[6])
     for (; i < tape_name_length; ++i) {
         tape_name[i] = ' ';
     }
+}
+
+std::uint8_t identification_of(TapeFileType type)
+{
+    switch (type) {
+    case tape_type_bas: return identification_bas;
+    case tape_type_asc: return identification_asc;
+    default: return identification_bin;
+    }
+}
+
+void confirm_overwrite(const char* question)
+{
+    if (!platform_file_exists(run_state.wav_path)) {
+        return;
+    }
+    console_write_coloured(colour_yellow, question);
+    const int key = console_read_key();
+    if (key < 0 || upper_key(key) == 'N') {
+        fatal_error(error_overwrite_canceled);
+    }
+    console_print("%c\n", upper_key(key));
 }
 
 void create_wav_file()

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tape/input_image.h"
+
 // Identification bytes: what the MSX's CLOAD, LOAD and BLOAD look for.
 inline constexpr std::uint8_t identification_bas = 0xD3;
 inline constexpr std::uint8_t identification_bin = 0xD0;
@@ -18,6 +20,14 @@ inline constexpr std::uint8_t asc_end_of_file = 0x1A;
 // The 6-character tape name of a first name: up to its first '.', at most
 // six characters, padded with blanks. Not zero-terminated.
 void make_tape_name(const char* first_name, char tape_name[6]);
+
+// The identification bytes of a tape file of the given kind: BAS and ASC
+// have their own, everything else travels as a binary file.
+std::uint8_t identification_of(TapeFileType type);
+
+// Asks `question` when a file already stands at the WAV path. "N", or no
+// key at all, keeps it (error 11); any other key is echoed and goes on.
+void confirm_overwrite(const char* question);
 
 // Creates the WAV at the WAV path (error 12) and writes wav_header (13).
 void create_wav_file();
