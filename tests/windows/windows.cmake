@@ -51,3 +51,8 @@ foreach(case ${windows_cases})
         ENVIRONMENT "WINEPREFIX=${wine_prefix};WINEDEBUG=-all"
         TIMEOUT 300)
 endforeach()
+
+# Wine's sound path is set up inside each process, and under a fully loaded
+# machine (every other test running beside it) a playback run has been seen
+# to reach no sound device at all; played alone, it always does.
+set_tests_properties(windows.playback_8bit windows.playback_16bit PROPERTIES RUN_SERIAL TRUE)
