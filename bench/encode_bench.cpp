@@ -9,8 +9,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/program_state.h"
 #include "bench_support.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/widen.h"
 #include "tape/encode_single.h"
@@ -54,11 +55,10 @@ long file_size(const std::string& path)
 
 void encode_in_process(const char* name, int wide)
 {
-    std::memset(&run_state, 0, sizeof run_state);
+    reset_program_state();
     std::strcpy(run_state.first_name, name);
     std::strcpy(run_state.first_name_as_typed, name);
     std::strcpy(run_state.wav_path, "bench.wav");
-    settings = EncodeSettings{};
     settings.baud = 1200;
     settings.amplitude = 100;
     settings.wide_output = wide;

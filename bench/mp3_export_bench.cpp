@@ -11,10 +11,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/program_state.h"
 #include "bench_support.h"
 #include "output/mp3_export.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/widen.h"
 #include "tape/encode_single.h"
@@ -48,12 +49,11 @@ long file_size(const std::string& path)
 
 void set_up_run(const char* wav_path)
 {
-    std::memset(&run_state, 0, sizeof run_state);
+    reset_program_state();
     std::strcpy(run_state.first_name, "bench.bas");
     std::strcpy(run_state.first_name_as_typed, "bench.bas");
     std::strcpy(run_state.base_name, "bench");
     std::strcpy(run_state.wav_path, wav_path);
-    settings = EncodeSettings{};
     settings.baud = 1200;
     settings.amplitude = 100;
     settings.wide_output = 0;

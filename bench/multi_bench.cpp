@@ -17,9 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/program_state.h"
 #include "multi/encode_multi.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 
 namespace {
@@ -102,11 +103,10 @@ Measured in_child(Work work)
 
 void encode_chain(int files)
 {
-    settings = EncodeSettings{};
+    reset_program_state();
     settings.baud = 1200;
     settings.amplitude = 100;
     settings.stretch_factor = 4;
-    run_state = RunState{};
     run_state.mode = run_mode_encode_multi;
     for (int k = 1; k <= files; ++k) {
         const int position = first_file_position + k - 1;

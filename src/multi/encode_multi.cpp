@@ -10,15 +10,16 @@
 #include "loaders/loader_patches.h"
 #include "multi/chain_stub.h"
 #include "multi/file_plan.h"
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
 #include "tape/input_image.h"
-#include "tape/tape_file.h"
+#include "tape/output_file.h"
+#include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 
 namespace {
@@ -144,6 +145,7 @@ void encode_multi(int argument_count)
     confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     create_wav_file();
+    write_tape_start();
 
     char tape_name[tape_name_length];
     make_tape_name(run_state.first_name, tape_name);

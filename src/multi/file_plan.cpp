@@ -1,6 +1,6 @@
 #include "multi/file_plan.h"
 
-#include "run/errors.h"
+#include "core/errors.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "run/command_line.h"
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/file_names.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/widen.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "platform/platform.h"
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -13,11 +13,3 @@ enum CommandLineOutcome {
 // Errors 1 and 2 end the process through fatal_error. The names in argv
 // are lower-cased in place.
 CommandLineOutcome read_command_line(int argument_count, char** arguments);
-
-// The name check applied to every input name: at most 12 characters, and
-// a second character from '0' to 'z'.
-bool name_acceptable(const char* name);
-
-// "game.bas" -> "game": up to the first '.' or the end, at most `limit`
-// characters, into `out` (zero-terminated, room for limit + 1).
-void name_stem(const char* name, unsigned limit, char* out);

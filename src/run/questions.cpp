@@ -1,9 +1,9 @@
 #include "run/questions.h"
 
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/settings.h"
-#include "run/texts.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/texts.h"
 
 namespace {
 

@@ -5,17 +5,16 @@
 #include "output/playback.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "run/questions.h"
-#include "run/resources.h"
-#include "run/settings.h"
-#include "run/texts.h"
+#include "core/program_state.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "core/texts.h"
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
 
 namespace {
-
-bool decode_success_suppressed = false;
 
 void print_banner()
 {
@@ -58,11 +57,12 @@ void decode_stub()
 {
     console_colour(colour_bright_white);
     console_write(decode_notice_text);
-    decode_success_suppressed = true;
+    program.decode_success_suppressed = true;
 }
 
 int run_program(int argument_count, char** arguments)
 {
+    reset_program_state();
     platform_console_open();
     print_banner();
 
@@ -96,7 +96,7 @@ int run_program(int argument_count, char** arguments)
     }
 
     if (run_state.mode == run_mode_decode) {
-        if (!decode_success_suppressed) {
+        if (!program.decode_success_suppressed) {
             console_write_coloured(colour_bright_green, decode_success_text);
         }
     } else {

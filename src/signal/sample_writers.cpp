@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/resources.h"
+#include "core/resources.h"
+#include "signal/sample_sink.h"
 #include "signal/signal_params.h"
 
 namespace {
@@ -14,20 +15,20 @@ constexpr std::size_t run_block_samples = 4000;  // a whole number of 10- and 5-
 
 int write_block(const std::uint8_t* block, std::size_t count)
 {
-    return std::fwrite(block, 1, count, slots.wav_file) == count ? 0 : 1;
+    return sink_write(block, count);
 }
 
 }  // namespace
 
 int write_sample(std::uint8_t level)
 {
-    return std::fputc(level, slots.wav_file) == EOF ? 1 : 0;
+    return sink_write(&level, 1);
 }
 
 int write_bit_cell(const std::uint8_t* row)
 {
     const std::size_t length = signal_params.cell_length;
-    return std::fwrite(row, 1, length, slots.wav_file) == length ? 0 : 1;
+    return sink_write(row, length);
 }
 
 void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame)
@@ -46,7 +47,7 @@ int write_byte_frame(std::uint8_t value)
 {
     const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
     assemble_byte_frame(value, slots.frame_buffer);
-    return std::fwrite(slots.frame_buffer, 1, frame_length, slots.wav_file) == frame_length ? 0 : 1;
+    return sink_write(slots.frame_buffer, frame_length);
 }
 
 namespace {

@@ -2,18 +2,17 @@
 
 #include <cstdlib>
 
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/sample_writers.h"
 
-SignalParams signal_params{};
 
 // At 1200 baud a 0 bit is one square period of 5 low and 5 high samples and
 // a 1 bit two periods of 2 low and 3 high: 1102.5 Hz and 2205 Hz at 11025
 // samples per second, the MSX's 1200/2400 Hz tones as near as whole samples
 // allow. At 2400 baud the cells are half as long.
-BitPatternTable bit_patterns = {
+const BitPatternTable stored_bit_patterns = {
     // zero_bit: row 0 (1200 baud), row 1 (2400 baud)
     {
         {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -58,6 +57,7 @@ void init_signal()
     signal_params.cell_length = signal_params.pattern_row == 0 ? 10 : 5;
 
     const int row = static_cast<int>(signal_params.pattern_row);
+    bit_patterns = stored_bit_patterns;  // levelled afresh on every call
     level_row(bit_patterns.zero_bit[row], signal_params.cell_length, settings.amplitude);
     level_row(bit_patterns.one_bit[row], signal_params.cell_length, settings.amplitude);
     prepare_frame_table();

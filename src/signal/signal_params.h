@@ -29,8 +29,10 @@ struct BitPatternTable {
     std::uint8_t one_bit[pattern_row_count][pattern_row_length];
 };
 
-extern SignalParams signal_params;
-extern BitPatternTable bit_patterns;
+extern SignalParams& signal_params;  // program.signal
+// The patterns as stored, and the levelled copy in use (program.patterns).
+extern const BitPatternTable stored_bit_patterns;
+extern BitPatternTable& bit_patterns;
 
 // Fills signal_params from settings.baud (1200 or 2400), levels the
 // patterns for settings.amplitude and allocates the frame_buffer slot

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/resources.h"
+#include "signal/sample_sink.h"
 
 const char wav_trailer[wav_trailer_size] = " *** This WAV file was produced by Tonelux2 *** ";
 
-WavHeader wav_header{};
 
 namespace {
 
@@ -92,10 +91,10 @@ int write_wav_header()
 {
     std::uint8_t image[wav_header_size];
     serialize_header(wav_header, image);
-    return std::fwrite(image, 1, wav_header_size, slots.wav_file) == wav_header_size ? 0 : 1;
+    return sink_write(image, wav_header_size);
 }
 
 int write_wav_trailer()
 {
-    return std::fwrite(wav_trailer, 1, wav_trailer_size, slots.wav_file) == wav_trailer_size ? 0 : 1;
+    return sink_write(wav_trailer, wav_trailer_size);
 }

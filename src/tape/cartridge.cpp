@@ -4,8 +4,8 @@
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
-#include "run/errors.h"
-#include "tape/tape_file.h"
+#include "core/errors.h"
+#include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 
 namespace {

@@ -4,17 +4,18 @@
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
 #include "tape/cartridge.h"
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
-#include "tape/tape_file.h"
+#include "tape/output_file.h"
+#include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 
 namespace {
@@ -36,11 +37,16 @@ void write_bin_data(const std::uint8_t* image, std::uint32_t size)
 
 }  // namespace
 
-void encode_single()
+void prepare_single_input()
 {
     // On a case-sensitive file system the file is the one the user named;
     // the lower-cased name gives the WAV path and the tape name.
     load_input(run_state.first_name_as_typed);
+    check_single_image();
+}
+
+void check_single_image()
+{
     const std::uint8_t* image = slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
 
@@ -57,18 +63,16 @@ void encode_single()
     if (refusal != 0) {
         fatal_error(refusal);
     }
+    run_state.single_type = type;
+}
 
-    fill_mono_header(&wav_header, signal_params.sample_rate,
-                     plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+void write_single_tape()
+{
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
 
-    confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
-    console_colour(colour_dark_grey);
-    console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);
-    console_colour(colour_bright_white);
-
-    create_wav_file();
-
+    write_tape_start();
     char tape_name[tape_name_length];
     make_tape_name(run_state.first_name, tape_name);
     std::uint8_t starter[starter_stub_length];
@@ -90,6 +94,28 @@ void encode_single()
     default: write_cartridge_data(image, size, tape_name); break;
     }
     write_tape_end();
+}
+
+void encode_single()
+{
+    if (run_state.single_type == tape_type_none) {
+        prepare_single_input();
+    }
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
+
+    fill_mono_header(&wav_header, signal_params.sample_rate,
+                     plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+
+    confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
+    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    console_colour(colour_dark_grey);
+    console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);
+    console_colour(colour_bright_white);
+
+    create_wav_file();
+    write_single_tape();
 
     if (settings.wide_output != 0) {
         widen_wav();

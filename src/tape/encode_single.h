@@ -1,6 +1,22 @@
 #pragma once
 
+// Loads the input named by the first name and runs every check on it
+// (size, kind, addresses, cartridge rules), so that a refused input ends
+// the run before anything is asked or written. Leaves the image in the
+// input_buffer slot and its kind in run_state.single_type.
+void prepare_single_input();
+
+// The checks of prepare_single_input on an image already in the
+// input_buffer slot (tests and fuzz targets put it there from memory).
+void check_single_image();
+
+// Writes the whole tape of the checked image through the sample sink:
+// WAV header, every file of the tape, final silence and trailer.
+// wav_header must hold the planned sizes.
+void write_single_tape();
+
 // Turns the input named by the first name into one WAV file holding a
-// complete MSX cassette tape. Every failure ends the run through
-// fatal_error.
+// complete MSX cassette tape: prepares the input unless that was done,
+// plans the size, asks before overwriting, creates the WAV and writes the
+// tape. Every failure ends the run through fatal_error.
 void encode_single();

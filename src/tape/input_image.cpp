@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "run/errors.h"
-#include "run/resources.h"
+#include "core/errors.h"
+#include "core/resources.h"
 
 const char format_names[5][format_name_size] = {
     "BAS (tokenized Basic program)",

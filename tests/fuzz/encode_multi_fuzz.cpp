@@ -10,8 +10,8 @@
 
 #include "fuzz_harness.h"
 #include "multi/encode_multi.h"
-#include "run/errors.h"
-#include "run/settings.h"
+#include "core/errors.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz_harness.h"
-#include "run/errors.h"
+#include "core/errors.h"
 #include "tape/encode_single.h"
 
 namespace {

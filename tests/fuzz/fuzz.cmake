@@ -1,7 +1,7 @@
 # libFuzzer targets over the input paths, with AddressSanitizer and
 # UndefinedBehaviorSanitizer. They link their own copy of the core library,
 # built with coverage instrumentation and with fatal_error turned into a
-# jump back into the target (TONELUX_FATAL_ERROR_JUMP, see run/errors.h),
+# jump back into the target (TONELUX_FATAL_ERROR_JUMP, see core/errors.h),
 # so that tonelux2 and the test suite of the same tree stay as they are.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TONELUX_FUZZ needs clang's libFuzzer: configure with CXX=clang++")

@@ -12,19 +12,15 @@
 #include <vector>
 
 #include "run/command_line.h"
-#include "run/errors.h"
+#include "core/errors.h"
 #include "run/questions.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
+#include "core/program_state.h"
 
 namespace {
-
-// The patterns as the program starts with them: init_signal levels the
-// row in use in place.
-BitPatternTable initial_bit_patterns;
-bool patterns_saved = false;
 
 // The answer the program gives amplitude: the questions never change it.
 constexpr std::int32_t full_amplitude = 100;
@@ -59,8 +55,7 @@ void fuzz_setup()
         dup2(null_input, STDIN_FILENO);
         close(null_input);
     }
-    initial_bit_patterns = bit_patterns;
-    patterns_saved = true;
+    reset_program_state();
 }
 
 void fuzz_write_file(const char* name, const std::uint8_t* bytes, std::size_t size)
@@ -88,15 +83,9 @@ long fuzz_file_length(const char* name)
 
 void fuzz_reset_state()
 {
-    release_resources();
-    settings = EncodeSettings{};
+    reset_program_state();
     settings.amplitude = full_amplitude;
-    run_state = RunState{};
-    signal_params = SignalParams{};
-    wav_header = WavHeader{};
-    if (patterns_saved) {
-        bit_patterns = initial_bit_patterns;
-    }
+}
 }
 
 int fuzz_guarded(void (*body)(void* context), void* context)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/file_names.h"
 #include "run/command_line.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 

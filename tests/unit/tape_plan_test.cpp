@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tape/single_plan.h"
-#include "tape/tape_file.h"
+#include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/resources.h"
+#include "core/settings.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
 #include "support/tape_decoder.h"

@@ -15,7 +15,7 @@
 #include "loaders/loader_patches.h"
 #include "msx_machine.h"
 #include "multi/chain_stub.h"
-#include "tape/tape_file.h"
+#include "tape/tape_format.h"
 
 namespace {
 

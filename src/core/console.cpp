@@ -1,11 +1,11 @@
-#include "run/console.h"
+#include "core/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 void console_write(const char* text)
 {

@@ -1,8 +1,7 @@
-#include "run/resources.h"
+#include "core/resources.h"
 
 #include <cstdlib>
 
-ResourceSlots slots{};
 
 void free_input_buffer()
 {

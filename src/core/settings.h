@@ -14,6 +14,9 @@ struct EncodeSettings {
     std::int32_t mp3_bitrate;     // kbit/s, 0 when no MP3 is wanted
     std::int32_t amplitude;       // always 100
     std::uint8_t stretch_factor;  // samples repeated when widening: 4, or 3 at 3600 baud
+    // Options of the command line beyond the dialogue's answers.
+    std::int32_t cas_output;  // 1: also write the tape as stem.cas (--cas)
+    std::int32_t verify;      // 1: decode the tape just written and compare (--verify)
 };
 
 enum RunMode : std::uint8_t {
@@ -21,6 +24,7 @@ enum RunMode : std::uint8_t {
     run_mode_encode_single = 1,
     run_mode_encode_multi = 2,
     run_mode_decode = 3,
+    run_mode_list = 4,  // decode and report, write nothing (/l)
 };
 
 inline constexpr std::size_t name_buffer_size = 32;
@@ -41,9 +45,14 @@ struct RunState {
     char file_list[first_file_position + max_file_count][name_buffer_size];
     char file_list_as_typed[first_file_position + max_file_count][name_buffer_size];
     char first_name_as_typed[name_buffer_size];
+    // Where output files go (--output); empty: the current directory.
+    char output_directory[4096];
+    // Single-file mode: the kind of the checked input, tape_type_none
+    // (0) until prepare_single_input has accepted it.
+    std::uint8_t single_type;
     int last_key;
     char text_buffer[text_buffer_size];
 };
 
-extern EncodeSettings settings;
-extern RunState run_state;
+extern EncodeSettings& settings;  // program.settings
+extern RunState& run_state;  // program.run

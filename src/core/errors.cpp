@@ -1,11 +1,11 @@
-#include "run/errors.h"
+#include "core/errors.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/console.h"
-#include "run/resources.h"
+#include "core/console.h"
+#include "core/resources.h"
 
 const char ErrorTable[error_code_count][error_entry_size] = {
     " ERROR: Incorrect parameter passed to command line...\n\n",

@@ -1,8 +1,9 @@
-// Writing the parts of an MSX cassette file. Every file on a tape, the
-// user's or a loader program, is a header part (long silence, long sync,
-// 10 identification bytes, 6-byte name, short silence) and data blocks
-// (short sync, bytes). Both encoders write through these routines; a short
-// write ends the run with error 13.
+// The MSX cassette file format, written through the sample writers. Every
+// file on a tape, the user's or a loader program, is a header part (long
+// silence, long sync, 10 identification bytes, 6-byte name, short silence)
+// and data blocks (short sync, bytes). Both encoders write through these
+// routines; a short write ends the run with error 13. Where the samples go
+// is the sink's business: nothing here knows of files or the dialogue.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +26,8 @@ void make_tape_name(const char* first_name, char tape_name[6]);
 // have their own, everything else travels as a binary file.
 std::uint8_t identification_of(TapeFileType type);
 
-// Asks `question` when a file already stands at the WAV path. "N", or no
-// key at all, keeps it (error 11); any other key is echoed and goes on.
-void confirm_overwrite(const char* question);
-
-// Creates the WAV at the WAV path (error 12) and writes wav_header (13).
-void create_wav_file();
+// The WAV header (wav_header) through the sink.
+void write_tape_start();
 
 void write_header_part(std::uint8_t identification, const char tape_name[6]);
 void write_data_block_sync();

@@ -1,21 +1,16 @@
-#include "tape/tape_file.h"
+#include "tape/tape_format.h"
 
 #include <cstdio>
 
 #include "loaders/loader_images.h"
-#include "platform/platform.h"
-#include "run/console.h"
-#include "run/errors.h"
-#include "run/resources.h"
-#include "run/settings.h"
+#include "core/errors.h"
+#include "signal/sample_sink.h"
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/tape_plan.h"
 
 namespace {
-
-constexpr std::size_t wav_stream_buffer_size = 1 << 20;
 
 void check(int result)
 {
@@ -46,32 +41,8 @@ std::uint8_t identification_of(TapeFileType type)
     }
 }
 
-void confirm_overwrite(const char* question)
+void write_tape_start()
 {
-    if (!platform_file_exists(run_state.wav_path)) {
-        return;
-    }
-    console_write_coloured(colour_yellow, question);
-    const int key = console_read_key();
-    if (key < 0 || upper_key(key) == 'N') {
-        fatal_error(error_overwrite_canceled);
-    }
-    console_print("%c\n", upper_key(key));
-}
-
-void create_wav_file()
-{
-    slots.wav_file = std::fopen(run_state.wav_path, "wb");
-    if (slots.wav_file == nullptr) {
-        fatal_error(error_create_output);
-    }
-    // A large stream buffer: the tape is written in many small units, and
-    // the cost of writing a file grows with the number of write calls. The
-    // buffer is given, not left to the library: with a null buffer glibc
-    // ignores the size and keeps its 4 KB one. It is static because it
-    // must outlive the stream, which fatal_error may close at any moment.
-    static char wav_stream_buffer[wav_stream_buffer_size];
-    std::setvbuf(slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
     check(write_wav_header());
 }
 
@@ -141,7 +112,7 @@ void write_tape_end()
     // reached the file yet; a full disk shows only when they are written.
     // Without this flush a tape shorter than the buffer would be reported
     // done while the file holds only its first part.
-    check(std::fflush(slots.wav_file) != 0 ? 1 : 0);
+    check(sink_flush());
 }
 
 void write_loader_block(const std::uint8_t* loader, std::size_t loader_length, const std::uint8_t* payload,

@@ -1,0 +1,11 @@
+// The rules for the file names a user gives: the name check and the stem
+// that the WAV, MP3 and tape names are made from.
+#pragma once
+
+// The name check applied to every input name: at most 12 characters, and
+// a second character from '0' to 'z'.
+bool name_acceptable(const char* name);
+
+// "game.bas" -> "game": up to the first '.' or the end, at most `limit`
+// characters, into `out` (zero-terminated, room for limit + 1).
+void name_stem(const char* name, unsigned limit, char* out);

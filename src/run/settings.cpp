@@ -1,4 +1,0 @@
-#include "run/settings.h"
-
-EncodeSettings settings{};
-RunState run_state{};
