@@ -56,6 +56,12 @@ Bytes loader_tape_data(const std::uint8_t* loader, std::size_t length, const Byt
 
 std::string end_name(const msx::RunResult& r) { return msx::run_end_name(r.end); }
 
+// The emulated MSX is a model of its own; the limits the encoder keeps
+// must be the machine it models.
+static_assert(msx::basic_stack_top == basic_stack_top && msx::copier_address == copier_address &&
+                  msx::bload_address == loader_load_address,
+              "the emulated MSX and the encoder's memory limits describe different machines");
+
 // ---------------------------------------------------------------------------
 // BIN files behind BinStub and ChainedBinStub: the loaded range and the
 // destination.
