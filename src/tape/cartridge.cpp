@@ -39,7 +39,8 @@ std::uint16_t image_base(RomKind kind, std::uint8_t init_high)
 }
 
 // One BLOAD of RomStub and the whole image from LOADAD on, and the
-// image's move to its page.
+// image's move to its page. Only a page-0 image can still be too long
+// here: a longer page-1 image is a two-part one (rom_kind).
 int check_relocated_ranges(std::uint32_t size, std::uint8_t init_high, std::string* detail)
 {
     const int refusal =
@@ -55,20 +56,28 @@ int check_relocated_ranges(std::uint32_t size, std::uint8_t init_high, std::stri
     return check_below_stack(LoadRange::destination, base, base + size - 1, detail);
 }
 
-// Both parts' BLOADs and moves.
+// Both parts' BLOADs and moves, in the order the MSX makes them.
 int check_split_ranges(std::uint32_t size, std::uint8_t init_high, std::string* detail)
 {
     const std::uint32_t base = split_base(init_high);
     const std::uint32_t rest = size - rom_part1_bytes;
-    int refusal = check_below_stack(LoadRange::bload, loader_load_address,
-                                    rom_part1_stub_payload_address + rom_part1_bytes - 1, detail);
-    if (refusal == 0) refusal = check_below_stack(LoadRange::destination, base, base + rom_part1_bytes - 1, detail);
-    if (refusal == 0) {
-        refusal = check_below_stack(LoadRange::bload, loader_load_address, rom_part2_stub_payload_address + rest - 1,
-                                    detail);
+    struct Range {
+        LoadRange kind;
+        std::uint32_t first, last;
+    };
+    const Range ranges[] = {
+        {LoadRange::bload, loader_load_address, rom_part1_stub_payload_address + rom_part1_bytes - 1},
+        {LoadRange::destination, base, base + rom_part1_bytes - 1},
+        {LoadRange::bload, loader_load_address, rom_part2_stub_payload_address + rest - 1},
+        {LoadRange::destination, base + rom_part1_bytes, base + size - 1},
+    };
+    for (const Range& r : ranges) {
+        const int refusal = check_below_stack(r.kind, r.first, r.last, detail);
+        if (refusal != 0) {
+            return refusal;
+        }
     }
-    if (refusal == 0) refusal = check_below_stack(LoadRange::destination, base + rom_part1_bytes, base + size - 1, detail);
-    return refusal;
+    return 0;
 }
 
 }  // namespace

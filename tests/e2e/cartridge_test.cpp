@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{"16k_init_in_page_0", 16384, 0x0010, "211n", 5, 0},
                     // RomStub and the image are BLOAD'ed from 0x9000: 24253 bytes end
                     // at 0xEF9F, below BASIC's stack, the largest one part.
-                    RomCase{"largest_one_part_24253_bytes", 24253, 0x4010, "111n", 10, 0},
+                    RomCase{"largest_one_part_24253_bytes", 24253, 0x4010, "111n", 10, 2947110},
                     RomCase{"largest_one_part_in_page_0", 24253, 0x0010, "111n", 10, 0},
                     RomCase{"5_bytes", 5, 0x4010, "211n", 5, 0}),
     [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.name); });
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"33000_bytes", 33000, 0x4010, 0x4000, "211n", 5, 0},
                     // Too long for one BLOAD below BASIC's stack: two parts, to the
                     // same 0x4000 RomStub would have moved the image to.
-                    SplitCase{"24254_bytes_go_in_two_parts", 24254, 0x4010, 0x4000, "111n", 10, 0},
+                    SplitCase{"24254_bytes_go_in_two_parts", 24254, 0x4010, 0x4000, "111n", 10, 3104435},
                     SplitCase{"24999_bytes_byte3_7f_go_in_two_parts", 24999, 0x7F10, 0x4000, "111n", 10, 0}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
