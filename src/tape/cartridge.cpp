@@ -129,11 +129,28 @@ int check_cartridge_image(const std::uint8_t* image, std::uint32_t size, std::st
         // Bases 0x5000..0x8000 would move a part over the loader running
         // at 0x9000; the loaders place split images at 0x0000 or 0x4000.
         if (size >= split_rom_threshold && init_high >= 0x50 && init_high <= page_2_init_high) {
+            if (detail != nullptr) {
+                char text[240];
+                std::snprintf(text, sizeof text,
+                              "INIT is 0x%04X: an image of 25000 bytes or more built for 0x%02X00 would be moved "
+                              "over the loader running at 0x9000; the loaders place two-part images at 0x0000 or "
+                              "0x4000 only.",
+                              static_cast<unsigned>(init), static_cast<unsigned>(init_high & 0xF0));
+                *detail = text;
+            }
             return error_rom_not_supported;
         }
         return check_split_ranges(size, init_high, detail);
     case RomKind::direct:
         if (init_high >= page_3_init_high) {
+            if (detail != nullptr) {
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "INIT is 0x%04X, in page 3 (0xC000 on), which holds BASIC's stack and the MSX's "
+                              "system work area: no tape can load a cartridge there.",
+                              static_cast<unsigned>(init));
+                *detail = text;
+            }
             return error_rom_not_supported;
         }
         return check_below_stack(LoadRange::bload, base, static_cast<std::uint32_t>(base) + size - 1, detail);

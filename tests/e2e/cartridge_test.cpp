@@ -252,15 +252,28 @@ TEST(Cartridge, ImagesTheLoadersCannotPlaceAreRefusedBeforeTheWavIsTouched)
         const char* name;
         std::size_t size;
         std::uint16_t init;
+        std::string detail;
     };
-    for (const Row& r : {Row{"split_byte3_50", 32768, 0x5010}, Row{"split_byte3_80", 32768, 0x8010},
-                         Row{"direct_in_page_3", 8192, 0xC010}}) {
+    const Row rows[] = {
+        {"split_byte3_50", 32768, 0x5010,
+         "INIT is 0x5010: an image of 25000 bytes or more built for 0x5000 would be moved over the loader running at "
+         "0x9000; the loaders place two-part images at 0x0000 or 0x4000 only.\n"},
+        {"split_byte3_80", 32768, 0x8010,
+         "INIT is 0x8010: an image of 25000 bytes or more built for 0x8000 would be moved over the loader running at "
+         "0x9000; the loaders place two-part images at 0x0000 or 0x4000 only.\n"},
+        {"direct_in_page_3", 8192, 0xC010,
+         "INIT is 0xC010, in page 3 (0xC000 on), which holds BASIC's stack and the MSX's system work area: no tape "
+         "can load a cartridge there.\n"},
+    };
+    for (const Row& r : rows) {
         ScratchDirectory dir;
         write_file_text(dir.file("game.wav"), "old");
         write_file_bytes(dir.file("game.rom"), rom_image(r.size, r.init));
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, 14) << r.name;
-        EXPECT_EQ(result.output.substr(result.output.size() - error_text(14).size()), error_text(14)) << r.name;
+        const std::string tail = error_text(14) + r.detail;
+        ASSERT_GE(result.output.size(), tail.size()) << r.name;
+        EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
     }
 }
