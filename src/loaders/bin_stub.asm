@@ -3,33 +3,34 @@
 ; its exec address. On a wrong sum it shows the error screen and returns to
 ; BASIC without moving anything.
 ;
-; Patched by the encoder: start, end and exec words and the checksum
-; (offsets 3..9). The payload follows the program directly.
+; Patched by the encoder: start, end and exec words and the checksum. The
+; payload follows the program directly.
 
         INCLUDE "msx.inc"
+        INCLUDE "loader_layout.inc"
         INCLUDE "loader_defs.inc"
 
-BIN_STUB_LENGTH equ 206
 LDR_PAYLOAD     equ LOADAD + BIN_STUB_LENGTH
 
         org LOADAD
 
         jp bin_code
 
-        LDR_AT 3
-        dw 0                    ; start word
-        LDR_AT 5
-        dw 0                    ; end word
-        LDR_AT 7
-        dw 0                    ; exec word
-        LDR_AT 9
-        db 0                    ; checksum
+        LDR_AT STUB_START_WORD_OFFSET
+bin_stub_start_word:    dw 0
+        LDR_AT STUB_END_WORD_OFFSET
+bin_stub_end_word:      dw 0
+        LDR_AT STUB_EXEC_WORD_OFFSET
+bin_stub_exec_word:     dw 0
+        LDR_AT STUB_CHECKSUM_OFFSET
+bin_stub_checksum:      db 0
+        PUBLIC bin_stub_start_word, bin_stub_end_word, bin_stub_exec_word, bin_stub_checksum
 
-        LDR_AT 10
+        LDR_AT CHECKING_STUB_ERROR_TEXT_OFFSET
 bin_error_text:
         db "[Tonelux2] Loading failed: CRC ERROR!", 0
 
-        LDR_AT 48
+        LDR_AT CHECKING_STUB_CODE_OFFSET
 bin_code:
         di                      ; no interrupt until the program starts
         call ldr_checksum

@@ -4,6 +4,12 @@
 // is not at its offset) and held here as a byte image. Every program is
 // loaded and started at 0x9000 by the MSX's BLOAD "cas:...",r.
 //
+// Every length, field offset and patch point comes from the assembly:
+// loaders/loader_layout.h is written by the build from the sources'
+// public symbols (loader_layout.inc holds each number once). The checks
+// below fail the build when a label the encoders patch through does not
+// sit where the shared layout says.
+//
 // The images are constant; the encoders patch copies of them with the
 // routines of loader_patches.h.
 #pragma once
@@ -11,14 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::uint16_t loader_load_address = 0x9000;
-
-inline constexpr std::size_t starter_stub_length = 163;
-inline constexpr std::size_t bin_stub_length = 206;
-inline constexpr std::size_t rom_stub_length = 227;
-inline constexpr std::size_t rom_part1_stub_length = 378;
-inline constexpr std::size_t rom_part2_stub_length = 254;
-inline constexpr std::size_t chained_bin_stub_length = 367;
+#include "loaders/loader_layout.h"
+#include "loaders/msx_memory.h"
 
 // Where each program's payload lands on the MSX: right behind the program.
 inline constexpr std::uint16_t bin_stub_payload_address = loader_load_address + bin_stub_length;              // 0x90CE
@@ -35,31 +35,45 @@ extern const std::uint8_t rom_part1_stub_image[rom_part1_stub_length];
 extern const std::uint8_t rom_part2_stub_image[rom_part2_stub_length];
 extern const std::uint8_t chained_bin_stub_image[chained_bin_stub_length];
 
-// Header shared by every program but StarterStub: a jump, then the words
-// the encoder fills in.
-inline constexpr std::size_t stub_start_word_offset = 3;   // destination of the payload
-inline constexpr std::size_t stub_end_word_offset = 5;     // one past the payload's last byte
-inline constexpr std::size_t stub_exec_word_offset = 7;    // started after the move
-inline constexpr std::size_t stub_checksum_offset = 9;     // 8-bit sum of the payload
+// Every patch point of every program, against the label that holds it
+// (NAME_at: where the assembly put the label NAME).
+namespace loader_layout_checks {
 
-// The keyboard text: cursor up, bload"cas:NNNNNN part P ",r and Enter.
-inline constexpr std::size_t keyboard_text_length = 29;
-inline constexpr std::size_t keyboard_text_name_position = 11;
-inline constexpr std::size_t keyboard_text_part_position = 18;        // "part"
-inline constexpr std::size_t keyboard_text_part_number_position = 23;
-inline constexpr std::size_t tape_name_length = 6;
+template <std::size_t start, std::size_t end, std::size_t exec, std::size_t checksum>
+inline constexpr bool header_fields_in_place = start == stub_start_word_offset && end == stub_end_word_offset &&
+                                               exec == stub_exec_word_offset && checksum == stub_checksum_offset;
 
-inline constexpr std::size_t starter_stub_keyboard_text_offset = 3;
-inline constexpr std::size_t starter_stub_name_offset = 14;
-inline constexpr std::size_t starter_stub_part_text_offset = 21;  // "part 1", blanked for small inputs
-inline constexpr std::size_t starter_stub_part_text_length = 6;
+static_assert(header_fields_in_place<bin_stub_start_word_at, bin_stub_end_word_at, bin_stub_exec_word_at,
+                                     bin_stub_checksum_at>,
+              "BinStub's header is not where the encoders patch it");
+static_assert(header_fields_in_place<chained_bin_stub_start_word_at, chained_bin_stub_end_word_at,
+                                     chained_bin_stub_exec_word_at, chained_bin_stub_checksum_at>,
+              "ChainedBinStub's header is not where the encoders patch it");
+static_assert(header_fields_in_place<rom_stub_start_word_at, rom_stub_end_word_at, rom_stub_exec_word_at,
+                                     rom_stub_checksum_at>,
+              "RomStub's header is not where the encoders patch it");
+static_assert(header_fields_in_place<rom_part1_stub_start_word_at, rom_part1_stub_end_word_at,
+                                     rom_part1_stub_exec_word_at, rom_part1_stub_checksum_at>,
+              "RomPart1Stub's header is not where the encoders patch it");
+static_assert(header_fields_in_place<rom_part2_stub_start_word_at, rom_part2_stub_end_word_at,
+                                     rom_part2_stub_exec_word_at, rom_part2_stub_checksum_at>,
+              "RomPart2Stub's header is not where the encoders patch it");
 
-// RomPart1Stub and ChainedBinStub type the command for the next file too.
-inline constexpr std::size_t typing_stub_keyboard_text_offset = 10;
-inline constexpr std::size_t typing_stub_name_offset = 21;
-inline constexpr std::size_t typing_stub_part_number_offset = 33;
+static_assert(starter_stub_keyboard_text_at == starter_stub_keyboard_text_offset &&
+                  starter_stub_tape_name_at == starter_stub_name_offset &&
+                  starter_stub_part_text_at == starter_stub_part_text_offset,
+              "StarterStub's tape name or part text is not where the encoders patch it");
+static_assert(chained_bin_stub_keyboard_text_at == typing_stub_keyboard_text_offset &&
+                  chained_bin_stub_tape_name_at == typing_stub_name_offset &&
+                  chained_bin_stub_part_number_at == typing_stub_part_number_offset,
+              "ChainedBinStub's keyboard text is not where the encoders patch it");
+static_assert(rom_part1_stub_keyboard_text_at == typing_stub_keyboard_text_offset &&
+                  rom_part1_stub_tape_name_at == typing_stub_name_offset &&
+                  rom_part1_stub_part_number_at == typing_stub_part_number_offset,
+              "RomPart1Stub's keyboard text is not where the encoders patch it");
+static_assert(chained_bin_stub_announce_at == chained_bin_stub_announce_offset &&
+                  chained_bin_stub_announce_end_at ==
+                      chained_bin_stub_announce_offset + chained_bin_stub_announce_length,
+              "ChainedBinStub's announcing stretch is not what the encoder zeroes");
 
-// The code of ChainedBinStub that shows the loading screen and types the
-// next command; the last file of a tape gets zero bytes (NOPs) here.
-inline constexpr std::size_t chained_bin_stub_announce_offset = 227;
-inline constexpr std::size_t chained_bin_stub_announce_length = 88;
+}  // namespace loader_layout_checks

@@ -1,38 +1,51 @@
 # Assembles each loader program with pasmo and turns the bytes into a C++
-# array. A source asserts its own offsets (IF ... .ERROR ... ENDIF); the
-# embedding step checks the exact length once more.
+# array, and its public symbols into the C++ layout header
+# loaders/loader_layout.h. A source asserts its own offsets (IF ... .ERROR
+# ... ENDIF); the embedding step checks the exact length once more, and the
+# layout step that every program agrees on every shared number.
 find_program(PASMO_PROGRAM pasmo REQUIRED)
 
-set(tonelux_loaders
-    starter_stub:163
-    bin_stub:206
-    chained_bin_stub:367
-    rom_stub:227
-    rom_part1_stub:378
-    rom_part2_stub:254)
+set(tonelux_loaders starter_stub bin_stub chained_bin_stub rom_stub rom_part1_stub rom_part2_stub)
+
+set(loader_dir ${CMAKE_CURRENT_LIST_DIR})
+set(loader_out ${CMAKE_CURRENT_BINARY_DIR}/loaders)
+set(tonelux_loader_include_dir ${loader_out}/include)
+set(loader_layout_header ${tonelux_loader_include_dir}/loaders/loader_layout.h)
+file(GLOB loader_includes CONFIGURE_DEPENDS ${loader_dir}/*.inc)
 
 set(tonelux_loader_sources)
-set(loader_dir ${CMAKE_CURRENT_LIST_DIR})
-file(GLOB loader_includes CONFIGURE_DEPENDS ${loader_dir}/*.inc)
-foreach(entry ${tonelux_loaders})
-    string(REPLACE ":" ";" parts ${entry})
-    list(GET parts 0 name)
-    list(GET parts 1 length)
+set(loader_symbol_files)
+foreach(name ${tonelux_loaders})
     set(source ${loader_dir}/${name}.asm)
+    # A missing program is a broken tree, never a smaller build.
     if(NOT EXISTS ${source})
-        continue()
+        message(FATAL_ERROR "loader source ${source} is missing")
     endif()
-    set(binary ${CMAKE_CURRENT_BINARY_DIR}/loaders/${name}.bin)
-    set(generated ${CMAKE_CURRENT_BINARY_DIR}/loaders/${name}_image.cpp)
+    set(binary ${loader_out}/${name}.bin)
+    set(symbols ${loader_out}/${name}.sym)
+    set(publics ${loader_out}/${name}.pub)
+    set(generated ${loader_out}/${name}_image.cpp)
     add_custom_command(
-        OUTPUT ${generated}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/loaders
-        COMMAND ${PASMO_PROGRAM} --err ${source} ${binary}
+        OUTPUT ${generated} ${publics}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${loader_out}
+        COMMAND ${PASMO_PROGRAM} --err ${source} ${binary} ${symbols} ${publics}
         COMMAND ${CMAKE_COMMAND} -DBINARY=${binary} -DOUTPUT=${generated} -DNAME=${name}
-                -DLENGTH=${length} -P ${loader_dir}/embed_loader.cmake
+                -DSYMBOLS=${publics} -P ${loader_dir}/embed_loader.cmake
         WORKING_DIRECTORY ${loader_dir}
         DEPENDS ${source} ${loader_includes} ${loader_dir}/embed_loader.cmake
         COMMENT "Assembling loader ${name}"
         VERBATIM)
     list(APPEND tonelux_loader_sources ${generated})
+    list(APPEND loader_symbol_files ${publics})
 endforeach()
+
+add_custom_command(
+    OUTPUT ${loader_layout_header}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tonelux_loader_include_dir}/loaders
+    COMMAND ${CMAKE_COMMAND} "-DSYMBOL_FILES=${loader_symbol_files}" -DOUTPUT=${loader_layout_header}
+            -P ${loader_dir}/loader_layout.cmake
+    DEPENDS ${loader_symbol_files} ${loader_dir}/loader_layout.cmake
+    COMMENT "Writing the loaders' layout header"
+    VERBATIM)
+list(APPEND tonelux_loader_sources ${loader_layout_header})
+add_custom_target(tonelux_loader_layout DEPENDS ${loader_layout_header})

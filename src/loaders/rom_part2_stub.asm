@@ -1,81 +1,86 @@
-; RomPart2Stub: the second loader of a cartridge image of 25000 to 33000
-; bytes, loaded by the command RomPart1Stub typed. It brings the rest of
-; the image, which travels right behind it, into RAM behind the first
-; 16384 bytes and restarts the MSX: its start-up searches the slots for a
+; RomPart2Stub: the second loader of a cartridge image sent in two parts,
+; loaded by the command RomPart1Stub typed. It brings the rest of the
+; image, which travels right behind it, into RAM behind the first 16384
+; bytes and restarts the MSX: its start-up searches the slots for a
 ; cartridge header, finds the image's "AB" in RAM and starts the image.
+;
+; Patched by the encoder: start word (base + 4000h), end word, exec word
+; (INIT, not used here) and the checksum.
 
         INCLUDE "rom_loader.inc"
 
-STUB_LENGTH     equ 254
-PAYLOAD         equ LOADAD + STUB_LENGTH        ; 90FEh
-ERROR_TEXT_OFFSET equ 10
-CODE_OFFSET     equ 48
-DESTINATION_BLOCK_BITS equ 0F0h ; high byte AND F0h: the 4 KB block of an address
-OVERLAPPING_BLOCK equ 80h      ; start words 8000h-8FFFh: the loader's own block
+LDR_PAYLOAD     equ LOADAD + ROM_PART2_STUB_LENGTH      ; 90FEh
+ROM_PART2_DESTINATION_BLOCK_BITS equ 0F0h  ; high byte AND F0h: the 4 KB block of an address
+ROM_PART2_OVERLAPPING_BLOCK equ 80h        ; start words 8000h-8FFFh: the loader's own block
 
         org LOADAD
 
-        jp main
-        LDR_AT START_WORD_OFFSET
-start_word:     dw 0            ; base + 4000h: where these bytes go
-        LDR_AT END_WORD_OFFSET
-end_word:       dw 0            ; base + size of the whole image
-        LDR_AT EXEC_WORD_OFFSET
-exec_word:      dw 0            ; the image's INIT address, not used here
-        LDR_AT CHECKSUM_OFFSET
-checksum:       db 0
+        jp rom_part2_main
+        LDR_AT STUB_START_WORD_OFFSET
+rom_part2_stub_start_word:      dw 0    ; base + 4000h: where these bytes go
+        LDR_AT STUB_END_WORD_OFFSET
+rom_part2_stub_end_word:        dw 0    ; base + size of the whole image
+        LDR_AT STUB_EXEC_WORD_OFFSET
+rom_part2_stub_exec_word:       dw 0    ; the image's INIT address, not used here
+        LDR_AT STUB_CHECKSUM_OFFSET
+rom_part2_stub_checksum:        db 0
+        PUBLIC rom_part2_stub_start_word, rom_part2_stub_end_word
+        PUBLIC rom_part2_stub_exec_word, rom_part2_stub_checksum
 
-        LDR_AT ERROR_TEXT_OFFSET
-error_text:     db "[Tonelux2] Loading failed: CRC ERROR!", 0
+        LDR_AT CHECKING_STUB_ERROR_TEXT_OFFSET
+rom_part2_error_text:
+        db "[Tonelux2] Loading failed: CRC ERROR!", 0
 
-        LDR_AT CODE_OFFSET
-main:
+        LDR_AT CHECKING_STUB_CODE_OFFSET
+rom_part2_main:
         ; Interrupts stay disabled up to the restart: with RAM in page 0 the
         ; BIOS and its interrupt entry at 0038h are gone.
         di
-        call payload_sum_matches
-        jp nz,rom_error_screen
-        MAP_RAM_PAGES_0_1_KEEPING
-        call payload_count
-        ld de,(start_word)
-        ld hl,PAYLOAD
+        call ldr_checksum
+        ld hl,rom_part2_error_text
+        jp nz,ldr_error_screen
+        ROM_MAP_RAM_PAGES_0_1_KEEPING
+        call ldr_payload_range  ; BC = count, DE = start word, HL = payload
         ; A destination from 8000h on (base 4000h) is read from 10FEh above
         ; it and reaches 9000h, so the move would overwrite this code: then
         ; it runs from the copier in BASIC's line buffer at COPIER, far above
         ; every byte the move reads or writes. From 4000h (base 0000h) the
         ; rest ends below 9000h and the move runs in place.
         ld a,d
-        and DESTINATION_BLOCK_BITS
-        cp OVERLAPPING_BLOCK
-        jr nz,finish
+        and ROM_PART2_DESTINATION_BLOCK_BITS
+        cp ROM_PART2_OVERLAPPING_BLOCK
+        jr nz,rom_part2_finish
         push bc
         push de
-        ld hl,finish
+        ld hl,rom_part2_finish
         ld de,COPIER
-        ld bc,FINISH_LENGTH
+        ld bc,rom_part2_finish_end - rom_part2_finish
         ldir
         pop de
         pop bc
-        ld hl,PAYLOAD
+        ld hl,LDR_PAYLOAD
         jp COPIER
 
 ; Runs in place or at COPIER with HL = payload, DE = destination, BC =
 ; count and the kept slot values on the stack. Position independent.
-finish:
+rom_part2_finish:
         ld a,b
         or c
-        jr z,finish_moved       ; LDIR with BC = 0 would move 64 KB
+        jr z,rom_part2_moved    ; LDIR with BC = 0 would move 64 KB
         ldir                    ; upwards, lowest byte first
-finish_moved:
-        RESTORE_SLOTS
+rom_part2_moved:
+        ROM_RESTORE_SLOTS
         ; The BIOS start entry, called in the main ROM's slot: the same
         ; start-up as after switching the MSX on, but with the image in RAM.
         rst CALLF
-        db MAIN_ROM_SLOT
+        db ROM_MAIN_ROM_SLOT
         dw CHKRAM
-FINISH_LENGTH   equ $ - finish
+rom_part2_finish_end:
+        LDR_COPIER_FITS rom_part2_finish, rom_part2_finish_end
 
-        INCLUDE "rom_check.inc"
+        INCLUDE "checksum.inc"
+        INCLUDE "print_message.inc"
+        INCLUDE "error_screen.inc"
         INCLUDE "rom_slots.inc"
 
-        LDR_PAD_TO STUB_LENGTH
+        LDR_PAD_TO ROM_PART2_STUB_LENGTH

@@ -4,6 +4,8 @@
 // pass, header first, from the plan. One input is held at a time.
 #include "multi/encode_multi.h"
 
+#include <string>
+
 #include <cstring>
 
 #include "loaders/loader_images.h"
@@ -62,8 +64,12 @@ bool prescan(int file_count)
             loader_chain = opens_loader_chain(image);
         }
         TapeFileType type = tape_type_none;
-        const int refusal = prescan_refusal(image, size, loader_chain, &type);
+        std::string detail;
+        const int refusal = prescan_refusal(image, size, loader_chain, &type, &detail);
         if (refusal != 0) {
+            if (!detail.empty()) {
+                set_error_detail(detail.c_str());
+            }
             fatal_error(refusal);
         }
         file_plans[i] = plan_file(type, static_cast<std::uint32_t>(size), loader_chain);

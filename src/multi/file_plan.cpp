@@ -52,27 +52,29 @@ int classify_multi_file(const std::uint8_t* image, bool loader_chain, TapeFileTy
     return 0;
 }
 
-int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileType type, bool loader_chain)
+int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileType type, bool loader_chain,
+                        std::string* detail)
 {
     switch (type) {
     case tape_type_asc:
         return check_line_ends(image, size);
     case tape_type_bin:
-        // Chained, the program lands behind ChainedBinStub; on a plain tape
-        // it goes to its own addresses.
-        return check_bin_image(image, size, loader_chain ? chained_bin_stub_payload_address : 0);
+        // Chained, the program lands behind ChainedBinStub and is moved to
+        // its start; on a plain tape BLOAD puts it at its own addresses.
+        return check_bin_image(image, size, loader_chain ? chained_bin_stub_payload_address : 0, detail);
     default:
         return 0;
     }
 }
 
-int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type)
+int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type,
+                    std::string* detail)
 {
     const int refusal = classify_multi_file(image, loader_chain, type);
     if (refusal != 0) {
         return refusal;
     }
-    return check_multi_content(image, size, *type, loader_chain);
+    return check_multi_content(image, size, *type, loader_chain, detail);
 }
 
 FilePlan plan_file(TapeFileType type, std::uint32_t size, bool loader_chain)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "loaders/loader_images.h"
 #include "tape/input_image.h"
@@ -42,12 +43,17 @@ int classify_multi_file(const std::uint8_t* image, bool loader_chain, TapeFileTy
 
 // The content checks, made before the WAV is touched: 24 for a line feed
 // after offset 0 that no carriage return precedes, 25 for conflicting BIN
-// addresses or a range longer than the file, 8 for a chained BIN whose
-// program would reach the MSX's work area. 0 when the file can go to tape.
-int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileType type, bool loader_chain);
+// addresses or a range longer than the file, 8 for a BIN that would not fit
+// the MSX's memory (check_bin_image: chained, its loaded bytes or its
+// destination reach BASIC's stack, the work area or the copier; on a plain
+// tape, its range covers BASIC's stack), with the reason in `detail` when
+// given. 0 when the file can go to tape.
+int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileType type, bool loader_chain,
+                        std::string* detail = nullptr);
 
 // Classification and content checks of one file, in that order.
-int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type);
+int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type,
+                    std::string* detail = nullptr);
 
 FilePlan plan_file(TapeFileType type, std::uint32_t size, bool loader_chain);
 

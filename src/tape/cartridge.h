@@ -6,24 +6,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "loaders/loader_images.h"
+#include "loaders/msx_memory.h"
 
 enum class RomKind : std::uint8_t {
-    relocated,  // below 25000 bytes, INIT below 0x8000: one part behind RomStub
+    relocated,  // up to 24253 bytes, INIT below 0x8000: one part behind RomStub
     direct,     // below 25000 bytes, INIT from 0x8000: BLOAD'ed straight to its page
-    split,      // 25000..33000 bytes: two parts behind RomPart1Stub and RomPart2Stub
+    split,      // 25000..33000 bytes, or a page-1 image too long for one part:
+                // two parts behind RomPart1Stub and RomPart2Stub
 };
 
 inline constexpr std::uint32_t split_rom_threshold = 25000;
 inline constexpr std::uint32_t rom_part1_bytes = 16384;
 
+// One BLOAD puts RomStub and the whole image from LOADAD on; its last byte
+// must stay below BASIC's stack. 24253 bytes end at 0xEF9F.
+inline constexpr std::uint32_t largest_one_part_relocated_image = basic_stack_floor - rom_stub_payload_address;
+
 // Byte 3 of the image is the high byte of the cartridge header's INIT.
 RomKind rom_kind(std::uint32_t size, std::uint8_t init_high);
 
-// 0 when the image can be placed by the loaders, else error 14: a split
-// image whose INIT high byte lies in 0x50..0x80 (its parts would be moved
-// over the running loader at 0x9000), or a direct image whose INIT lies in
-// page 3, where the MSX keeps its work area.
-int check_cartridge_image(const std::uint8_t* image, std::uint32_t size);
+// 0 when the image can be placed by the loaders, else error 14: an INIT
+// that points into the image's own header where it lands (INIT 0, a BASIC
+// cartridge, among them), a split image of 25000 bytes or more whose INIT
+// high byte lies in 0x50..0x80 (its parts would be moved over the running
+// loader at 0x9000), or a direct image whose INIT lies in page 3, where
+// the MSX keeps its work area; or error 8 when a range BLOAD loads or a
+// loader moves would reach BASIC's stack (load_limits.h): a page-0 image
+// too long for one part, which the two-part form cannot start. `detail`
+// (when given) receives a line with the reason for the INIT and memory
+// refusals.
+int check_cartridge_image(const std::uint8_t* image, std::uint32_t size, std::string* detail = nullptr);
 
 // Where a relocated image is taken to begin: INIT with its low 12 bits
 // cleared. Only the count RomStub moves comes from it.

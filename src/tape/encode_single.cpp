@@ -1,6 +1,7 @@
 #include "tape/encode_single.h"
 
 #include <cstring>
+#include <string>
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
@@ -54,13 +55,17 @@ void check_single_image()
     int refusal = classify_image(image, size, &type);
     // Everything that refuses an input is found before the WAV path is
     // touched, so a refused input never costs an existing tape.
+    std::string detail;
     if (refusal == 0 && type == tape_type_bin) {
-        refusal = check_bin_image(image, size, bin_stub_payload_address);
+        refusal = check_bin_image(image, size, bin_stub_payload_address, &detail);
     }
     if (refusal == 0 && type == tape_type_rom) {
-        refusal = check_cartridge_image(image, size);
+        refusal = check_cartridge_image(image, size, &detail);
     }
     if (refusal != 0) {
+        if (!detail.empty()) {
+            set_error_detail(detail.c_str());
+        }
         fatal_error(refusal);
     }
     run_state.single_type = type;
@@ -78,7 +83,7 @@ void write_single_tape()
     std::uint8_t starter[starter_stub_length];
     std::memcpy(starter, starter_stub_image, sizeof starter);
     patch_tape_name(starter, starter_stub_name_offset, tape_name);
-    if ((type == tape_type_bin || type == tape_type_rom) && size < split_rom_threshold) {
+    if (type == tape_type_bin || (type == tape_type_rom && rom_kind(size, image[3]) != RomKind::split)) {
         // A single part needs no part number on the loading screen.
         std::memset(starter + starter_stub_part_text_offset, ' ', starter_stub_part_text_length);
     }

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "core/errors.h"
 #include "core/resources.h"
+#include "loaders/load_limits.h"
+#include "loaders/msx_memory.h"
 
 const char format_names[5][format_name_size] = {
     "BAS (tokenized Basic program)",
@@ -16,10 +18,6 @@ const char format_names[5][format_name_size] = {
 };
 
 namespace {
-
-// The MSX's system work area begins at 0xF380; a program loaded over it
-// destroys the variables that BASIC and the BIOS are running on.
-constexpr std::uint32_t msx_work_area_start = 0xF380;
 
 bool allowed_text_byte(std::uint8_t byte)
 {
@@ -89,7 +87,7 @@ BinAddresses bin_addresses(const std::uint8_t* image)
             static_cast<std::uint16_t>(image[5] | (image[6] << 8))};
 }
 
-int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t payload_address)
+int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t payload_address, std::string* detail)
 {
     if (size < bin_header_size) {
         return error_input_not_processable;
@@ -102,8 +100,15 @@ int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t p
     if (static_cast<std::size_t>(a.end - a.start) + 1 > program_bytes) {
         return error_bin_header_conflict;
     }
-    if (payload_address != 0 && payload_address + program_bytes > msx_work_area_start) {
-        return error_input_not_processable;
+    if (payload_address == 0) {
+        return check_clear_of_stack(a.start, a.end, detail);
     }
-    return 0;
+    // Behind a loader, BLOAD loads the loader and every program byte of
+    // the file from LOADAD on; then the loader moves the range to start.
+    const int refusal = check_below_stack(LoadRange::bload, loader_load_address,
+                                          static_cast<std::uint32_t>(payload_address + program_bytes - 1), detail);
+    if (refusal != 0) {
+        return refusal;
+    }
+    return check_below_stack(LoadRange::destination, a.start, a.end, detail);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum TapeFileType : std::uint8_t {
     tape_type_none = 0,
@@ -46,8 +47,12 @@ BinAddresses bin_addresses(const std::uint8_t* image);
 
 // 0 when a BIN image can go to tape behind a loader whose payload lands at
 // `payload_address` (0: the image goes to its own addresses, no loader);
-// otherwise the error code that refuses it: 8 for an
-// image without a whole header or with more program bytes than fit between
-// the payload address and the MSX's work area, 25 for conflicting addresses
-// or a range longer than the bytes the file holds.
-int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t payload_address);
+// otherwise the error code that refuses it: 25 for conflicting addresses
+// or a range longer than the bytes the file holds, 8 for an image without
+// a whole header, and 8 for one that would not fit the MSX's memory
+// (load_limits.h): behind a loader, the loaded bytes or the destination
+// reach BASIC's stack, the work area or the copier; on its own, its range
+// covers BASIC's stack. For the memory refusals `detail` (when given)
+// receives a line that names the range and the limit.
+int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t payload_address,
+                    std::string* detail = nullptr);

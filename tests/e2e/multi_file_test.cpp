@@ -232,19 +232,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "16"}}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
-TEST(MultiFile, ChainedBinEndingAtFFFFGetsEndWord0000)
+// Chained, a program ending at 0xFFFF would get the end word 0x0000, but
+// ChainedBinStub's move up to the top of memory would run over BASIC's
+// stack and its own copier: refused before anything is written, with the
+// limit on the line under the error. On a plain tape BLOAD puts the same
+// program at its own addresses, above the stack.
+TEST(MultiFile, ChainedBinEndingAtFFFFIsRefusedWithTheLimit)
 {
     ScratchDirectory dir;
     const Bytes image = bin_image(0xFFF0, 0xFFFF, 0xFFF0, 16);
-    const Encoded e = encode(dir, {{"top.bin", image}, {"low.bin", bin_image(0xC000, 0xC00F, 0xC000, 16)}}, "211n",
-                             "top.wav", 5);
-    ASSERT_EQ(e.result.status, 0) << e.result.output;
-    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
-    ASSERT_EQ(e.tape.files.size(), 3u);
-    const Bytes& block = e.tape.files[1].blocks.at(0);
-    EXPECT_EQ(word_at(block, 6 + 3), 0xFFF0);
-    EXPECT_EQ(word_at(block, 6 + 5), 0x0000);
-    EXPECT_EQ(word_at(block, 6 + 7), 0xFFF0);
+    write_file_bytes(dir.file("top.bin"), image);
+    write_file_bytes(dir.file("low.bin"), bin_image(0xC000, 0xC00F, 0xC000, 16));
+    const ToolResult r = run_tonelux({"/m", "top.bin", "low.bin"}, "211n", dir.path());
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.output, banner + dialogue("211") + error_text(8) +
+                            "The loader would move the program to 0xFFF0 to 0xFFFF, which reaches the MSX's system "
+                            "work area at 0xFFF0: a tape may fill memory only up to 0xEF9F, below BASIC's stack "
+                            "(STKTOP 0xF0A0, 256 bytes kept below it).\n");
+    EXPECT_FALSE(file_present(dir.file("top.wav")));
+
+    const Encoded plain = encode(dir, {{"ab.bas", bas_image(20)}, {"top.bin", image}}, "211n", "ab.wav", 5);
+    ASSERT_EQ(plain.result.status, 0) << plain.result.output;
+    ASSERT_TRUE(plain.tape.ok) << plain.tape.problem;
+    EXPECT_EQ(plain.tape.files.at(1).blocks.at(0), slice(image, 1, image.size() - 1));
 }
 
 TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
@@ -365,6 +375,7 @@ struct RefusedCase {
     const char* name;
     std::vector<InputFile> files;
     int status;
+    const char* detail = "";  // the line under the error, for a refusal by the MSX's memory limits
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -390,7 +401,7 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
         if (wav_present) write_file_text(dir.file(wav_name), "an older tape");
         const ToolResult r = run_tonelux(arguments_of(c.files), "111ny", dir.path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.output, banner + dialogue("111") + error_text(c.status));
+        EXPECT_EQ(r.output, banner + dialogue("111") + error_text(c.status) + c.detail);
         if (wav_present) {
             EXPECT_EQ(read_file_bytes(dir.file(wav_name)), text("an older tape"));
         } else {
@@ -424,22 +435,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25},
         RefusedCase{"bin_range_longer_than_file_is_25",
                     {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25},
-        RefusedCase{"chained_bin_reaching_the_work_area_is_8",
-                    {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 25105, 0x8000, 25106)}}, 8},
+        RefusedCase{"chained_bin_reaching_the_stack_is_8",
+                    {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 24113, 0x8000, 24114)}}, 8,
+                    "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may fill "
+                    "memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept below it).\n"},
+        RefusedCase{"plain_bin_over_the_stack_is_8",
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xEF00, 0xF000, 0xEF00, 0x101)}}, 8,
+                    "BLOAD would load 0xEF00 to 0xF000, which reaches BASIC's stack at 0xEFA0: BLOAD runs on that "
+                    "stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program may load below 0xEFA0 or "
+                    "above 0xF09F only.\n"},
         RefusedCase{"first_failing_file_decides",
                     {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-TEST(MultiFile, ChainedBinOf25105ProgramBytesIsAccepted)
+// ChainedBinStub and the program are BLOAD'ed from 0x9000 on: 24113
+// program bytes end at 0xEF9F, right below BASIC's stack, the largest a
+// chained file may carry (one more is refused above).
+TEST(MultiFile, ChainedBinOf24113ProgramBytesIsAccepted)
 {
     ScratchDirectory dir;
-    const Bytes big = bin_image(0x8000, 0x8000 + 25104, 0x8000, 25105);
+    const Bytes big = bin_image(0x8000, 0x8000 + 24112, 0x8000, 24113);
     const Encoded e = encode(dir, {{"ab.bin", small_bin}, {"cd.bin", big}}, "211n", "ab.wav", 5);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 3u);
-    // The last program byte lands at 0xF37F, right below the work area.
-    EXPECT_EQ(word_at(e.tape.files[2].blocks.at(0), 2), 0xF37F);
+    EXPECT_EQ(word_at(e.tape.files[2].blocks.at(0), 2), 0xEF9F);
 }
 
 // ---- the overwrite question ----------------------------------------------------------

@@ -156,7 +156,8 @@ struct BinCase {
     std::size_t program_bytes;
     int status;
     std::uint16_t end_word;
-    std::uint8_t checksum_of;  // 0: whole range
+    std::size_t checksum_of;  // how many program bytes the checksum covers: the range, not the file
+    const char* detail = "";  // the line under a refusal by the MSX's memory limits
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -177,7 +178,8 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
     const Encoded e = encode(dir, "ab.bin", image, c.status == 0 ? "211ny" : "211n", "ab.wav", 5);
     EXPECT_EQ(e.result.status, c.status) << e.result.output;
     if (c.status != 0) {
-        EXPECT_EQ(e.result.output.substr(e.result.output.size() - error_text(c.status).size()), error_text(c.status));
+        const std::string tail = error_text(c.status) + c.detail;
+        EXPECT_EQ(e.result.output.substr(e.result.output.size() - tail.size()), tail);
         EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 't',
                                                              'a', 'p', 'e'}));
         EXPECT_EQ(e.result.output.find("Overwrite"), std::string::npos);
@@ -188,7 +190,7 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(word_at(block, 6 + 3), c.start);
     EXPECT_EQ(word_at(block, 6 + 5), c.end_word);
     EXPECT_EQ(word_at(block, 6 + 7), c.exec);
-    EXPECT_EQ(block[6 + 9], sum(slice(image, 7, static_cast<std::size_t>(c.end - c.start) + 1)));
+    EXPECT_EQ(block[6 + 9], sum(slice(image, 7, c.checksum_of)));
     EXPECT_EQ(block.size(), 6 + bin_stub_length + c.program_bytes);
 }
 
@@ -197,20 +199,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BinCase{"start_equal_end", 0x9000, 0x9000, 0x9000, 1, 25, 0, 0},
                     BinCase{"exec_equal_end", 0xC000, 0xC0FF, 0xC0FF, 256, 25, 0, 0},
                     BinCase{"range_beyond_the_file", 0xC000, 0xC0FF, 0xC000, 200, 25, 0, 0},
-                    BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0},
-                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 0},
-                    BinCase{"end_ffff_wraps_the_end_word", 0xC000, 0xFFFF, 0xC000, 0x4000, 0, 0x0000, 0},
-                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 0}),
+                    BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0,
+                            "BLOAD would load 0x9000 to 0xF380, which reaches BASIC's stack at 0xEFA0: a tape may "
+                            "fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept "
+                            "below it).\n"},
+                    // BinStub and every program byte are BLOAD'ed from 0x9000: 24274
+                    // bytes end at 0xEF9F, the largest it may carry; one more is
+                    // refused.
+                    BinCase{"largest_program_ends_below_the_stack", 0x9000, 0x9001, 0x9000, 24274, 0, 0x9002, 2},
+                    BinCase{"one_byte_more_reaches_the_stack", 0x9000, 0x9001, 0x9000, 24275, 8, 0, 0,
+                            "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may "
+                            "fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept "
+                            "below it).\n"},
+                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 256},
+                    // The move up to 0xFFFF would cover BASIC's stack and the copier
+                    // doing it.
+                    BinCase{"end_ffff_reaches_the_stack_and_the_copier", 0xC000, 0xFFFF, 0xC000, 0x4000, 8, 0, 0,
+                            "The loader would move the program to 0xC000 to 0xFFFF, which reaches BASIC's stack "
+                            "at 0xEFA0 and the loaders' copier at 0xF560: a tape may fill memory only up to 0xEF9F, "
+                            "below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept below it).\n"},
+                    BinCase{"destination_ending_at_ef9f", 0xE000, 0xEF9F, 0xE000, 0xFA0 + 1, 0, 0xEFA0, 0xFA0},
+                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 16}),
     [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
-TEST(SingleFile, LargeBinaryKeepsPartOne)
+// A BIN goes to tape in one part, so the StarterStub's "part 1" is
+// blanked; no BIN of 25000 bytes or more fits below BASIC's stack, so the
+// largest one accepted has its part text blanked too.
+TEST(SingleFile, LargestBinaryIsOnePart)
 {
     ScratchDirectory dir;
-    const Bytes image = bin_image(0x9000, 0x9001, 0x9000, 25000 - 7);
+    const Bytes image = bin_image(0x9000, 0x9001, 0x9000, 24274);
     const Encoded e = encode(dir, "big.bin", image, "211n", "big.wav", 5);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
-    expect_starter_file(e.tape.files[0], "big   ", false);
+    expect_starter_file(e.tape.files[0], "big   ", true);
+    EXPECT_EQ(word_at(e.tape.files[1].blocks.at(0), 2), 0xEF9F);
 }
 
 struct InputCase {

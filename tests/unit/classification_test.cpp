@@ -100,17 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
                     BinCase{"exec_equal_end", bin(0xC000, 0xC0FF, 0xC0FF, 256), 0x90CE, 25},
                     BinCase{"exec_below_start", bin(0xC000, 0xC0FF, 0xBFFF, 256), 0x90CE, 25},
                     BinCase{"exec_equal_start", bin(0xC000, 0xC0FF, 0xC000, 256), 0x90CE, 0},
-                    BinCase{"end_ffff", bin(0xC000, 0xFFFF, 0xC000, 0x4000), 0x90CE, 0},
+                    // The destination 0xC000..0xFFFF covers BASIC's stack, the work
+                    // area and the copier: the move would end the loader mid-way.
+                    BinCase{"end_ffff_reaches_the_stack_and_copier", bin(0xC000, 0xFFFF, 0xC000, 0x4000), 0x90CE, 8},
+                    BinCase{"destination_ending_at_ef9f", bin(0xC000, 0xEF9F, 0xC000, 0x2FA0), 0x90CE, 0},
+                    BinCase{"destination_reaching_efa0", bin(0xC000, 0xEFA0, 0xC000, 0x2FA1), 0x90CE, 8},
+                    BinCase{"destination_over_the_copier", bin(0xF550, 0xF570, 0xF550, 0x21), 0x90CE, 8},
                     BinCase{"range_longer_than_file", bin(0xC000, 0xC0FF, 0xC000, 255), 0x90CE, 25},
                     BinCase{"more_bytes_than_range_accepted", bin(0xC000, 0xC00F, 0xC000, 300), 0x90CE, 0},
                     BinCase{"five_bytes_lack_a_header", Bytes{0xFE, 0, 0x90, 1, 0x90}, 0x90CE, 8},
                     BinCase{"six_bytes_lack_a_header", Bytes{0xFE, 0, 0x90, 1, 0x90, 0}, 0x90CE, 8},
-                    BinCase{"largest_behind_bin_stub", bin(0x9000, 0x9001, 0x9000, 25266), 0x90CE, 0},
-                    BinCase{"reaches_work_area_behind_bin_stub", bin(0x9000, 0x9001, 0x9000, 25267), 0x90CE, 8},
-                    BinCase{"largest_behind_chained_stub", bin(0x9000, 0x9001, 0x9000, 25105), 0x916F, 0},
-                    BinCase{"reaches_work_area_behind_chained_stub", bin(0x9000, 0x9001, 0x9000, 25106), 0x916F,
+                    // BLOAD loads the loader and every program byte from 0x9000 on;
+                    // the last may land at 0xEF9F, below BASIC's stack.
+                    BinCase{"largest_behind_bin_stub", bin(0x9000, 0x9001, 0x9000, 24274), 0x90CE, 0},
+                    BinCase{"reaches_the_stack_behind_bin_stub", bin(0x9000, 0x9001, 0x9000, 24275), 0x90CE, 8},
+                    BinCase{"largest_behind_chained_stub", bin(0x9000, 0x9001, 0x9000, 24113), 0x916F, 0},
+                    BinCase{"reaches_the_stack_behind_chained_stub", bin(0x9000, 0x9001, 0x9000, 24114), 0x916F,
                             8},
-                    BinCase{"own_addresses_have_no_limit", bin(0x9000, 0x9001, 0x9000, 30000), 0, 0}),
+                    BinCase{"own_addresses_have_no_limit_on_the_file", bin(0x9000, 0x9001, 0x9000, 30000), 0, 0},
+                    BinCase{"own_addresses_over_the_stack", bin(0xEF00, 0xF100, 0xEF00, 0x201), 0, 8},
+                    BinCase{"own_addresses_in_the_work_area", bin(0xFD9F, 0xFDA3, 0xFD9F, 5), 0, 0}),
     [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
 struct RomCase {
@@ -144,7 +153,16 @@ TEST_P(Cartridge, KindAndRefusal)
 INSTANTIATE_TEST_SUITE_P(
     Table, Cartridge,
     testing::Values(RomCase{"five_bytes_relocated", 5, 0x40, RomKind::relocated, 0},
-                    RomCase{"below_threshold_7f_relocated", 24999, 0x7F, RomKind::relocated, 0},
+                    // RomStub and the image are BLOAD'ed from 0x9000: 24253 bytes end
+                    // at 0xEF9F, below BASIC's stack; longer page-1 images go in two
+                    // parts, page-0 ones cannot.
+                    RomCase{"largest_one_part_7f_relocated", 24253, 0x7F, RomKind::relocated, 0},
+                    RomCase{"one_byte_more_7f_goes_in_two_parts", 24254, 0x7F, RomKind::split, 0},
+                    RomCase{"24999_7f_goes_in_two_parts", 24999, 0x7F, RomKind::split, 0},
+                    RomCase{"one_byte_more_40_goes_in_two_parts", 24254, 0x40, RomKind::split, 0},
+                    RomCase{"largest_one_part_page_0_relocated", 24253, 0x3F, RomKind::relocated, 0},
+                    RomCase{"one_byte_more_page_0_refused", 24254, 0x3F, RomKind::relocated, 8},
+                    RomCase{"24999_page_0_refused", 24999, 0x00, RomKind::relocated, 8},
                     RomCase{"below_threshold_80_direct", 24999, 0x80, RomKind::direct, 0},
                     RomCase{"direct_bf_accepted", 8192, 0xBF, RomKind::direct, 0},
                     RomCase{"direct_in_page_3_refused", 8192, 0xC0, RomKind::direct, 14},

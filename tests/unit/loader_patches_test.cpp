@@ -101,3 +101,67 @@ TEST(AdvancePartNumber, CountsFromTheStoredPartOneToSixteen) {
 }
 
 }  // namespace
+
+// The layout the build read from the assembly is the tape format's: the
+// lengths that place every payload, and the offsets every patch writes to.
+struct LayoutCase {
+    const char* name;
+    std::size_t value;
+    std::size_t expected;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoaderLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LoaderLayout, IsTheTapeFormat) {
+    EXPECT_EQ(GetParam().value, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, LoaderLayout,
+    testing::Values(LayoutCase{"starter_stub_length", starter_stub_length, 163},
+                    LayoutCase{"bin_stub_length", bin_stub_length, 206},
+                    LayoutCase{"rom_stub_length", rom_stub_length, 227},
+                    LayoutCase{"rom_part1_stub_length", rom_part1_stub_length, 378},
+                    LayoutCase{"rom_part2_stub_length", rom_part2_stub_length, 254},
+                    LayoutCase{"chained_bin_stub_length", chained_bin_stub_length, 367},
+                    LayoutCase{"bin_stub_payload_address", bin_stub_payload_address, 0x90CE},
+                    LayoutCase{"rom_stub_payload_address", rom_stub_payload_address, 0x90E3},
+                    LayoutCase{"rom_part1_stub_payload_address", rom_part1_stub_payload_address, 0x917A},
+                    LayoutCase{"rom_part2_stub_payload_address", rom_part2_stub_payload_address, 0x90FE},
+                    LayoutCase{"chained_bin_stub_payload_address", chained_bin_stub_payload_address, 0x916F},
+                    LayoutCase{"stub_start_word_offset", stub_start_word_offset, 3},
+                    LayoutCase{"stub_end_word_offset", stub_end_word_offset, 5},
+                    LayoutCase{"stub_exec_word_offset", stub_exec_word_offset, 7},
+                    LayoutCase{"stub_checksum_offset", stub_checksum_offset, 9},
+                    LayoutCase{"starter_stub_name_offset", starter_stub_name_offset, 14},
+                    LayoutCase{"starter_stub_part_text_offset", starter_stub_part_text_offset, 21},
+                    LayoutCase{"typing_stub_name_offset", typing_stub_name_offset, 21},
+                    LayoutCase{"typing_stub_part_number_offset", typing_stub_part_number_offset, 33},
+                    LayoutCase{"rom_part1_stub_tape_name_at", rom_part1_stub_tape_name_at, 21},
+                    LayoutCase{"chained_bin_stub_announce_offset", chained_bin_stub_announce_offset, 227},
+                    LayoutCase{"chained_bin_stub_announce_length", chained_bin_stub_announce_length, 88},
+                    LayoutCase{"copier", copier, 0xF560},
+                    LayoutCase{"loadad", loadad, 0x9000}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The stored texts sit at their offsets in the images as assembled.
+TEST(LoaderLayout, TextsAreWhereTheOffsetsSay) {
+    auto text_at = [](const std::uint8_t* image, std::size_t offset, std::size_t length) {
+        return std::string(image + offset, image + offset + length);
+    };
+    EXPECT_EQ(text_at(starter_stub_image, starter_stub_name_offset, tape_name_length), "binrom");
+    EXPECT_EQ(text_at(starter_stub_image, starter_stub_part_text_offset, starter_stub_part_text_length), "part 1");
+    EXPECT_EQ(text_at(rom_part1_stub_image, typing_stub_name_offset, tape_name_length), "binrom");
+    EXPECT_EQ(text_at(rom_part1_stub_image, typing_stub_part_number_offset, 2), "2 ");
+    EXPECT_EQ(text_at(chained_bin_stub_image, typing_stub_part_number_offset, 2), "1 ");
+    EXPECT_EQ(text_at(bin_stub_image, checking_stub_error_text_offset, 37), "[Tonelux2] Loading failed: CRC ERROR!");
+    EXPECT_EQ(text_at(rom_part2_stub_image, checking_stub_error_text_offset, 37),
+              "[Tonelux2] Loading failed: CRC ERROR!");
+    EXPECT_EQ(text_at(chained_bin_stub_image, typing_stub_loading_text_offset, 39),
+              "[Tonelux2] Loading file, please wait...");
+}

@@ -166,12 +166,6 @@ struct RomStubRow {
     int expected_page_0_slot, expected_page_1_slot;
 };
 
-// BASIC's stack at 0xF0A0 lies under the last bytes of a 24999-byte image
-// loaded at 0x90E3 (up to 0xF289), so BLOAD could not load it on that
-// machine; this stack, just below the system work area, lets the loader's
-// own move be seen for the largest image it is sent.
-constexpr std::uint16_t stack_above_largest_image = 0xF380;
-
 class RomStubMove : public testing::TestWithParam<RomStubRow> {};
 
 TEST_P(RomStubMove, MapsRamMovesTheImageAndJumpsToInit) {
@@ -218,8 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         // More than 20480 bytes: the image reaches 0x9000, the loader's own code.
         RomStubRow{"image_of_24000_bytes_reaches_the_loader", 24000, 0x4010, 0, 0x00, msx::basic_stack_top, 0x4000,
                    "secondary 00\nprimary FC\n", 0, 3},
-        RomStubRow{"largest_relocated_image_24999_bytes", 24999, 0x4010, 1, 0x50, stack_above_largest_image,
-                   0x4000, "secondary 54\nprimary FC\n", 0, 3}),
+        // The largest image sent in one part: with RomStub it fills 0x9000
+        // to 0xEF9F, below BASIC's stack where BASIC has it.
+        RomStubRow{"largest_relocated_image_24253_bytes", 24253, 0x4010, 1, 0x50, msx::basic_stack_top, 0x4000,
+                   "secondary 54\nprimary FC\n", 0, 3}),
     row_name<RomStubRow>);
 
 // ---------------------------------------------------------------------------

@@ -96,7 +96,11 @@ inline Bytes with_payload_byte_changed(Bytes file, std::size_t stub_length, std:
 //   CHGCLR f/b/d                             with the colours in the work area
 //   CLS                                      "CLS (no Z)" when the zero flag was clear
 //   TEXT c,r "..."                           characters printed from column c of row r,
-//                                            each followed by POSIT to the next column
+//                                            each followed by POSIT to the next column;
+//                                            the run starts at a POSIT or, without one,
+//                                            where the cursor stands (INITXT and CLS
+//                                            leave it at 1,1, POSIT puts it, CHPUT
+//                                            moves it one column on)
 //   POSIT c,r / CHPUT 'x'                    any other cursor placing or printing
 // A call made with interrupts disabled gets " (DI)": the BIOS screen
 // routines need the interrupt.
@@ -108,18 +112,23 @@ inline std::string screen_transcript(const msx::MsxMachine& machine) {
         if (!interrupts_enabled) out += " (DI)";
         out += "\n";
     };
+    int cursor_column = 0, cursor_row = 0;  // 0: not known
     std::size_t i = 0;
     while (i < calls.size()) {
         const msx::BiosCall& call = calls[i];
         const msx::Registers& r = call.registers;
-        if (call.entry == msx::Bios::posit) {
-            // A text run: POSIT c,r then pairs of CHPUT and POSIT c+1,r.
+        // A text run: from a POSIT c,r, or from the cursor, pairs of CHPUT
+        // and POSIT to the next column of the same row.
+        const bool posit_first = call.entry == msx::Bios::posit;
+        if (posit_first || (call.entry == msx::Bios::chput && cursor_column != 0)) {
+            const int first_column = posit_first ? r.h() : cursor_column;
+            const int row = posit_first ? r.l() : cursor_row;
             std::string text;
             bool enabled = call.interrupts_enabled;
-            std::size_t j = i + 1;
-            int column = r.h();
+            std::size_t j = posit_first ? i + 1 : i;
+            int column = first_column;
             while (j + 1 < calls.size() && calls[j].entry == msx::Bios::chput &&
-                   calls[j + 1].entry == msx::Bios::posit && calls[j + 1].registers.l() == r.l() &&
+                   calls[j + 1].entry == msx::Bios::posit && calls[j + 1].registers.l() == row &&
                    calls[j + 1].registers.h() == column + 1) {
                 text += static_cast<char>(calls[j].registers.a());
                 enabled = enabled && calls[j].interrupts_enabled && calls[j + 1].interrupts_enabled;
@@ -127,24 +136,39 @@ inline std::string screen_transcript(const msx::MsxMachine& machine) {
                 j += 2;
             }
             if (!text.empty()) {
-                line("TEXT " + std::to_string(r.h()) + "," + std::to_string(r.l()) + " \"" + text + "\"",
+                line("TEXT " + std::to_string(first_column) + "," + std::to_string(row) + " \"" + text + "\"",
                      enabled);
+                cursor_column = column;
+                cursor_row = row;
                 i = j;  // past the POSIT that followed the last character
                 continue;
             }
+        }
+        if (call.entry == msx::Bios::posit) {
             line("POSIT " + std::to_string(r.h()) + "," + std::to_string(r.l()), call.interrupts_enabled);
+            cursor_column = r.h();
+            cursor_row = r.l();
         } else if (call.entry == msx::Bios::chput) {
             line(std::string("CHPUT '") + static_cast<char>(r.a()) + "'", call.interrupts_enabled);
+            if (cursor_column != 0) cursor_column += 1;
         } else if (call.entry == msx::Bios::chgclr) {
             line("CHGCLR " + std::to_string(call.forclr) + "/" + std::to_string(call.bakclr) + "/" +
                      std::to_string(call.bdrclr),
                  call.interrupts_enabled);
         } else if (call.entry == msx::Bios::cls) {
             line(r.zero_flag() ? "CLS" : "CLS (no Z)", call.interrupts_enabled);
+            if (r.zero_flag()) {
+                cursor_column = 1;
+                cursor_row = 1;
+            }
         } else {
             std::string name = msx::bios_name(call.entry);
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             line(name, call.interrupts_enabled);
+            if (call.entry == msx::Bios::initxt) {
+                cursor_column = 1;
+                cursor_row = 1;
+            }
         }
         ++i;
     }

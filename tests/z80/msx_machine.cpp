@@ -316,6 +316,16 @@ bool MsxMachine::handle_bios_trap(std::uint16_t pc, RunResult& result) {
     return false;
 }
 
+bool MsxMachine::bload_bytes(std::uint16_t start, const std::vector<std::uint8_t>& data, std::uint16_t stack_top) {
+    const std::uint32_t stack_low = static_cast<std::uint32_t>(stack_top - bload_stack_depth);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::uint32_t address = start + static_cast<std::uint32_t>(i);
+        if (address > 0xFFFF || (address >= stack_low && address < stack_top)) return false;
+        store(static_cast<std::uint16_t>(address), data[i]);
+    }
+    return true;
+}
+
 RunResult MsxMachine::bload_run(std::uint16_t stack_top, std::uint64_t step_limit) {
     const std::uint16_t sp = static_cast<std::uint16_t>(stack_top - 2);
     store(sp, static_cast<std::uint8_t>(basic_return_address & 0xFF));
@@ -334,6 +344,8 @@ RunResult MsxMachine::run(std::uint16_t entry, std::uint64_t step_limit) {
     for (;;) {
         if (!inside_prefix) {
             const std::uint16_t pc = z80ex_get_reg(cpu_, regPC);
+            const std::uint16_t sp = z80ex_get_reg(cpu_, regSP);
+            if (sp < result.lowest_stack) result.lowest_stack = sp;
             instruction_pc_ = pc;
             const int page = pc >> 14;
             if (stop_addresses_.count(pc)) {

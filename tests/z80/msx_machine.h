@@ -33,10 +33,13 @@
 // Running a loader
 //   MsxMachine msx;                         // or MsxMachine msx(2): RAM in sub-slot 2
 //   msx.load_ram(0x9000, image, length);    // the loader and its payload, as BLOAD puts them
+//                                           // (or msx.bload_bytes(0x9000, file): refused where
+//                                           // the file would run over BLOAD's own stack)
 //   msx.add_stop_address(0xC000);           // optional: end the run when this is reached
 //   RunResult r = msx.bload_run();          // SP = basic_stack_top with basic_return_address
 //                                           // pushed, interrupts enabled, PC = 0x9000
 //                                           // (bload_run(0x8F00): BASIC's stack elsewhere)
+//   r.lowest_stack: the lowest SP the run reached (the loaders' own stack use)
 //   r.end: returned_to_basic (PC reached basic_return_address with page 1 on
 //          slot 0), reached_stop_address, called_far (r.callf_slot,
 //          r.callf_address), executed_rom / executed_empty_slot (r.pc),
@@ -112,6 +115,12 @@ inline constexpr std::uint16_t bload_address = 0x9000;  // where the loaders are
 inline constexpr std::uint16_t basic_stack_top = 0xF0A0;
 inline constexpr std::uint16_t basic_return_address = 0x4601;
 
+// How deep below BASIC's stack top the emulated BLOAD keeps its own stack
+// while it reads a file from tape: its call frames and those of the BIOS
+// cassette routines, an estimate (the real routines are not emulated). A
+// byte loaded there overwrites a return address of the running BLOAD.
+inline constexpr std::uint16_t bload_stack_depth = 64;
+
 inline constexpr std::uint64_t default_step_limit = 5'000'000;
 
 struct Registers {
@@ -166,6 +175,7 @@ struct RunResult {
     std::uint8_t callf_slot = 0;      // for called_far
     std::uint16_t callf_address = 0;  // for called_far
     std::uint64_t steps = 0;
+    std::uint16_t lowest_stack = 0xFFFF;  // the lowest SP an instruction or a BIOS call ran with
 };
 
 class MsxMachine {
@@ -200,6 +210,15 @@ public:
     void watch_writes(std::uint16_t first, std::uint16_t last);
     void detach_writes(std::uint16_t first, std::uint16_t last, std::uint16_t code_first = 0x0000,
                        std::uint16_t code_last = 0xFFFF);
+
+    // What BLOAD "cas:" does with a file's bytes, `start` on, while BASIC's
+    // stack stands at `stack_top`: stores them in RAM one by one. Returns
+    // false at the first byte that would land on the stack BLOAD itself
+    // runs on ([stack_top - bload_stack_depth, stack_top)), or past the top
+    // of memory; the bytes before it are stored, as on a real MSX, where
+    // BLOAD then crashes.
+    bool bload_bytes(std::uint16_t start, const std::vector<std::uint8_t>& data,
+                     std::uint16_t stack_top = basic_stack_top);
 
     // BLOAD ",r": fresh BASIC stack with the return address into BASIC,
     // interrupts enabled, and the program started at bload_address.

@@ -15,3 +15,8 @@ file(GLOB z80_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cp
 add_executable(tonelux_z80_tests ${z80_test_sources})
 target_link_libraries(tonelux_z80_tests PRIVATE tonelux_msx_machine tonelux_core GTest::gtest_main)
 gtest_discover_tests(tonelux_z80_tests TEST_PREFIX "z80." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# Whole tapes from the built tonelux2, decoded and BLOAD'ed file by file
+# into the emulated MSX.
+target_link_libraries(tonelux_z80_tests PRIVATE tonelux_test_support)
+add_dependencies(tonelux_z80_tests tonelux2)
