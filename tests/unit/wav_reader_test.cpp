@@ -185,7 +185,9 @@ TEST_P(ReadWav, DescribesOrRefuses)
     // An allocation of exactly the file's length, so that a sanitizer
     // build sees any read past it.
     std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[c.file.size() + (c.file.empty() ? 1 : 0)]);
-    std::memcpy(bytes.get(), c.file.data(), c.file.size());
+    if (!c.file.empty()) {
+        std::memcpy(bytes.get(), c.file.data(), c.file.size());
+    }
     const std::uint64_t file_size = c.file_size == whole_file ? c.file.size() : c.file_size;
 
     const WavReadResult r = read_wav(bytes.get(), c.file.size(), file_size);
@@ -333,7 +335,9 @@ TEST(ReadWavPrefixes, EveryCutOfAFileIsReadWithinItsBytes)
     const std::size_t data_offset = 12 + 12 + 24 + 8;
     for (std::size_t size = 0; size <= file.size(); ++size) {
         std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size + 1]);
-        std::memcpy(bytes.get(), file.data(), size);
+        if (size > 0) {
+            std::memcpy(bytes.get(), file.data(), size);
+        }
         const WavReadResult r = read_wav(bytes.get(), size, size);
         if (size < data_offset) {
             EXPECT_NE(r.verdict, WavVerdict::ok) << "cut at " << size;
