@@ -211,8 +211,8 @@ WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uin
             break;  // the end of the file (a last padding byte may be missing)
         }
         if (!bytes.has(position, chunk_header_size)) {
-            return refused(WavVerdict::unsupported, "chunk header at offset %llu lies beyond the %zu bytes read",
-                           static_cast<unsigned long long>(position), head_size);
+            return refused(WavVerdict::unsupported, "chunk header at offset %llu lies beyond the %llu bytes read",
+                           static_cast<unsigned long long>(position), static_cast<unsigned long long>(head_size));
         }
         const std::uint32_t size = bytes.u32(position + 4);
         const std::uint64_t body = position + chunk_header_size;
