@@ -96,6 +96,7 @@ struct FormatFields {
     std::uint16_t written_tag;
     std::uint16_t channels;
     std::uint32_t rate;
+    std::uint32_t byte_rate;
     std::uint16_t block_align;
     std::uint16_t bits;
 };
@@ -146,6 +147,7 @@ WavReadResult check_format(const FormatFields& f, WavDescription* description)
     description->sample_rate = f.rate;
     description->bits_per_sample = f.bits;
     description->block_align = f.block_align;
+    description->byte_rate = f.byte_rate;
     WavReadResult ok{};
     ok.verdict = WavVerdict::ok;
     return ok;
@@ -162,6 +164,7 @@ WavReadResult read_format(const Cursor& bytes, std::uint64_t body, std::uint32_t
     fields->tag = fields->written_tag;
     fields->channels = bytes.u16(body + 2);
     fields->rate = bytes.u32(body + 4);
+    fields->byte_rate = bytes.u32(body + 8);
     fields->block_align = bytes.u16(body + 12);
     fields->bits = bytes.u16(body + 14);
     if (fields->written_tag == format_tag_extensible) {
@@ -260,6 +263,7 @@ WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uin
     if (result.verdict != WavVerdict::ok) {
         return result;
     }
+    d.declared_riff_size = bytes.u32(4);  // checked: "WAVE" follows it
     d.data_offset = data_offset;
     d.declared_data_bytes = declared_data;
     const std::uint64_t present_bytes = file_size - data_offset < declared_data ? file_size - data_offset : declared_data;

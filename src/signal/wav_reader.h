@@ -39,6 +39,11 @@ struct WavDescription {
     std::uint64_t declared_data_bytes;  // what the data chunk's header says
     bool data_truncated;            // the file ends before the declared data does
     std::uint64_t frame_count;      // data_bytes / block_align
+    // As written, for callers that check a writer's header; never used to
+    // find anything: streaming writers leave the first 0, and the second
+    // is block_align * sample_rate in any WAV that tells the truth.
+    std::uint32_t declared_riff_size;  // the RIFF form's length field
+    std::uint32_t byte_rate;           // the fmt chunk's bytes per second
 };
 
 struct WavReadResult {

@@ -211,6 +211,11 @@ TEST_P(ReadWav, DescribesOrRefuses)
     EXPECT_EQ(d.declared_data_bytes, c.declared);
     EXPECT_EQ(d.data_truncated, c.truncated);
     EXPECT_EQ(d.frame_count, c.data_bytes / c.block_align);
+    // As written by the builders above: the form's length field and the
+    // true byte rate.
+    EXPECT_EQ(d.declared_riff_size, static_cast<std::uint32_t>(c.file[4] | c.file[5] << 8 | c.file[6] << 16 |
+                                                               static_cast<std::uint32_t>(c.file[7]) << 24));
+    EXPECT_EQ(d.byte_rate, c.sample_rate * c.block_align);
 }
 
 INSTANTIATE_TEST_SUITE_P(
