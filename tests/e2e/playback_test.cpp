@@ -452,6 +452,28 @@ TEST(PacedPlayback, ends_by_itself_with_input_open)
     EXPECT_TRUE(played == data_of(wav)) << played.size() << " bytes played of " << data_of(wav).size();
 }
 
+// Standard input ends right after the answer: no key can come any more, so
+// the sound is played to its end rather than stopped at once.
+TEST(PacedPlayback, end_of_input_plays_to_the_end)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    PacedDevice device(dir, wide_bytes_per_second);
+    Session session({"/e", "game.bas"}, dir.path(), {device.configuration()});
+    const std::vector<unsigned char> wav = counting_wav(44100);  // 1 s
+
+    session.send("121n");
+    ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
+    replace_wav(dir, wav);
+    session.send("y");
+    const int status = session.finish();
+    const std::vector<unsigned char> played = device.finish();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + playback_started + farewell)) << session.output;
+    EXPECT_TRUE(played == data_of(wav)) << played.size() << " bytes played of " << data_of(wav).size();
+}
+
 // ---- on a terminal ---------------------------------------------------------
 
 // tmux on a private socket gives the program a terminal; the test reads
