@@ -18,15 +18,6 @@ void platform_console_open();
 // its own trouble anywhere.
 void platform_console_write(const char* text, std::size_t length);
 
-// Sets one of the colour attributes 7, 8, 10, 12, 14 or 15.
-void platform_console_colour(int attribute);
-
-void platform_console_title(const char* title);
-
-// Reads one key without echo and without Enter. Returns the byte (0..255),
-// or -1 when there is no key to be had (end of input).
-int platform_console_read_key();
-
 // As platform_console_read_key(), but waits at most `timeout_ms` for the
 // key: platform_no_key_yet when none has come by then.
 inline constexpr int platform_no_key_yet = -2;
@@ -35,6 +26,15 @@ int platform_console_read_key_within(int timeout_ms);
 // True when standard output is a terminal (a console on Win32), where a
 // line may be rewritten in place.
 bool platform_console_output_is_terminal();
+
+// Sets one of the colour attributes 7, 8, 10, 12, 14 or 15.
+void platform_console_colour(int attribute);
+
+void platform_console_title(const char* title);
+
+// Reads one key without echo and without Enter. Returns the byte (0..255),
+// or -1 when there is no key to be had (end of input).
+int platform_console_read_key();
 
 // Puts the terminal back in the mode and colour it had before the program
 // started. Safe to call any number of times.
@@ -112,8 +112,9 @@ struct SoundStream {
 // platform_sound_error() then says why.
 bool platform_sound_start(const SoundStream& stream);
 
-// Why the last start failed, in the sound system's own words (ALSA: the
-// device and snd_strerror's text); empty after a start that succeeded.
+// Why the last start failed, or why the device gave up while playing, in
+// the sound system's own words (ALSA: the device and snd_strerror's text);
+// empty while all is well.
 const char* platform_sound_error();
 
 // Frames heard so far: what the device has taken, less what it still holds
