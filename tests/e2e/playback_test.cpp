@@ -477,12 +477,11 @@ TEST(PacedPlayback, end_of_input_plays_to_the_end)
 // ---- on a terminal ---------------------------------------------------------
 
 // tmux on a private socket gives the program a terminal; the test reads
-// the screen and types keys into it.
+// the screen and types keys into it. The socket lies in the scratch
+// directory, so it goes with it.
 class Terminal {
 public:
-    explicit Terminal(const ScratchDirectory& dir) : dir_(dir), socket_("tonelux-playback-" + std::to_string(getpid()))
-    {
-    }
+    explicit Terminal(const ScratchDirectory& dir) : dir_(dir), socket_(dir.file("tmux.socket")) {}
 
     ~Terminal() { tmux({"kill-server"}); }
 
@@ -498,7 +497,7 @@ public:
 
     std::string screen()
     {
-        const ToolResult r = run_program_in("tmux", {"-L", socket_, "capture-pane", "-p", "-t", "play"}, "", dir_.path());
+        const ToolResult r = run_program_in("tmux", {"-S", socket_, "capture-pane", "-p", "-t", "play"}, "", dir_.path());
         return r.output;
     }
 
@@ -518,7 +517,7 @@ public:
 private:
     bool tmux(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), {"-L", socket_});
+        arguments.insert(arguments.begin(), {"-S", socket_});
         return run_program_in("tmux", arguments, "", dir_.path()).status == 0;
     }
 
