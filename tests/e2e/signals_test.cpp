@@ -209,7 +209,7 @@ std::string last_colour_sequence(const std::string& output)
 enum class Moment {
     at_a_question,      // waiting for the speed key, in single-key mode
     during_encoding,    // blocked in mid-tape, writing into a FIFO nobody reads
-    during_playback,    // the WAV handed to the sound output, waiting for the stop key
+    during_playback,    // the WAV handed to a sound output that has stopped taking it, waiting for the stop key
 };
 
 enum class Delivery {
@@ -274,6 +274,9 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     if (c.moment == Moment::during_encoding) {
         ASSERT_EQ(mkfifo(dir.file("game.wav").c_str(), 0600), 0);
     }
+    if (c.moment == Moment::during_playback) {
+        ASSERT_EQ(mkfifo(capture.c_str(), 0600), 0);
+    }
 
     TerminalSession session({"/e", "game.bas"}, dir.path(), environment);
     int fifo = -1;
@@ -300,11 +303,19 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
         ASSERT_TRUE(session.answer(waveform_question, '1')) << session.output();
         ASSERT_TRUE(session.answer(mp3_question, 'n')) << session.output();
         ASSERT_TRUE(session.answer(closing_question, 'y')) << session.output();
+        // The sound output really has the tape: the capture device writes
+        // it into a FIFO, of which the test takes the first block and no
+        // more. The sound then stands still, as on a device that takes no
+        // more, and the program stays in playback (it would end by itself
+        // at the end of the sound) until the signal.
+        {
+            std::size_t taken = 0;
+            fifo = take_first_block_of_tape(capture, &taken);
+            ASSERT_GE(fifo, 0);
+            ASSERT_EQ(taken, 4096u);
+        }
         ASSERT_TRUE(session.wait_for_text(playback_started)) << session.output();
         ASSERT_TRUE(session.wait_for_key_mode(true)) << session.output();
-        // The sound output really has the tape: the capture device, which
-        // is not paced like a sound card, receives it.
-        ASSERT_TRUE(session.wait_until([&] { return file_length(capture) > 0; }));
         break;
     }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,4 +144,37 @@ int platform_console_read_key()
 void platform_console_restore()
 {
     restore_terminal();
+}
+
+int platform_console_read_key_within(int timeout_ms)
+{
+    // The terminal is in single-key mode while it is watched, or a key
+    // would wait in the line editor for an Enter that never comes.
+    struct termios line_mode;
+    const bool watch_in_key_mode = input_is_terminal && tcgetattr(STDIN_FILENO, &line_mode) == 0;
+    if (watch_in_key_mode) {
+        saved_mode = line_mode;
+        struct termios watch_mode = line_mode;
+        watch_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        watch_mode.c_cc[VMIN] = 1;
+        watch_mode.c_cc[VTIME] = 0;
+        key_mode_on = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &watch_mode);
+    }
+    // End of input and errors count as ready: the read reports them.
+    pollfd watch{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&watch, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (watch_in_key_mode) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
+        key_mode_on = 0;
+    }
+    return ready == 0 ? platform_no_key_yet : platform_console_read_key();
+}
+
+bool platform_console_output_is_terminal()
+{
+    return output_is_terminal;
 }
