@@ -50,9 +50,9 @@ bool tape_blocks(const std::vector<TapeUnit>& units, unsigned cell_length, std::
     return true;
 }
 
-std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch)
+std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch, bool inverted)
 {
-    const DecodedWav wav = read_wav(path, stretch);
+    const DecodedWav wav = read_wav(path, stretch, inverted);
     EXPECT_TRUE(wav.ok) << path << ": " << wav.problem;
     if (!wav.ok) return {};
     std::vector<TapeUnit> units;

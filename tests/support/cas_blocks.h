@@ -32,7 +32,8 @@ bool tape_blocks(const std::vector<TapeUnit>& units, unsigned cell_length, std::
 
 // The blocks the WAV at `path` carries; `stretch` as read_wav takes it.
 // Fails the calling test (and returns nothing) when the WAV does not read.
-std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch = 4);
+std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch = 4,
+                                  bool inverted = false);
 
 // The blocks of a CAS image as parse_cas reads them, with the leader each
 // is played with.
