@@ -162,7 +162,7 @@ void encode_multi(int argument_count)
     confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     create_wav_file();
-    if (settings.cas_output != 0) {
+    if (cas_output_wanted()) {
         tape_record_start();
     }
     write_tape_start();
@@ -186,7 +186,7 @@ void encode_multi(int argument_count)
     if (settings.wide_output != 0) {
         widen_wav();
     }
-    if (settings.cas_output != 0) {
+    if (cas_output_wanted()) {
         write_cas_output();
     }
 }

@@ -64,10 +64,13 @@ std::vector<CasBlock> parse_cas(const std::uint8_t* image, std::size_t size)
 {
     std::vector<CasBlock> blocks;
     const CasCursor cursor{image, size};
-    // What the blocks after the last header are: data of a BASIC or binary
-    // file up to the next header, data of an ASCII file up to the block
-    // that holds its end mark, or (before any header, or after the end of
-    // an ASCII file) custom blocks that only a loader of their own reads.
+    // What the next block is, if it is no header: the one data block of a
+    // BASIC or binary file (CLOAD and BLOAD read one block after the
+    // header), a data block of an ASCII file up to the one that holds its
+    // end mark, or a custom block that only a loader of its own reads (the
+    // turbo blocks behind a binary loader, or anything before the first
+    // header). A custom block gets the long leader: a longer tone than
+    // needed costs a reader nothing, a shorter one can lose it the block.
     enum class Open { none, file, ascii } open = Open::none;
 
     std::size_t at = cursor.next_marker(0);
@@ -91,9 +94,8 @@ std::vector<CasBlock> parse_cas(const std::uint8_t* image, std::size_t size)
             continue;
         }
         blocks.push_back({CasBlockKind::data, start, length});
-        // The MSX reads an ASCII file until its first 0x1A; a block after
-        // that one is no part of the file.
-        if (open == Open::ascii && std::memchr(bytes, asc_end_of_file, length) != nullptr) {
+        // The MSX reads an ASCII file until its first 0x1A.
+        if (open == Open::file || std::memchr(bytes, asc_end_of_file, length) != nullptr) {
             open = Open::none;
         }
     }

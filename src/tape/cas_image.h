@@ -21,7 +21,7 @@ inline constexpr std::size_t cas_header_block_size = 16;
 
 enum class CasBlockKind : std::uint8_t {
     header,  // ten equal bytes 0xD0, 0xD3 or 0xEA and a six-byte name: a long leader
-    data,    // a block after a header, up to the next header: a short leader
+    data,    // a file's data after its header (see parse_cas): a short leader
     custom,  // anything else (turbo loaders, protection): a long leader
 };
 
@@ -40,10 +40,10 @@ struct CasBlock {
 // The blocks of an image, in order; empty when the image holds no marker
 // followed by at least one byte. Markers are found byte by byte, so an
 // image whose markers are not aligned is read as well as an aligned one.
-// Bytes before the first marker belong to no block. A block kind follows
-// the tape: after a header come its data blocks up to the next header,
-// except that an ASCII file ends with the first block holding 0x1A; a
-// block outside any file is custom.
+// Bytes before the first marker belong to no block. A block's kind
+// follows the MSX: a BASIC or binary file has one data block after its
+// header, an ASCII file its blocks up to the first that holds 0x1A; every
+// other block outside a header is custom.
 std::vector<CasBlock> parse_cas(const std::uint8_t* image, std::size_t size);
 
 // True when `image` starts with the marker (a CAS whatever its name).

@@ -6,6 +6,7 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "tape/input_image.h"
 #include "tape/cas_image.h"
 
 namespace {
@@ -23,9 +24,15 @@ void cas_output_path(char* out, std::size_t size)
     }
 }
 
+bool cas_output_wanted()
+{
+    return settings.cas_output != 0 &&
+           !(run_state.mode == run_mode_encode_single && run_state.single_type == tape_type_cas);
+}
+
 bool cas_output_exists()
 {
-    if (settings.cas_output == 0) {
+    if (!cas_output_wanted()) {
         return false;
     }
     char path[sizeof run_state.output_directory + name_buffer_size];

@@ -13,8 +13,12 @@
 // given: beside the WAV.
 void cas_output_path(char* out, std::size_t size);
 
-// True when --cas is asked for and a file stands at its path already, so
-// the overwrite question covers it as it covers the WAV.
+// True when --cas is asked for and the run makes a CAS: not for /e of a
+// CAS image, whose stem.cas is the input itself and already holds the tape.
+bool cas_output_wanted();
+
+// True when a CAS is wanted and a file stands at its path already, so the
+// overwrite question covers it as it covers the WAV.
 bool cas_output_exists();
 
 // The image of recorded blocks.

@@ -136,7 +136,7 @@ void encode_single()
     console_colour(colour_bright_white);
 
     create_wav_file();
-    if (settings.cas_output != 0) {
+    if (cas_output_wanted()) {
         tape_record_start();
     }
     write_single_tape();
@@ -145,7 +145,7 @@ void encode_single()
     if (settings.wide_output != 0) {
         widen_wav();
     }
-    if (settings.cas_output != 0) {
+    if (cas_output_wanted()) {
         write_cas_output();
     }
 }

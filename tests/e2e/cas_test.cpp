@@ -76,7 +76,7 @@ std::vector<CasCase> cas_cases()
          {long_block(concat({turbo, Bytes(1, 0x00)})), long_block(asc_header), short_block(line_blocks[2]),
           long_block(turbo)}},
         {"unaligned_markers", concat({marker, bin_header, marker, slice(binary, 0, 9), marker, Bytes{1, 2, 3}}),
-         {long_block(bin_header), short_block(slice(binary, 0, 9)), short_block(Bytes{1, 2, 3})}},
+         {long_block(bin_header), short_block(slice(binary, 0, 9)), long_block(Bytes{1, 2, 3})}},
         {"junk_after_a_header",
          concat({marker, bin_header, Bytes{0x37, 0, 0, 0, 0, 0, 0, 0}, marker, slice(binary, 0, 16)}),
          {long_block(bin_header), short_block(slice(binary, 0, 16))}},

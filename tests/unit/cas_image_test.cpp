@@ -56,9 +56,10 @@ std::vector<ParseCase> parse_cases()
          cas_of({asc_header, listing_end, filled(20, 0x55)}),
          {{header, 8, 16}, {data, 32, 256}, {custom, 296, 20}}},
         {"binary_header_and_its_data", cas_of({bin_header, filled(40, 0x99)}), {{header, 8, 16}, {data, 32, 40}}},
-        {"binary_file_keeps_every_block_up_to_the_next_header",
-         cas_of({bin_header, filled(8, 1), filled(8, 2), bas_header, filled(8, 3)}),
-         {{header, 8, 16}, {data, 32, 8}, {data, 48, 8}, {header, 64, 16}, {data, 88, 8}}},
+        // A turbo loader's blocks behind its binary loader.
+        {"binary_and_basic_files_have_one_data_block",
+         cas_of({bin_header, filled(8, 1), filled(8, 2), bas_header, filled(8, 3), filled(8, 4)}),
+         {{header, 8, 16}, {data, 32, 8}, {custom, 48, 8}, {header, 64, 16}, {data, 88, 8}, {custom, 104, 8}}},
         {"custom_block_before_any_header", cas_of({filled(30, 0x5A), bin_header, filled(8, 1)}),
          {{custom, 8, 32}, {header, 48, 16}, {data, 72, 8}}},
         {"nine_equal_bytes_are_no_header", cas_of({concat({filled(9, 0xD0), filled(7, 'X')})}), {{custom, 8, 16}}},
