@@ -34,7 +34,7 @@ constexpr int baud_3600 = 3600;
 
 // Room for a name of the WAV path's size with a suffix added, and for that
 // with "./" before it.
-constexpr std::size_t path_buffer_size = name_buffer_size + 8;
+constexpr std::size_t path_buffer_size = max_path_size + 8;
 constexpr std::size_t argument_buffer_size = path_buffer_size + 2;
 constexpr std::size_t title_buffer_size = 128;
 

@@ -62,7 +62,7 @@ int widen_wav()
     release_resources();
     console_write("\n Converting WAV file into 16 bit/stereo/44 kHz format...\n");
 
-    char temporary_path[name_buffer_size + 8];
+    char temporary_path[max_path_size + 8];
     std::snprintf(temporary_path, sizeof temporary_path, "%s.tmp", run_state.wav_path);
 
     if (read_file_into_slots(run_state.wav_path, wav_overhead, std::numeric_limits<long>::max()) !=

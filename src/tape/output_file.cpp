@@ -21,6 +21,20 @@ void confirm_overwrite(const char* question)
     if (!platform_file_exists(run_state.wav_path)) {
         return;
     }
+    const char given = run_state.given.overwrite;
+    if (given != 0) {
+        // --force or --no-clobber answered before the run began.
+        if (!run_state.given.quiet) {
+            console_write_coloured(colour_yellow, question);
+        }
+        if (given == 'N') {
+            fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", run_state.wav_path);
+        }
+        if (!run_state.given.quiet) {
+            console_print("%c\n", given);
+        }
+        return;
+    }
     console_write_coloured(colour_yellow, question);
     const int key = console_read_key();
     if (key < 0 || upper_key(key) == 'N') {

@@ -262,7 +262,8 @@ TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
     const Encoded e = encode(dir, files, "211n", "f101.wav", 5);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output,
-              banner + dialogue("211") + creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
+              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("211") +
+                  creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 15u);
     for (int k = 1; k <= 15; ++k) {

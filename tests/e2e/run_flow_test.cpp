@@ -38,23 +38,30 @@ TEST_P(CommandLine, PrintsExactlyAndEndsWithItsStatus)
 }
 
 const std::string decode_notice = "\n\n Sorry this feature is not implemented yet...\n\n";
+const std::string other_key = "the keys are /E, /M, /D and /L (/? or --help for help)\n";
+const std::string no_slash = "a key begins with / (/E, /M, /D, /L; /? or --help for help)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(
-        FlowCase{"no_arguments_hint", {}, "", "\n To get help on command line options use /? key...\n\n", 0},
+        FlowCase{"no_arguments_hint", {}, "", help_hint, 0},
         FlowCase{"help", {"/?"}, "", usage, 0},
         FlowCase{"help_ignores_the_rest", {"/?x", "a", "b"}, "", usage, 0},
-        FlowCase{"encode_without_name", {"/e"}, "", error_text(2), 2},
-        FlowCase{"encode_with_two_names", {"/e", "ab.bas", "cd.bas"}, "", error_text(1), 1},
-        FlowCase{"multi_with_one_name", {"/m", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"unknown_key", {"/x", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"key_without_slash", {"e", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"slash_alone", {"/", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"decode_without_name", {"/d"}, "", error_text(2), 2},
-        FlowCase{"name_of_13_characters", {"/e", "abcdefghi.bas"}, "", error_text(1), 1},
-        FlowCase{"one_letter_stem", {"/e", "a.bas"}, "", error_text(1), 1},
-        FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "", error_text(1), 1},
+        FlowCase{"encode_without_name", {"/e"}, "", error_text(2) + " /e: no file name given\n", 2},
+        FlowCase{"encode_with_two_names", {"/e", "ab.bas", "cd.bas"}, "",
+                 error_text(1) + " /e: one file name only (several: /m)\n", 1},
+        FlowCase{"multi_with_one_name", {"/m", "ab.bas"}, "", error_text(1) + " /m: two file names or more (one: /e)\n",
+                 1},
+        FlowCase{"unknown_key", {"/x", "ab.bas"}, "", error_text(1) + " /x: " + other_key, 1},
+        FlowCase{"key_without_slash", {"e", "ab.bas"}, "", error_text(1) + " e: " + no_slash, 1},
+        FlowCase{"slash_alone", {"/", "ab.bas"}, "", error_text(1) + " /: " + other_key, 1},
+        FlowCase{"decode_without_name", {"/d"}, "", error_text(2) + " /d: no file name given\n", 2},
+        FlowCase{"name_of_13_characters", {"/e", "abcdefghi.bas"}, "",
+                 error_text(1) + " abcdefghi.bas: more than 12 characters\n", 1},
+        FlowCase{"one_letter_stem", {"/e", "a.bas"}, "",
+                 error_text(1) + " a.bas: the second character is not between '0' and 'z'\n", 1},
+        FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "",
+                 error_text(1) + " c: fewer than 2 characters\n", 1},
         FlowCase{"decode_notice_and_farewell", {"/d", "GAME.WAV", "more"}, "", decode_notice + farewell, 0},
         FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
         FlowCase{"speed_key_4_not_echoed", {"/e", "ab.bas"}, "4", q_speed + error_text(3), 3},
