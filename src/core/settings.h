@@ -68,6 +68,8 @@ struct RunState {
     // Single-file mode: the kind of the checked input, tape_type_none
     // (0) until prepare_single_input has accepted it.
     std::uint8_t single_type;
+    // Multi-file mode: true once prescan_multi_inputs has examined the list.
+    bool multi_prescanned;
     GivenAnswers given;
     int last_key;
     char text_buffer[text_buffer_size];

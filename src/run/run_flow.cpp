@@ -108,6 +108,14 @@ int run_program(int argument_count, char** arguments)
     }
     warn_of_left_out_names();
 
+    // Every input is opened and checked before the first question, so a
+    // refused file costs no answers.
+    if (run_state.mode == run_mode_encode_single) {
+        prepare_single_input();
+    } else if (run_state.mode == run_mode_encode_multi) {
+        prescan_multi_inputs(names_argument_count());
+    }
+
     if (run_state.mode != run_mode_decode) {
         ask_questions();
         apply_3600_baud_rule();

@@ -15,6 +15,7 @@
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
 #include "tape/output_file.h"
+#include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 
@@ -61,7 +62,12 @@ void check_single_image()
         refusal = check_cartridge_image(image, size);
     }
     if (refusal != 0) {
-        fatal_error(refusal);
+        char reason[256];
+        describe_refusal(refusal, image, size, bin_stub_payload_address, reason, sizeof reason);
+        if (reason[0] == '\0') {
+            fatal_error(refusal);
+        }
+        fatal_error_detail(refusal, " %s: %s\n", run_state.first_name_as_typed, reason);
     }
     run_state.single_type = type;
 }

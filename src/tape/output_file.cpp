@@ -1,6 +1,8 @@
 #include "tape/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/errors.h"
@@ -47,7 +49,7 @@ void create_wav_file()
 {
     slots.wav_file = std::fopen(run_state.wav_path, "wb");
     if (slots.wav_file == nullptr) {
-        fatal_error(error_create_output);
+        fatal_error_detail(error_create_output, " %s: %s\n", run_state.wav_path, std::strerror(errno));
     }
     // A large stream buffer: the tape is written in many small units, and
     // the cost of writing a file grows with the number of write calls. The
