@@ -4,6 +4,7 @@
 // pass, header first, from the plan. One input is held at a time.
 #include "multi/encode_multi.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "loaders/loader_images.h"
@@ -22,6 +23,7 @@
 #include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/output_file.h"
+#include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
@@ -29,9 +31,19 @@
 
 namespace {
 
-// The plans and the digests of the pre-scan, by tape order.
+// The plans and the digests of the pre-scan, by tape order, and whether
+// the list opens a loader chain.
 FilePlan file_plans[max_file_count];
 std::uint64_t file_fingerprints[max_file_count];
+bool prescanned_loader_chain = false;
+
+int file_count_of(int argument_count)
+{
+    const int last_position = argument_count < first_file_position + max_file_count
+                                  ? argument_count
+                                  : first_file_position + max_file_count;
+    return last_position - first_file_position;
+}
 
 // Lets go of the input before the next one is opened.
 void release_input()
@@ -57,9 +69,12 @@ bool prescan(int file_count)
 {
     bool loader_chain = false;
     for (int i = 0; i < file_count; ++i) {
-        load_input(opened_name(i));
+        char list_note[32];
+        std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
+        load_input(opened_name(i), list_note);
         if (slots.input_buffer_size < multi_min_input_size) {
-            fatal_error(error_read_input);
+            fatal_error_detail(error_read_input, " %s%s: %zu bytes; a file of a multi-file tape holds at least %u\n",
+                               opened_name(i), list_note, slots.input_buffer_size, multi_min_input_size);
         }
         const std::uint8_t* image = slots.input_buffer;
         const std::size_t size = slots.input_buffer_size;
@@ -69,10 +84,13 @@ bool prescan(int file_count)
         TapeFileType type = tape_type_none;
         const int refusal = prescan_refusal(image, size, loader_chain, &type);
         if (refusal != 0) {
-            if (refusal == error_input_not_processable && is_cas_image(image, size)) {
-                set_cas_refusal_detail(opened_name(i));
+            char reason[256];
+            describe_refusal(refusal, image, size, loader_chain ? chained_bin_stub_payload_address : 0, reason,
+                             sizeof reason);
+            if (reason[0] == '\0') {
+                fatal_error_detail(refusal, " %s%s\n", opened_name(i), list_note);
             }
-            fatal_error(refusal);
+            fatal_error_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
         }
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
@@ -129,7 +147,8 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     // checks were made on the pre-scan's bytes: a file that changed since
     // cannot be sent.
     if (size != plan.size || image_fingerprint(image, size) != file_fingerprints[index]) {
-        fatal_error(error_input_not_processable);
+        fatal_error_detail(error_input_not_processable, " %s (file %d of %d): changed while the tape was made\n",
+                           opened_name(index), index + 1, file_count);
     }
 
     switch (plan.type) {
@@ -143,14 +162,19 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
 
 }  // namespace
 
+void prescan_multi_inputs(int argument_count)
+{
+    prescanned_loader_chain = prescan(file_count_of(argument_count));
+    run_state.multi_prescanned = true;
+}
+
 void encode_multi(int argument_count)
 {
-    const int last_position = argument_count < first_file_position + max_file_count
-                                  ? argument_count
-                                  : first_file_position + max_file_count;
-    const int file_count = last_position - first_file_position;
-
-    const bool loader_chain = prescan(file_count);
+    const int file_count = file_count_of(argument_count);
+    if (!run_state.multi_prescanned) {
+        prescan_multi_inputs(argument_count);
+    }
+    const bool loader_chain = prescanned_loader_chain;
     const int too_long = check_wav_size(multi_tape_plan(file_plans, file_count), current_unit_samples(),
                                         settings.wide_output != 0, settings.stretch_factor, opened_name(0));
     if (too_long != 0) {

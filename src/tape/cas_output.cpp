@@ -1,6 +1,7 @@
 #include "tape/cas_output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/resources.h"
@@ -12,16 +13,18 @@
 namespace {
 
 constexpr char cas_suffix[] = ".cas";
+constexpr std::size_t wav_suffix_length = 4;
 
 }  // namespace
 
 void cas_output_path(char* out, std::size_t size)
 {
-    if (run_state.output_directory[0] != '\0') {
-        std::snprintf(out, size, "%s/%.8s%s", run_state.output_directory, run_state.base_name, cas_suffix);
-    } else {
-        std::snprintf(out, size, "%.8s%s", run_state.base_name, cas_suffix);
-    }
+    // The WAV path holds the output directory and the stem already.
+    const std::size_t length = std::strlen(run_state.wav_path);
+    const bool wav_suffix = length >= wav_suffix_length &&
+                            std::strcmp(run_state.wav_path + length - wav_suffix_length, ".wav") == 0;
+    const int kept = static_cast<int>(wav_suffix ? length - wav_suffix_length : length);
+    std::snprintf(out, size, "%.*s%s", kept, run_state.wav_path, cas_suffix);
 }
 
 bool cas_output_wanted()
@@ -35,7 +38,7 @@ bool cas_output_exists()
     if (!cas_output_wanted()) {
         return false;
     }
-    char path[sizeof run_state.output_directory + name_buffer_size];
+    char path[cas_path_size];
     cas_output_path(path, sizeof path);
     return platform_file_exists(path);
 }
@@ -52,7 +55,7 @@ std::vector<std::uint8_t> cas_image_of(const std::vector<RecordedBlock>& blocks)
 void write_cas_output()
 {
     const std::vector<std::uint8_t> image = cas_image_of(tape_record_blocks());
-    char path[sizeof run_state.output_directory + name_buffer_size];
+    char path[cas_path_size];
     cas_output_path(path, sizeof path);
     // The WAV is finished and flushed, and everything after this reads it
     // by its name; its slot holds the CAS file while it is written, so

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/settings.h"
 #include "tape/tape_record.h"
 
-// stem.cas in the output directory, or in the current one when none is
-// given: beside the WAV.
+// The WAV path with .cas for .wav: stem.cas beside the WAV, in the
+// output directory when one is given.
 void cas_output_path(char* out, std::size_t size);
+inline constexpr std::size_t cas_path_size = max_path_size;
 
 // True when --cas is asked for and the run makes a CAS: not for /e of a
 // CAS image, whose stem.cas is the input itself and already holds the tape.

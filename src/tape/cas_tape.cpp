@@ -1,6 +1,5 @@
 #include "tape/cas_tape.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "core/errors.h"
@@ -14,13 +13,6 @@ static_assert(cas_header_block_size == identification_count + tape_name_length,
 int check_cas_image(const std::uint8_t* image, std::size_t size)
 {
     return parse_cas(image, size).empty() ? error_input_not_processable : 0;
-}
-
-void set_cas_refusal_detail(const char* file_name)
-{
-    char detail[160];
-    std::snprintf(detail, sizeof detail, " %s: a CAS image with no block after its marker\n", file_name);
-    set_error_detail(detail);
 }
 
 TapePlan cas_tape_plan(const std::uint8_t* image, std::size_t size)

@@ -13,9 +13,6 @@
 // marker with nothing behind it).
 int check_cas_image(const std::uint8_t* image, std::size_t size);
 
-// The detail line under error 8 for such an image.
-void set_cas_refusal_detail(const char* file_name);
-
 // F, S and B of the image's blocks: a header or a custom block counts as a
 // file (long silence, long sync, short silence around its bytes), a data
 // block as a block.

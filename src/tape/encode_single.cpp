@@ -17,6 +17,7 @@
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
 #include "tape/output_file.h"
+#include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
@@ -66,12 +67,14 @@ void check_single_image()
     }
     if (refusal == 0 && type == tape_type_cas) {
         refusal = check_cas_image(image, size);
-        if (refusal != 0) {
-            set_cas_refusal_detail(run_state.first_name_as_typed);
-        }
     }
     if (refusal != 0) {
-        fatal_error(refusal);
+        char reason[256];
+        describe_refusal(refusal, image, size, bin_stub_payload_address, reason, sizeof reason);
+        if (reason[0] == '\0') {
+            fatal_error(refusal);
+        }
+        fatal_error_detail(refusal, " %s: %s\n", run_state.first_name_as_typed, reason);
     }
     run_state.single_type = type;
 }

@@ -1,9 +1,12 @@
 #include "tape/tape_format.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "loaders/loader_images.h"
 #include "core/errors.h"
+#include "core/settings.h"
 #include "signal/sample_sink.h"
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
@@ -16,7 +19,8 @@ namespace {
 void check(int result)
 {
     if (result != 0) {
-        fatal_error(error_write_output);
+        fatal_error_detail(error_write_output, " %s: %s\n", run_state.wav_path,
+                           errno != 0 ? std::strerror(errno) : "the write failed");
     }
 }
 

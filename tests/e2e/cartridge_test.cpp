@@ -203,7 +203,12 @@ TEST(Cartridge, ImagesTheLoadersCannotPlaceAreRefusedBeforeTheWavIsTouched)
         write_file_bytes(dir.file("game.rom"), rom_image(r.size, r.init));
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, 14) << r.name;
-        EXPECT_EQ(result.output.substr(result.output.size() - error_text(14).size()), error_text(14)) << r.name;
+        char detail[128];
+        std::snprintf(detail, sizeof detail, " game.rom: a cartridge image of %zu bytes with INIT at 0x%04X\n", r.size,
+                      r.init);
+        const std::string tail = error_text(14) + detail;
+        ASSERT_GE(result.output.size(), tail.size()) << r.name;
+        EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
     }
 }

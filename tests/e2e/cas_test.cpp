@@ -223,7 +223,8 @@ TEST_P(CasRefusal, EndsWithItsCodeAndNoWav)
     for (const auto& [name, bytes] : c.files) write_file_bytes(dir.file(name), bytes);
     const ToolResult result = run_tonelux(c.arguments, "111nn", dir.path());
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output, banner + dialogue("111") + error_text(c.status) + c.detail);
+    // Refused before the first question.
+    EXPECT_EQ(result.output, banner + error_text(c.status) + c.detail);
     EXPECT_FALSE(file_present(dir.file("game.wav")));
 }
 
@@ -234,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " game.cas: a CAS image with no block after its marker\n"},
         RefusalCase{"markers_only", {"/e", "game.cas"}, {{"game.cas", concat({marker, marker})}}, 8,
                     " game.cas: a CAS image with no block after its marker\n"},
-        RefusalCase{"empty_file", {"/e", "game.cas"}, {{"game.cas", {}}}, 8, ""},
+        RefusalCase{"empty_file", {"/e", "game.cas"}, {{"game.cas", {}}}, 8,
+                    " game.cas: 0 bytes; an input holds at least 5\n"},
         // Named as anything: the marker makes it a CAS.
         RefusalCase{"marker_alone_named_bin", {"/e", "game.bin"}, {{"game.bin", concat({marker, marker})}}, 8,
                     " game.bin: a CAS image with no block after its marker\n"},
@@ -242,17 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/m", "game.bas", "tape.cas"},
                     {{"game.bas", bas_image(100)}, {"tape.cas", concat({marker, marker})}},
                     8,
-                    " tape.cas: a CAS image with no block after its marker\n"},
+                    " tape.cas (file 2 of 2): a CAS image with no block after its marker\n"},
         // The chained stubs count the parts and type the command for the
         // next one; a CAS image's files are no part of the chain.
         RefusalCase{"cas_in_a_loader_chain",
                     {"/m", "game.bin", "tape.cas"},
                     {{"game.bin", bin_image(0xC000, 0xC063, 0xC000, 100)}, {"tape.cas", cas_of({bin_header})}},
                     15,
-                    ""},
+                    " tape.cas (file 2 of 2): a CAS image; it cannot stand in a chain of binary files (the first "
+                    "is a BIN)\n"},
         // Not a CAS: the MSX file limit holds.
         RefusalCase{"large_file_without_the_marker", {"/e", "game.bin"},
-                    {{"game.bin", concat({Bytes{0x1F}, Bytes(40000, 0)})}}, 8, ""}),
+                    {{"game.bin", concat({Bytes{0x1F}, Bytes(40000, 0)})}}, 8,
+                    " game.bin: 40001 bytes; an input holds at most 33000\n"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---- a CAS among other files ----------------------------------------------------------

@@ -262,7 +262,8 @@ TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
     const Encoded e = encode(dir, files, "211n", "f101.wav", 5);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output,
-              banner + dialogue("211") + creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
+              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("211") +
+                  creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 15u);
     for (int k = 1; k <= 15; ++k) {
@@ -365,6 +366,7 @@ struct RefusedCase {
     const char* name;
     std::vector<InputFile> files;
     int status;
+    std::string detail;  // the line under the message: which file, and why
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -375,8 +377,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
 
 class RefusedList : public testing::TestWithParam<RefusedCase> {};
 
-// A refused list ends before the overwrite question: no WAV is made, and
-// one that is there already stays as it was.
+// A refused list ends before the first question: no answer is asked for,
+// no WAV is made, and one that is there already stays as it was.
 TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
 {
     const RefusedCase& c = GetParam();
@@ -390,7 +392,7 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
         if (wav_present) write_file_text(dir.file(wav_name), "an older tape");
         const ToolResult r = run_tonelux(arguments_of(c.files), "111ny", dir.path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.output, banner + dialogue("111") + error_text(c.status));
+        EXPECT_EQ(r.output, banner + error_text(c.status) + c.detail);
         if (wav_present) {
             EXPECT_EQ(read_file_bytes(dir.file(wav_name)), text("an older tape"));
         } else {
@@ -401,33 +403,54 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
 
 const Bytes small_bas = bas_image(30);
 const Bytes small_bin = bin_image(0xC000, 0xC00F, 0xC000, 16);
+const std::string basic_after_binary = "a BASIC program after a binary one; put BASIC programs first\n";
+const std::string cartridge_in_list = "a cartridge image; it can only be a tape of its own (/e)\n";
+const std::string bin_words_rule = "a program starts before its end and is run from inside it\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedList,
     testing::Values(
-        RefusedCase{"bin_then_bas_is_17", {{"ab.bin", small_bin}, {"cd.bas", small_bas}}, 17},
-        RefusedCase{"bin_then_asc_is_17", {{"ab.bin", small_bin}, {"cd.asc", asc_image(40)}}, 17},
-        RefusedCase{"cartridge_first_is_15", {{"ab.rom", rom_image(8192)}, {"cd.bas", small_bas}}, 15},
+        RefusedCase{"bin_then_bas_is_17", {{"ab.bin", small_bin}, {"cd.bas", small_bas}}, 17,
+                    " cd.bas (file 2 of 2): " + basic_after_binary},
+        RefusedCase{"bin_then_asc_is_17", {{"ab.bin", small_bin}, {"cd.asc", asc_image(40)}}, 17,
+                    " cd.asc (file 2 of 2): " + basic_after_binary},
+        RefusedCase{"cartridge_first_is_15", {{"ab.rom", rom_image(8192)}, {"cd.bas", small_bas}}, 15,
+                    " ab.rom (file 1 of 2): " + cartridge_in_list},
         RefusedCase{"cartridge_between_is_15",
-                    {{"ab.bas", small_bas}, {"cd.rom", rom_image(16)}, {"ef.bas", small_bas}}, 15},
+                    {{"ab.bas", small_bas}, {"cd.rom", rom_image(16)}, {"ef.bas", small_bas}}, 15,
+                    " cd.rom (file 2 of 3): " + cartridge_in_list},
         RefusedCase{"cartridge_last_is_15",
-                    {{"ab.bin", small_bin}, {"cd.bin", small_bin}, {"ef.rom", rom_image(16)}}, 15},
-        RefusedCase{"size_4_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(4)}}, 8},
-        RefusedCase{"size_7_is_9", {{"ab.bas", small_bas}, {"cd.bas", bas_image(7)}}, 9},
-        RefusedCase{"size_33001_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(33001)}}, 8},
-        RefusedCase{"missing_file_is_6", {{"ab.bas", small_bas}, {"cd.bas", {}}}, 6},
+                    {{"ab.bin", small_bin}, {"cd.bin", small_bin}, {"ef.rom", rom_image(16)}}, 15,
+                    " ef.rom (file 3 of 3): " + cartridge_in_list},
+        RefusedCase{"size_4_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(4)}}, 8,
+                    " cd.bas (file 2 of 2): 4 bytes; an input holds at least 5\n"},
+        RefusedCase{"size_7_is_9", {{"ab.bas", small_bas}, {"cd.bas", bas_image(7)}}, 9,
+                    " cd.bas (file 2 of 2): 7 bytes; a file of a multi-file tape holds at least 10\n"},
+        RefusedCase{"size_33001_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(33001)}}, 8,
+                    " cd.bas (file 2 of 2): 33001 bytes; an input holds at most 33000\n"},
+        RefusedCase{"missing_file_is_6", {{"ab.bas", small_bas}, {"cd.bas", {}}}, 6,
+                    " cd.bas (file 2 of 2): No such file or directory\n"},
         RefusedCase{"asc_later_lone_lf_is_24",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM\r\n20 END\n30 END\r\n")}}, 24},
+                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM\r\n20 END\n30 END\r\n")}}, 24,
+                    " cd.asc (file 2 of 2): line 2 ends in a line feed alone (byte offset 14); MSX listings need "
+                    "CR LF\n"},
         RefusedCase{"bin_exec_equal_end_is_25",
-                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC00F, 16)}, {"cd.bin", small_bin}}, 25},
+                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC00F, 16)}, {"cd.bin", small_bin}}, 25,
+                    " ab.bin (file 1 of 2): start 0xC000, end 0xC00F, exec 0xC00F; " + bin_words_rule},
         RefusedCase{"bin_end_equal_start_is_25",
-                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25},
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25,
+                    " cd.bin (file 2 of 2): start 0xC000, end 0xC000, exec 0xC000; " + bin_words_rule},
         RefusedCase{"bin_range_longer_than_file_is_25",
-                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25},
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25,
+                    " cd.bin (file 2 of 2): start 0xC000 to end 0xC010 is 17 bytes; the file holds 16\n"},
         RefusedCase{"chained_bin_reaching_the_work_area_is_8",
-                    {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 25105, 0x8000, 25106)}}, 8},
+                    {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 25105, 0x8000, 25106)}}, 8,
+                    " cd.bin (file 2 of 2): 25106 program bytes loaded at 0x916F end at 0xF380; the MSX's work area "
+                    "begins at 0xF380\n"},
         RefusedCase{"first_failing_file_decides",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24}),
+                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24,
+                    " cd.asc (file 2 of 3): line 1 ends in a line feed alone (byte offset 9); MSX listings need CR "
+                    "LF\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(MultiFile, ChainedBinOf25105ProgramBytesIsAccepted)
@@ -569,7 +592,8 @@ TEST_P(FileChangedAfterPrescan, EndsWithError8)
                                         [&] { write_file_bytes(dir.file("cd.bas"), c.replacement); }, "yn");
     EXPECT_EQ(r.status, 8);
     EXPECT_EQ(r.output, banner + dialogue("111") + overwrite_question + "Y\n" + creating("ab.wav") +
-                            format_line("ab.bas", bas_format) + format_line("cd.bas", bas_format) + error_text(8));
+                            format_line("ab.bas", bas_format) + format_line("cd.bas", bas_format) + error_text(8) +
+                            " cd.bas (file 2 of 2): changed while the tape was made\n");
 }
 
 Bytes with_byte_changed(Bytes image, std::size_t at)

@@ -134,13 +134,17 @@ TEST_F(CasOutputRun, CasImageInputIsLeftAsItIs)
 TEST(CasOutputPath, StandsBesideTheWav)
 {
     reset_program_state();
-    std::strcpy(run_state.base_name, "game");
-    char path[128];
+    char path[cas_path_size];
+    std::vector<std::string> copy = {"tonelux2", "/e", "Game.Bin"};
+    read_command_line(3, c_string_array(copy).data());
     cas_output_path(path, sizeof path);
     EXPECT_STREQ(path, "game.cas");
-    std::strcpy(run_state.output_directory, "/tmp/tapes");
+    reset_program_state();
+    const ScratchDirectory tapes;
+    copy = {"tonelux2", "--output=" + tapes.path(), "/e", "dir/Game.Bin"};
+    read_command_line(4, c_string_array(copy).data());
     cas_output_path(path, sizeof path);
-    EXPECT_STREQ(path, "/tmp/tapes/game.cas");
+    EXPECT_EQ(std::string(path), tapes.file("game.cas"));
     reset_program_state();
 }
 
