@@ -53,18 +53,26 @@ ReadTape parse_dump(const Bytes& dump)
     return tape;
 }
 
+// openMSX with a C-BIOS MSX1, `arguments` after the machine; it keeps its
+// settings under HOME, and SDL runs with no display and no sound device.
+ToolResult run_openmsx(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                       const std::string& variable)
+{
+    std::vector<std::string> words = {"120", TONELUX_OPENMSX, "-machine", "C-BIOS_MSX1"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program_in("timeout", words, "", dir.path(),
+                          {"HOME=" + dir.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", variable});
+}
+
 // Plays `tape_file` in openMSX with the reader and returns what it read.
 ReadTape play_in_openmsx(const ScratchDirectory& dir, const std::string& tape_file)
 {
     const std::string dump = dir.file(tape_file + ".read");
-    // openMSX keeps its settings under HOME; SDL runs with no display and
-    // no sound device.
-    const ToolResult result = run_program_in(
-        "timeout",
-        {"120", TONELUX_OPENMSX, "-machine", "C-BIOS_MSX1", "-cart", TONELUX_CAS_READER, "-cassetteplayer",
-         dir.file(tape_file), "-script", TONELUX_READ_TAPE_SCRIPT},
-        "", dir.path(),
-        {"HOME=" + dir.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TONELUX_DUMP=" + dump});
+    const ToolResult result =
+        run_openmsx(dir,
+                    {"-cart", TONELUX_CAS_READER, "-cassetteplayer", dir.file(tape_file), "-script",
+                     TONELUX_READ_TAPE_SCRIPT},
+                    "TONELUX_DUMP=" + dump);
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     if (!file_present(dump)) {
         ADD_FAILURE() << "openMSX left no record of the tape: " << result.errors;
@@ -140,5 +148,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Loaded straight to its page by BLOAD.
         OpenmsxCase{"direct_rom_tape", "game.rom", rom_image(4096, 0x8010), 4}),
     [](const testing::TestParamInfo<OpenmsxCase>& info) { return std::string(info.param.name); });
+
+TEST(OpenmsxCasImage, WrittenByOpenmsxIsEncodedBlockForBlock)
+{
+    // openMSX's CAS tool writes what cas_writer.asm sends through the
+    // BIOS: each block behind an aligned marker, padded with zeros.
+    ScratchDirectory dir;
+    const ToolResult written =
+        run_openmsx(dir, {"-cart", TONELUX_CAS_WRITER, "-script", TONELUX_WRITE_TAPE_SCRIPT},
+                    "TONELUX_CAS=" + dir.file("tape.cas"));
+    ASSERT_EQ(written.status, 0) << written.errors;
+    ASSERT_TRUE(file_present(dir.file("tape.cas"))) << written.errors;
+    EXPECT_EQ(file_length(dir.file("tape.cas")), 128);
+
+    const ToolResult encoded = run_tonelux({"/e", "tape.cas"}, "111nn", dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output;
+    const Bytes program = {0xC9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const std::vector<TapeBlock> expected = {
+        {true, cas_header(0xD0, "OPNMSX")},
+        {false, concat({address_header(0xC000, 0xC013, 0xC000), program, Bytes(6, 0x00)})},
+        // Behind the binary file's one data block: a loader's own block.
+        {true, concat({Bytes{0x55, 0xAA, 0x55, 0xAA, 0x3C}, Bytes(3, 0x00)})},
+        {true, cas_header(0xEA, "LIST")},
+        {false, concat({text("10 END\r\n"), Bytes(3, 0x1A), Bytes(5, 0x00)})},
+    };
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), 10);
+    EXPECT_EQ(played, expected) << describe(played);
+}
 
 }  // namespace
