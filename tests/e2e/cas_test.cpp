@@ -291,3 +291,56 @@ TEST(CasImage, StandsWhereItIsInAListOfFiles)
 }
 
 }  // namespace
+
+// ---- --cas --------------------------------------------------------------------------
+
+namespace {
+
+TEST(CasOption, WritesTheTapeBesideTheWavInTheOutputDirectory)
+{
+    ScratchDirectory dir;
+    ScratchDirectory out;
+    const Bytes bin = bin_image(0xC000, 0xC0FF, 0xC000, 256);
+    write_file_bytes(dir.file("Game.Bin"), bin);
+    const ToolResult result = run_tonelux({"--cas", "--output=" + out.path(), "/e", "Game.Bin"}, "121nn", dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_FALSE(file_present(dir.file("game.cas")));
+    const std::vector<TapeBlock> played = wav_blocks(out.file("game.wav"), 10);
+    ASSERT_EQ(played.size(), 4u) << describe(played);
+    EXPECT_EQ(read_file_bytes(out.file("game.cas")), cas_of(played));
+}
+
+TEST(CasOption, AsksBeforeItReplacesACas)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), bas_image(50));
+    write_file_text(dir.file("game.cas"), "kept");
+    const ToolResult result = run_tonelux({"--cas", "/e", "game.bas"}, "111nN", dir.path());
+    EXPECT_EQ(result.status, 11);
+    EXPECT_EQ(result.output, banner + dialogue("111") +
+                                 "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - " +
+                                 error_text(11));
+    EXPECT_EQ(read_file_bytes(dir.file("game.cas")), text("kept"));
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
+}
+
+TEST(CasOption, ListOfFilesGoesToTheCasAsToTheWav)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("intro.bas"), bas_image(80));
+    write_file_bytes(dir.file("tape.cas"), cas_cases()[3].image);
+    write_file_bytes(dir.file("code.bin"), bin_image(0xC000, 0xC031, 0xC000, 50));
+    const ToolResult result = run_tonelux({"--cas", "/m", "intro.bas", "tape.cas", "code.bin"}, "211nn", dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("intro.wav"), 5);
+    ASSERT_EQ(played.size(), 8u) << describe(played);
+    const Bytes image = read_file_bytes(dir.file("intro.cas"));
+    EXPECT_EQ(image, cas_of(played));
+    // Read back, each block has the leader the WAV gives it.
+    EXPECT_EQ(cas_blocks(image).size(), played.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(cas_blocks(image)[i].long_leader, played[i].long_leader) << "block " << i;
+    }
+}
+
+}  // namespace
