@@ -24,6 +24,23 @@ void check(int result)
     }
 }
 
+// What stands before a header part's bytes (and a custom block's): the
+// long silence and the long sync tone; a block opens behind it.
+void write_long_leader()
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
+                            signal_params.sample_rate));
+    check(write_sync_run(signal_params.long_sync_seconds));
+    tape_record_open_block(true);
+}
+
+// What follows them: the short silence before the data's sync.
+void write_short_silence()
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
+                            signal_params.sample_rate));
+}
+
 }  // namespace
 
 void make_tape_name(const char* first_name, char tape_name[6])
@@ -53,14 +70,10 @@ void write_tape_start()
 
 void write_header_part(std::uint8_t identification, const char tape_name[6])
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
-                            signal_params.sample_rate));
-    check(write_sync_run(signal_params.long_sync_seconds));
-    tape_record_open_block(true);
+    write_long_leader();
     write_repeated_byte(identification, identification_count);
     write_tape_bytes(reinterpret_cast<const std::uint8_t*>(tape_name), tape_name_length);
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
-                            signal_params.sample_rate));
+    write_short_silence();
 }
 
 void write_data_block_sync()
@@ -71,13 +84,9 @@ void write_data_block_sync()
 
 void write_long_block(const std::uint8_t* bytes, std::size_t count)
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
-                            signal_params.sample_rate));
-    check(write_sync_run(signal_params.long_sync_seconds));
-    tape_record_open_block(true);
+    write_long_leader();
     write_tape_bytes(bytes, count);
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
-                            signal_params.sample_rate));
+    write_short_silence();
 }
 
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
