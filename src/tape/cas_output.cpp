@@ -1,5 +1,6 @@
 #include "tape/cas_output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -61,14 +62,16 @@ void write_cas_output()
     // by its name; its slot holds the CAS file while it is written, so
     // fatal_error closes whichever is open.
     close_slot(slots.wav_file);
+    errno = 0;
     slots.wav_file = std::fopen(path, "wb");
     if (slots.wav_file == nullptr) {
-        fatal_error(error_create_output);
+        fatal_error_detail(error_create_output, " %s: %s\n", path, std::strerror(errno));
     }
     const bool written = std::fwrite(image.data(), 1, image.size(), slots.wav_file) == image.size();
     std::FILE* file = slots.wav_file;
     slots.wav_file = nullptr;
     if (std::fclose(file) != 0 || !written) {
-        fatal_error(error_write_output);
+        fatal_error_detail(error_write_output, " %s: %s\n", path,
+                           errno != 0 ? std::strerror(errno) : "the write failed");
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,24 @@ TEST(CasOption, ListOfFilesGoesToTheCasAsToTheWav)
     for (std::size_t i = 0; i < played.size(); ++i) {
         EXPECT_EQ(cas_blocks(image)[i].long_leader, played[i].long_leader) << "block " << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CasOption, CasThatCannotBeMadeIsError12WithTheReason)
+{
+    // A directory stands where the CAS would go; the WAV is finished.
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), bas_image(50));
+    ASSERT_EQ(mkdir(dir.file("game.cas").c_str(), 0755), 0);
+    const ToolResult result = run_tonelux({"--cas", "/e", "game.bas"}, "111nyn", dir.path());
+    EXPECT_EQ(result.status, 12);
+    const std::string tail = error_text(12) + " game.cas: Is a directory\n";
+    ASSERT_GE(result.output.size(), tail.size()) << result.output;
+    EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+    EXPECT_TRUE(read_wav(dir.file("game.wav")).ok);
 }
 
 }  // namespace
