@@ -1,5 +1,7 @@
 #include "core/errors.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,15 @@ void set_error_detail(const char* text)
 {
     std::strncpy(error_detail, text, sizeof error_detail - 1);
     error_detail[sizeof error_detail - 1] = '\0';
+}
+
+void fatal_error_detail(int code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(error_detail, sizeof error_detail, format, arguments);
+    va_end(arguments);
+    fatal_error(code);
 }
 
 void fatal_error(int code)

@@ -65,3 +65,7 @@ extern std::jmp_buf* fatal_error_jump;
 // details that only the platform knows (such as what the MP3 encoder said).
 // Empty unless set; fatal_error prints it in the ordinary colour.
 void set_error_detail(const char* text);
+
+// Formats the detail line (what was wrong and where: the file, the reason,
+// the limit), then fails as fatal_error(code) does.
+[[noreturn, gnu::format(printf, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);

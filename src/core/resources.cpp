@@ -19,7 +19,8 @@ void close_slot(std::FILE*& slot)
     }
 }
 
-FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size)
+FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size,
+                                  std::size_t* found_size)
 {
     slots.input_file = std::fopen(path, "rb");
     if (slots.input_file == nullptr) {
@@ -34,6 +35,9 @@ FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::s
     }
     // Compared unsigned, so a failed position query (-1) fails here too.
     const auto size = static_cast<unsigned long>(position);
+    if (found_size != nullptr) {
+        *found_size = size;
+    }
     if (size < min_size || size > max_size) {
         return FileReadStep::size;
     }

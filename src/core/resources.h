@@ -30,8 +30,10 @@ enum class FileReadStep { done, open, seek, size, allocate, read };
 
 // Opens `path` into input_file, measures it, and reads all of it into a
 // new input_buffer, provided its size lies in [min_size, max_size] (a size
-// that cannot be measured fails that test too).
-FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size);
+// that cannot be measured fails that test too). `found_size`, when given,
+// receives the size measured, for the refusal's detail line.
+FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size,
+                                  std::size_t* found_size = nullptr);
 
 // Small helpers that keep the slot rule: the slot is emptied together with
 // the release.

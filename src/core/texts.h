@@ -2,7 +2,8 @@
 #pragma once
 
 // Where users send feedback; named in the farewell.
-inline constexpr char contact_address[] = "feedback@tonelux.org";
+#define TONELUX_CONTACT_ADDRESS "feedback@tonelux.org"
+inline constexpr char contact_address[] = TONELUX_CONTACT_ADDRESS;
 
 inline constexpr char console_title[] = "Tonelux 2.1 - MSX cassette audio encoder - (C) 2025-2026 the Tonelux authors";
 
@@ -18,20 +19,56 @@ inline constexpr char description_text[] =
     " Supported formats: BAS (tokenized/detokenized), SCR (screenshots)\n"
     "                    BIN (8/16/24/32 kb), ROM (8/16/24/32 kb)\n";
 
-inline constexpr char help_hint_text[] = "\n To get help on command line options use /? key...\n\n";
+// The program as its users call it: the command on POSIX, the name of
+// the executable file on Windows.
+#if defined(_WIN32)
+#define TONELUX_PROGRAM "Tonelux2"
+#else
+#define TONELUX_PROGRAM "tonelux2"
+#endif
+inline constexpr char program_name[] = "tonelux2";
+inline constexpr char program_version[] = "2.1";
+
+inline constexpr char help_hint_text[] = "\n To get help on command line options use /? key or --help...\n\n";
 
 inline constexpr char usage_text[] =
-    "\n Usage: Tonelux2 <key> <file_name>\n\n"
+    "\n Usage: " TONELUX_PROGRAM " <key> <file_name>... [options]\n\n"
     "  Keys:  /E  - encode Basic or binary file into WAV and MP3 sound files\n"
     "         /M  - encode multiple files (up to 15) into WAV and MP3 sound files\n"
     "         /D  - decode Basic or binary file from WAV sound file\n"
-    "         /?  - this help screen\n\n"
-    "  file_name  - name(s) of input file(s), maximum 12 characters (filename.ext)\n\n"
+    "         /L  - list the files in a WAV sound file, writing nothing\n"
+    "         /?  - this help screen\n"
+    "         -e, -m, -d, -l and -h are the same keys\n\n"
+    "  file_name  - name(s) of input file(s), maximum 12 characters (filename.ext),\n"
+    "               with or without a directory in front (the WAV still goes to\n"
+    "               the current directory)\n\n"
+    "  Options (each answers its question, which is then not asked):\n"
+    "    -b, --baud=1200|2400|3600  cassette I/O speed\n"
+    "        --bits=8|16            WAV sampling: 8 bit/mono/11 kHz or 16 bit/stereo/44 kHz\n"
+    "        --normal, --inverted   waveform type: Normal (Creative) or Inverted\n"
+    "        --mp3[=192|256|320]    also an MP3 file, at this bitrate (192 if none given)\n"
+    "        --no-mp3               no MP3 file\n"
+    "        --play, --no-play      play the created WAV file at the end, or not\n"
+    "    -f, --force                overwrite existing output files without asking\n"
+    "    -n, --no-clobber           never overwrite them (error 11 instead)\n"
+    "    -o, --output=DIR           write the WAV and MP3 files into DIR\n"
+    "        --cas                  also write the tape as a CAS image\n"
+    "        --verify               decode the written tape and compare it with the input\n"
+    "    -q, --quiet                no banner, description or farewell, and no lines\n"
+    "                               for the answers given by options\n"
+    "    -h, --help                 this help screen\n"
+    "        --version              the version\n\n"
     "  Examples:\n"
-    "            Tonelux2 /e File1.rom\n"
-    "            Tonelux2 /m File1.rom File2.rom\n"
-    "            Tonelux2 /m File1.bas File2.rom File3.rom\n"
-    "            Tonelux2 /d File1.wav\n";
+    "            " TONELUX_PROGRAM " /e File1.rom\n"
+    "            " TONELUX_PROGRAM " /m File1.rom File2.rom\n"
+    "            " TONELUX_PROGRAM " /m File1.bas File2.rom File3.rom\n"
+    "            " TONELUX_PROGRAM " /d File1.wav\n"
+    "            " TONELUX_PROGRAM " -e --baud=2400 --bits=16 --normal --no-mp3 --no-play game.bas\n\n"
+    "  Exit status: 0 when all went well, otherwise the number of the error (1 to 25).\n"
+    "  Report bugs to: " TONELUX_CONTACT_ADDRESS "\n";
+
+// Multi-file mode, when more names are given than fit on one tape.
+inline constexpr char left_out_names_format[] = "\n WARNING: Only %d files fit on one tape; these are left out:";
 
 inline constexpr char speed_question[] =
     "\n  Select MSX cassette I/O speed: [1] 1200 baud, [2] 2400 baud, [3] 3600 baud - ";
@@ -48,10 +85,9 @@ inline constexpr char baud_3600_note[] =
     "       playback causes \"Device I/O error\" on MSX, try to increase MP3 bitrate.\n"
     "       Also certain sound hardware may not play 3600 baud files correctly.\n";
 
-inline constexpr char success_with_mp3_question[] =
-    "\n The output files were created successfully!\n Do you want to playback the created WAV file now? [Y/N] - ";
-inline constexpr char success_wav_question[] =
-    "\n The output WAV file was created successfully!\n Do you want to playback the created WAV file now? [Y/N] - ";
+inline constexpr char success_with_mp3_line[] = "\n The output files were created successfully!\n";
+inline constexpr char success_wav_line[] = "\n The output WAV file was created successfully!\n";
+inline constexpr char playback_question[] = " Do you want to playback the created WAV file now? [Y/N] - ";
 
 inline constexpr char decode_success_text[] = "\n All files have been successfully decoded!\n";
 inline constexpr char decode_notice_text[] = "\n\n Sorry this feature is not implemented yet...\n\n";

@@ -4,8 +4,8 @@
 // pass, header first, from the plan. One input is held at a time.
 #include "multi/encode_multi.h"
 
+#include <cstdio>
 #include <string>
-
 #include <cstring>
 
 #include "loaders/loader_images.h"
@@ -19,16 +19,32 @@
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
+#include "tape/cas_image.h"
+#include "tape/cas_output.h"
+#include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/output_file.h"
+#include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
+#include "tape/tape_record.h"
+#include "tape/wav_size_limit.h"
 
 namespace {
 
-// The plans and the digests of the pre-scan, by tape order.
+// The plans and the digests of the pre-scan, by tape order, and whether
+// the list opens a loader chain.
 FilePlan file_plans[max_file_count];
 std::uint64_t file_fingerprints[max_file_count];
+bool prescanned_loader_chain = false;
+
+int file_count_of(int argument_count)
+{
+    const int last_position = argument_count < first_file_position + max_file_count
+                                  ? argument_count
+                                  : first_file_position + max_file_count;
+    return last_position - first_file_position;
+}
 
 // Lets go of the input before the next one is opened.
 void release_input()
@@ -54,9 +70,12 @@ bool prescan(int file_count)
 {
     bool loader_chain = false;
     for (int i = 0; i < file_count; ++i) {
-        load_input(opened_name(i));
+        char list_note[32];
+        std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
+        load_input(opened_name(i), list_note);
         if (slots.input_buffer_size < multi_min_input_size) {
-            fatal_error(error_read_input);
+            fatal_error_detail(error_read_input, " %s%s: %zu bytes; a file of a multi-file tape holds at least %u\n",
+                               opened_name(i), list_note, slots.input_buffer_size, multi_min_input_size);
         }
         const std::uint8_t* image = slots.input_buffer;
         const std::size_t size = slots.input_buffer_size;
@@ -67,12 +86,25 @@ bool prescan(int file_count)
         std::string detail;
         const int refusal = prescan_refusal(image, size, loader_chain, &type, &detail);
         if (refusal != 0) {
+            char reason[512];
             if (!detail.empty()) {
-                set_error_detail(detail.c_str());
+                // The memory limits word their own reason, as a whole line.
+                std::snprintf(reason, sizeof reason, "%s", detail.c_str());
+                const std::size_t length = std::strlen(reason);
+                if (length > 0 && reason[length - 1] == '\n') {
+                    reason[length - 1] = '\0';
+                }
+            } else {
+                describe_refusal(refusal, image, size, loader_chain ? chained_bin_stub_payload_address : 0, reason,
+                                 sizeof reason);
             }
-            fatal_error(refusal);
+            if (reason[0] == '\0') {
+                fatal_error_detail(refusal, " %s%s\n", opened_name(i), list_note);
+            }
+            fatal_error_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
         }
-        file_plans[i] = plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
+        file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
+                                              : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);
         release_input();
     }
@@ -114,8 +146,10 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
     console_colour(colour_bright_white);
 
-    write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
-    advance_chained_stub(stub, tape_name);
+    if (plan.type != tape_type_cas) {
+        write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
+        advance_chained_stub(stub, tape_name);
+    }
 
     load_input(opened_name(index));
     const std::uint8_t* image = slots.input_buffer;
@@ -124,12 +158,14 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     // checks were made on the pre-scan's bytes: a file that changed since
     // cannot be sent.
     if (size != plan.size || image_fingerprint(image, size) != file_fingerprints[index]) {
-        fatal_error(error_input_not_processable);
+        fatal_error_detail(error_input_not_processable, " %s (file %d of %d): changed while the tape was made\n",
+                           opened_name(index), index + 1, file_count);
     }
 
     switch (plan.type) {
     case tape_type_bas: write_bas_data_part(image, size); break;
     case tape_type_asc: write_asc_data_part(image, size); break;
+    case tape_type_cas: write_cas_blocks(image, size); break;
     default: write_bin_data_part(image, size, loader_chain, stub, index == file_count - 1); break;
     }
     release_input();
@@ -137,20 +173,33 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
 
 }  // namespace
 
+void prescan_multi_inputs(int argument_count)
+{
+    prescanned_loader_chain = prescan(file_count_of(argument_count));
+    run_state.multi_prescanned = true;
+}
+
 void encode_multi(int argument_count)
 {
-    const int last_position = argument_count < first_file_position + max_file_count
-                                  ? argument_count
-                                  : first_file_position + max_file_count;
-    const int file_count = last_position - first_file_position;
-
-    const bool loader_chain = prescan(file_count);
+    const int file_count = file_count_of(argument_count);
+    if (!run_state.multi_prescanned) {
+        prescan_multi_inputs(argument_count);
+    }
+    const bool loader_chain = prescanned_loader_chain;
+    const int too_long = check_wav_size(multi_tape_plan(file_plans, file_count), current_unit_samples(),
+                                        settings.wide_output != 0, settings.stretch_factor, opened_name(0));
+    if (too_long != 0) {
+        fatal_error(too_long);
+    }
     fill_mono_header(&wav_header, signal_params.sample_rate,
                      multi_data_size(file_plans, file_count, current_unit_samples()));
 
     confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     create_wav_file();
+    if (cas_output_wanted()) {
+        tape_record_start();
+    }
     write_tape_start();
 
     char tape_name[tape_name_length];
@@ -166,9 +215,13 @@ void encode_multi(int argument_count)
         write_input_file(i, file_count, loader_chain, tape_name, stub);
     }
     write_tape_end();
+    tape_record_stop();
     console_write("\n");
 
     if (settings.wide_output != 0) {
         widen_wav();
+    }
+    if (cas_output_wanted()) {
+        write_cas_output();
     }
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+// Examines every file of the list (open, size, kind, the order rules of a
+// tape) before anything is asked or written, so that a refused list costs
+// no answers. `argument_count` as for encode_multi.
+void prescan_multi_inputs(int argument_count);
+
 // Puts up to 15 files of the file list onto one tape. `argument_count` is
 // the entry point's own count, program and key included.
 void encode_multi(int argument_count);

@@ -1,6 +1,7 @@
 #include "output/mp3_export.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "core/file_names.h"
@@ -34,7 +35,7 @@ constexpr int baud_3600 = 3600;
 
 // Room for a name of the WAV path's size with a suffix added, and for that
 // with "./" before it.
-constexpr std::size_t path_buffer_size = name_buffer_size + 8;
+constexpr std::size_t path_buffer_size = max_path_size + 8;
 constexpr std::size_t argument_buffer_size = path_buffer_size + 2;
 constexpr std::size_t title_buffer_size = 128;
 
@@ -56,11 +57,17 @@ void form_names()
 {
     std::snprintf(backup_path, sizeof backup_path, "%s%s", run_state.wav_path, backup_suffix);
 
-    // The stem is the WAV path up to its first "."; file names on POSIX are
-    // case-sensitive, so the MP3 is stem + ".mp3" exactly, and the capital
-    // first letter of the display stem goes into the title tag only.
-    name_stem(run_state.wav_path, max_name_length, display_stem);
-    std::snprintf(mp3_path, sizeof mp3_path, "%s%s", display_stem, mp3_suffix);
+    // The MP3 goes beside the WAV (in the output directory, if one was
+    // given): the WAV path with ".mp3" for its ".wav". File names on POSIX
+    // are case-sensitive, so that is the name exactly; the stem of the
+    // file's own name, with a capital first letter, goes into the title tag.
+    const std::size_t wav_length = std::strlen(run_state.wav_path);
+    const std::size_t wav_suffix_length = 4;  // ".wav"
+    const bool wav_suffix = wav_length >= wav_suffix_length &&
+                            std::strcmp(run_state.wav_path + wav_length - wav_suffix_length, ".wav") == 0;
+    const int kept = static_cast<int>(wav_suffix ? wav_length - wav_suffix_length : wav_length);
+    std::snprintf(mp3_path, sizeof mp3_path, "%.*s%s", kept, run_state.wav_path, mp3_suffix);
+    name_stem(path_file_name(run_state.wav_path), max_name_length, display_stem);
     display_stem[0] = static_cast<char>(upper_key(static_cast<unsigned char>(display_stem[0])));
 
     const char* wav_prefix = run_state.wav_path[0] == '-' ? "./" : "";

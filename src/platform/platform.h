@@ -55,6 +55,9 @@ bool platform_file_replace(const char* from, const char* to);
 // True when a regular file of that name can be opened for reading.
 bool platform_file_exists(const char* path);
 
+// True when the path names a directory (where output files may go).
+bool platform_directory_exists(const char* path);
+
 // ---- MP3 encoder process ---------------------------------------------------
 // One encoder run at a time: present, start, wait until it has ended, then
 // its output if it failed.

@@ -1,13 +1,79 @@
 #include "run/command_line.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/settings.h"
+#include "core/texts.h"
+#include "platform/platform.h"
+#include "run/questions.h"
+
+#if !defined(TONELUX_GIT_REVISION)
+#define TONELUX_GIT_REVISION ""
+#endif
 
 namespace {
+
+// Long options without a short form get values above the byte range.
+enum OptionId : int {
+    option_bits = 256,
+    option_inverted,
+    option_normal,
+    option_mp3,
+    option_no_mp3,
+    option_play,
+    option_no_play,
+    option_cas,
+    option_verify,
+    option_version,
+};
+
+const option long_options[] = {
+    {"baud", required_argument, nullptr, 'b'},
+    {"bits", required_argument, nullptr, option_bits},
+    {"inverted", no_argument, nullptr, option_inverted},
+    {"normal", no_argument, nullptr, option_normal},
+    {"mp3", optional_argument, nullptr, option_mp3},
+    {"no-mp3", no_argument, nullptr, option_no_mp3},
+    {"play", no_argument, nullptr, option_play},
+    {"no-play", no_argument, nullptr, option_no_play},
+    {"force", no_argument, nullptr, 'f'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"output", required_argument, nullptr, 'o'},
+    {"cas", no_argument, nullptr, option_cas},
+    {"verify", no_argument, nullptr, option_verify},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, option_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes a missing value its own answer, told apart from an
+// unknown option; getopt itself prints nothing (opterr = 0).
+constexpr char short_options[] = ":b:fnqo:hemdl";
+
+// The refusal kept for fail_command_line().
+int refusal_code = 0;
+
+// The names of a /m list that do not fit on the tape, as typed.
+char* const* left_out_names = nullptr;
+int left_out_count = 0;
+
+int names_count = 0;
+
+CommandLineOutcome refuse(int code, const char* format, const char* a, const char* b = "")
+{
+    char detail[1024];
+    std::snprintf(detail, sizeof detail, format, a, b);
+    set_error_detail(detail);
+    refusal_code = code;
+    return command_line_refused;
+}
 
 void lower_case(char* name)
 {
@@ -18,88 +84,352 @@ void lower_case(char* name)
     }
 }
 
-void copy_name(char* to, const char* from)
+// The values an option takes, for the detail line of a wrong one.
+const char* option_values(int id)
 {
-    std::snprintf(to, name_buffer_size, "%s", from);
+    switch (id) {
+    case 'b': return "1200, 2400 or 3600 (baud)";
+    case option_bits: return "8 or 16 (bits per sample)";
+    case option_mp3: return "192, 256 or 320 (kbit/s), or none for 192";
+    case 'o': return "an existing directory";
+    default: return "";
+    }
+}
+
+const char* long_name(int id)
+{
+    for (const option& o : long_options) {
+        if (o.name != nullptr && o.val == id) {
+            return o.name;
+        }
+    }
+    return "";
+}
+
+// The key a value stands for, from a table of value and key; 0 for none.
+struct ValueKey {
+    const char* value;
+    char key;
+};
+
+template <std::size_t n>
+char key_of_value(const char* value, const ValueKey (&table)[n])
+{
+    for (const ValueKey& row : table) {
+        if (std::strcmp(row.value, value) == 0) {
+            return row.key;
+        }
+    }
+    return 0;
+}
+
+constexpr ValueKey speed_values[] = {{"1200", '1'}, {"2400", '2'}, {"3600", '3'}};
+constexpr ValueKey bits_values[] = {{"8", '1'}, {"16", '2'}};
+constexpr ValueKey bitrate_values[] = {{"192", '1'}, {"256", '2'}, {"320", '3'}};
+
+// One option into the given answers; a refusal when its value is wrong.
+bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOutcome* outcome)
+{
+    GivenAnswers& given = run_state.given;
+    auto wrong_value = [&] {
+        char option_text[512];
+        std::snprintf(option_text, sizeof option_text, "--%s=%s", long_name(id), value);
+        *outcome = refuse(error_incorrect_value, " %s: not one of %s\n", option_text, option_values(id));
+        return false;
+    };
+    RunMode mode = run_mode_none;
+    switch (id) {
+    case 'b':
+        given.speed = key_of_value(value, speed_values);
+        if (given.speed == 0) {
+            return wrong_value();
+        }
+        break;
+    case option_bits:
+        given.sampling = key_of_value(value, bits_values);
+        if (given.sampling == 0) {
+            return wrong_value();
+        }
+        break;
+    case option_inverted: given.waveform = '2'; break;
+    case option_normal: given.waveform = '1'; break;
+    case option_mp3:
+        given.mp3 = 'Y';
+        // Without a value the first rate the question offers.
+        given.bitrate = value == nullptr ? '1' : key_of_value(value, bitrate_values);
+        if (given.bitrate == 0) {
+            return wrong_value();
+        }
+        break;
+    case option_no_mp3:
+        given.mp3 = 'N';
+        given.bitrate = 0;
+        break;
+    case option_play: given.playback = 'Y'; break;
+    case option_no_play: given.playback = 'N'; break;
+    case 'f': given.overwrite = 'Y'; break;
+    case 'n': given.overwrite = 'N'; break;
+    case 'q': given.quiet = true; break;
+    case 'o':
+        if (std::strlen(value) + 1 + max_name_length >= max_path_size || !platform_directory_exists(value)) {
+            *outcome = refuse(error_incorrect_value, " --output=%s: %s\n", value, "no such directory");
+            return false;
+        }
+        std::snprintf(run_state.output_directory, sizeof run_state.output_directory, "%s", value);
+        break;
+    case option_cas: settings.cas_output = 1; break;
+    case option_verify: settings.verify = 1; break;
+    case 'e': mode = run_mode_encode_single; break;
+    case 'm': mode = run_mode_encode_multi; break;
+    case 'd': mode = run_mode_decode; break;
+    case 'l': mode = run_mode_list; break;
+    default: break;
+    }
+    if (mode != run_mode_none) {
+        if (*mode_option != run_mode_none && *mode_option != mode) {
+            *outcome = refuse(error_incorrect_parameter, " -%s: %s\n", value,
+                              "only one of -e, -m, -d and -l (or one key) is given");
+            return false;
+        }
+        *mode_option = mode;
+    }
+    return true;
+}
+
+// The mode a key stands for; only its second character counts, so that
+// /Encode is /E.
+RunMode mode_of_key(char letter)
+{
+    switch (letter) {
+    case 'D':
+    case 'd': return run_mode_decode;
+    case 'E':
+    case 'e': return run_mode_encode_single;
+    case 'M':
+    case 'm': return run_mode_encode_multi;
+    case 'L':
+    case 'l': return run_mode_list;
+    default: return run_mode_none;
+    }
+}
+
+const char* key_text(RunMode mode)
+{
+    switch (mode) {
+    case run_mode_encode_single: return "/e";
+    case run_mode_encode_multi: return "/m";
+    case run_mode_decode: return "/d";
+    default: return "/l";
+    }
+}
+
+// The path as typed into `path`, and its own name, lower-cased, into
+// `name`; a refusal when the name check fails.
+bool take_name(const char* argument, char* path, char* name, CommandLineOutcome* outcome)
+{
+    if (std::strlen(argument) >= max_path_size) {
+        *outcome = refuse(error_incorrect_parameter, " %.60s...: %s\n", argument, "the path is too long");
+        return false;
+    }
+    const char* own_name = path_file_name(argument);
+    if (const char* reason = name_refusal(own_name)) {
+        *outcome = refuse(error_incorrect_parameter, " %s: %s\n", argument, reason);
+        return false;
+    }
+    std::snprintf(path, max_path_size, "%s", argument);
+    std::snprintf(name, name_buffer_size, "%s", own_name);
+    lower_case(name);
+    return true;
+}
+
+void form_wav_path()
+{
+    name_stem(run_state.first_name, max_base_name_length, run_state.base_name);
+    const char* directory = run_state.output_directory;
+    const std::size_t length = std::strlen(directory);
+    const char* separator = length == 0 || directory[length - 1] == '/' ? "" : "/";
+    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%s%s%.8s.wav", directory, separator,
+                  run_state.base_name);
+}
+
+CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* mode_option)
+{
+    opterr = 0;
+    optind = 0;  // a fresh scan: glibc and MinGW both start over at 0
+    CommandLineOutcome outcome = command_line_run;
+    bool help = false;
+    bool version = false;
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        const int id = getopt_long(argument_count, arguments, short_options, long_options, nullptr);
+        if (id == -1) {
+            break;
+        }
+        if (id == '?') {
+            // An unknown option, an ambiguous abbreviation, or a value
+            // given to an option that takes none.
+            if (optopt != 0 && optopt < 256 && arguments[previous][0] == '-' && arguments[previous][1] != '-') {
+                char option_text[3] = {'-', static_cast<char>(optopt), '\0'};
+                return refuse(error_incorrect_parameter, " %s: %s\n", option_text, "unknown option (see --help)");
+            }
+            const char* text = arguments[optind - 1];
+            if (optopt != 0 && std::strchr(text, '=') != nullptr) {
+                return refuse(error_incorrect_parameter, " %s: %s\n", text, "the option takes no value");
+            }
+            return refuse(error_incorrect_parameter, " %s: %s\n", text, "unknown option (see --help)");
+        }
+        if (id == ':') {
+            char detail[256];
+            std::snprintf(detail, sizeof detail, " --%s needs a value: %s\n", long_name(optopt),
+                          option_values(optopt));
+            refusal_code = error_incorrect_value;
+            set_error_detail(detail);
+            return command_line_refused;
+        }
+        if (id == 'h') {
+            help = true;
+            continue;
+        }
+        if (id == option_version) {
+            version = true;
+            continue;
+        }
+        char letter[2] = {static_cast<char>(id), '\0'};
+        const char* value = id == 'e' || id == 'm' || id == 'd' || id == 'l' ? letter : optarg;
+        if (!take_option(id, value, mode_option, &outcome)) {
+            return outcome;
+        }
+    }
+    if (help) {
+        return command_line_help;
+    }
+    if (version) {
+        return command_line_version;
+    }
+    const GivenAnswers& given = run_state.given;
+    if (given.speed != 0 && given.sampling == '1' && !speed_has_sampling_choice(speed_of_key(given.speed))) {
+        char detail[256];
+        std::snprintf(detail, sizeof detail, " --bits=8: %d baud has only the 16-bit form\n",
+                      speed_of_key(given.speed));
+        refusal_code = error_incorrect_value;
+        set_error_detail(detail);
+        return command_line_refused;
+    }
+    return command_line_run;
 }
 
 }  // namespace
 
 CommandLineOutcome read_command_line(int argument_count, char** arguments)
 {
+    refusal_code = 0;
+    left_out_names = nullptr;
+    left_out_count = 0;
+    names_count = 0;
     if (argument_count < 2) {
         return command_line_help_hint;
     }
-    const char* key = arguments[1];
-    if (key[0] != '/') {
-        fatal_error(error_incorrect_parameter);
+
+    RunMode mode = run_mode_none;
+    const CommandLineOutcome options = read_options(argument_count, arguments, &mode);
+    if (options != command_line_run) {
+        return options;
     }
-    if (key[1] == '?') {
-        return command_line_usage;
-    }
-    switch (key[1]) {
-    case 'D':
-    case 'd':
-        if (argument_count < 3) {
-            fatal_error(error_insufficient_information);
+    char** names = arguments + optind;
+    int count = argument_count - optind;
+
+    if (mode == run_mode_none) {
+        if (count == 0) {
+            return refuse(error_insufficient_information, " %s%s\n", "no key and no file name",
+                          " (see --help)");
         }
-        run_state.mode = run_mode_decode;
-        break;
-    case 'E':
-    case 'e':
-        if (argument_count < 3) {
-            fatal_error(error_insufficient_information);
+        const char* key = names[0];
+        if (key[0] != '/') {
+            return refuse(error_incorrect_parameter, " %s: %s\n", key,
+                          "a key begins with / (/E, /M, /D, /L; /? or --help for help)");
         }
-        if (argument_count > 3) {
-            fatal_error(error_incorrect_parameter);
+        if (key[1] == '?') {
+            return command_line_usage;
         }
-        run_state.mode = run_mode_encode_single;
-        break;
-    case 'M':
-    case 'm':
-        if (argument_count < 3) {
-            fatal_error(error_insufficient_information);
+        mode = mode_of_key(key[1]);
+        if (mode == run_mode_none) {
+            return refuse(error_incorrect_parameter, " %s: %s\n", key,
+                          "the keys are /E, /M, /D and /L (/? or --help for help)");
         }
-        if (argument_count == 3) {
-            fatal_error(error_incorrect_parameter);
-        }
-        run_state.mode = run_mode_encode_multi;
-        break;
-    default:
-        fatal_error(error_incorrect_parameter);
+        ++names;
+        --count;
     }
 
-    char* first = arguments[first_file_position];
-    if (!name_acceptable(first)) {
-        fatal_error(error_incorrect_parameter);
+    const char* key = key_text(mode);
+    if (count == 0) {
+        return refuse(error_insufficient_information, " %s: %s\n", key, "no file name given");
     }
-    copy_name(run_state.first_name_as_typed, first);
-    lower_case(first);
-    copy_name(run_state.first_name, first);
-    if (run_state.mode == run_mode_decode) {
+    if (mode == run_mode_encode_single && count > 1) {
+        return refuse(error_incorrect_parameter, " %s: %s\n", key, "one file name only (several: /m)");
+    }
+    if (mode == run_mode_encode_multi && count == 1) {
+        return refuse(error_incorrect_parameter, " %s: %s\n", key, "two file names or more (one: /e)");
+    }
+    run_state.mode = mode;
+
+    CommandLineOutcome outcome = command_line_run;
+    if (!take_name(names[0], run_state.first_name_as_typed, run_state.first_name, &outcome)) {
+        return outcome;
+    }
+    if (mode == run_mode_decode || mode == run_mode_list) {
+        // The names after the first are not used.
         return command_line_run;
     }
+    form_wav_path();
 
-    name_stem(run_state.first_name, max_base_name_length, run_state.base_name);
-    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%.8s.wav", run_state.base_name);
-
-    if (run_state.mode == run_mode_encode_multi) {
-        // Names beyond the fifteenth (position 17 on) are neither checked
-        // nor used.
-        const int end = argument_count < first_file_position + max_file_count
-                            ? argument_count
-                            : first_file_position + max_file_count;
-        for (int position = first_file_position + 1; position < end; ++position) {
-            if (!name_acceptable(arguments[position])) {
-                fatal_error(error_incorrect_parameter);
+    if (mode == run_mode_encode_multi) {
+        const int used = count < max_file_count ? count : max_file_count;
+        for (int i = 0; i < used; ++i) {
+            const int position = first_file_position + i;
+            if (!take_name(names[i], run_state.file_list_as_typed[position], run_state.file_list[position],
+                           &outcome)) {
+                return outcome;
             }
         }
-        for (int position = first_file_position; position < end; ++position) {
-            copy_name(run_state.file_list_as_typed[position],
-                      position == first_file_position ? run_state.first_name_as_typed : arguments[position]);
-            lower_case(arguments[position]);
-            copy_name(run_state.file_list[position], arguments[position]);
-        }
+        // Names beyond the fifteenth are not checked: they are not used.
+        left_out_names = names + used;
+        left_out_count = count - used;
+        names_count = used;
+    } else {
+        names_count = 1;
     }
     return command_line_run;
+}
+
+void fail_command_line()
+{
+    fatal_error(refusal_code);
+}
+
+int names_argument_count()
+{
+    return first_file_position + names_count;
+}
+
+void warn_of_left_out_names()
+{
+    if (left_out_count == 0) {
+        return;
+    }
+    console_colour(colour_yellow);
+    console_print(left_out_names_format, max_file_count);
+    for (int i = 0; i < left_out_count; ++i) {
+        console_print(" %s", left_out_names[i]);
+    }
+    console_write("\n");
+    console_colour(colour_bright_white);
+}
+
+const char* version_line()
+{
+    static char line[128];
+    const char* revision = TONELUX_GIT_REVISION;
+    std::snprintf(line, sizeof line, "%s %s%s%s%s\n", program_name, program_version,
+                  revision[0] != '\0' ? " (git " : "", revision, revision[0] != '\0' ? ")" : "");
+    return line;
 }

@@ -8,9 +8,15 @@
 namespace {
 
 // Shows the question and returns the key; -1 (no key) and every key not in
-// `accepted` end the run with error 3.
-int ask(const char* question, const char* accepted)
+// `accepted` end the run with error 3. A given key is taken as typed.
+int ask(const char* question, const char* accepted, char given)
 {
+    if (given != 0) {
+        if (!run_state.given.quiet) {
+            console_write(question);
+        }
+        return given;
+    }
     console_write(question);
     const int key = console_read_key();
     if (key > 0) {
@@ -23,34 +29,56 @@ int ask(const char* question, const char* accepted)
     fatal_error(error_incorrect_value);
 }
 
+// The echo of an answer; a given answer under --quiet shows nothing.
+void echo(const char* format, int key, char given)
+{
+    if (given == 0 || !run_state.given.quiet) {
+        console_print(format, key);
+    }
+}
+
 }  // namespace
+
+int speed_of_key(int key)
+{
+    return key == '1' ? 1200 : key == '2' ? 2400 : 3600;
+}
+
+bool speed_has_sampling_choice(int baud)
+{
+    return baud != 3600;
+}
 
 void ask_questions()
 {
     settings.amplitude = 100;
+    const GivenAnswers& given = run_state.given;
 
-    int key = ask(speed_question, "123");
-    settings.baud = key == '1' ? 1200 : key == '2' ? 2400 : 3600;
-    console_print("%c", key);
+    int key = ask(speed_question, "123", given.speed);
+    settings.baud = speed_of_key(key);
+    echo("%c", key, given.speed);
 
-    if (settings.baud != 3600) {
-        key = ask(sampling_question, "12");
+    if (speed_has_sampling_choice(settings.baud)) {
+        key = ask(sampling_question, "12", given.sampling);
         settings.wide_output = key == '2' ? 1 : 0;
-        console_print("%c", key);
+        echo("%c", key, given.sampling);
+    } else if (given.sampling == '1') {
+        // Typed at the speed question, so the command line could not tell.
+        fatal_error_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", settings.baud);
     }
 
-    key = ask(waveform_question, "12");
+    key = ask(waveform_question, "12", given.waveform);
     settings.inverted = key == '2' ? 1 : 0;
-    console_print("%c\n", key);
+    echo("%c\n", key, given.waveform);
 
-    key = ask(mp3_question, "YyNn");
+    key = ask(mp3_question, "YyNn", given.mp3);
     settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
-    console_print("%c\n", upper_key(key));
+    echo("%c\n", upper_key(key), given.mp3);
 
     if (settings.mp3_wanted != 0) {
-        key = ask(bitrate_question, "123");
+        key = ask(bitrate_question, "123", given.bitrate);
         settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
-        console_print("%c\n", key);
+        echo("%c\n", key, given.bitrate);
     }
 }
 

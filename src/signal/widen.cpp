@@ -1,5 +1,6 @@
 #include "signal/widen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,12 @@ constexpr std::size_t samples_per_block = 16384;
 constexpr std::size_t max_stretch = 4;
 std::uint8_t output_block[samples_per_block * max_stretch * wide_frame_bytes];
 
+// The system's reason names what went wrong (a full disk, a file taken
+// away); a WAV the program cannot read back has none.
 [[noreturn]] void conversion_failed()
 {
-    fatal_error(error_convert_wav);
+    fatal_error_detail(error_convert_wav, " %s: %s\n", run_state.wav_path,
+                       errno != 0 ? std::strerror(errno) : "not a WAV file this program wrote");
 }
 
 }  // namespace
@@ -61,8 +65,9 @@ int widen_wav()
 {
     release_resources();
     console_write("\n Converting WAV file into 16 bit/stereo/44 kHz format...\n");
+    errno = 0;
 
-    char temporary_path[name_buffer_size + 8];
+    char temporary_path[max_path_size + 8];
     std::snprintf(temporary_path, sizeof temporary_path, "%s.tmp", run_state.wav_path);
 
     if (read_file_into_slots(run_state.wav_path, wav_overhead, std::numeric_limits<long>::max()) !=

@@ -13,25 +13,45 @@
 
 inline constexpr std::uint8_t cas_marker[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
 inline constexpr std::size_t cas_marker_size = 8;
+// Markers of a written image sit on multiples of this.
+inline constexpr std::size_t cas_alignment = 8;
+// A file header block: ten identification bytes and the six-byte name.
+inline constexpr std::size_t cas_header_id_count = 10;
+inline constexpr std::size_t cas_header_block_size = 16;
 
 enum class CasBlockKind : std::uint8_t {
     header,  // ten equal bytes 0xD0, 0xD3 or 0xEA and a six-byte name: a long leader
-    data,    // a block after a header, up to the next header: a short leader
+    data,    // a file's data after its header (see parse_cas): a short leader
     custom,  // anything else (turbo loaders, protection): a long leader
 };
 
 struct CasBlock {
     CasBlockKind kind;
     std::size_t offset;  // of the block's first byte (after its marker) in the image
-    std::size_t size;    // bytes up to the next marker (its alignment padding dropped) or the end
+    // A header: its 16 bytes (what follows them up to the next marker is
+    // junk that some converters leave, or padding, and is not played).
+    // Data and custom blocks: every byte up to the next marker or the end,
+    // the padding before an aligned marker included (see decisions-cas.md:
+    // zero padding cannot be told from a block's own trailing zeros, and
+    // the MSX ignores bytes after the ones it asked for, so they stay).
+    std::size_t size;
 };
 
 // The blocks of an image, in order; empty when the image holds no marker
-// followed by at least one byte.
+// followed by at least one byte. Markers are found byte by byte, so an
+// image whose markers are not aligned is read as well as an aligned one.
+// Bytes before the first marker belong to no block. A block's kind
+// follows the MSX: a BASIC or binary file has one data block after its
+// header, an ASCII file its blocks up to the first that holds 0x1A; every
+// other block outside a header is custom.
 std::vector<CasBlock> parse_cas(const std::uint8_t* image, std::size_t size);
 
 // True when `image` starts with the marker (a CAS whatever its name).
 bool is_cas_image(const std::uint8_t* image, std::size_t size);
+
+// True when a block's bytes are a file header: ten equal identification
+// bytes of BASIC, binary or ASCII and room for the name.
+bool is_cas_header(const std::uint8_t* bytes, std::size_t size);
 
 // Appends one block to `out` as writers do: 0x00 up to the next multiple
 // of 8, the marker, the bytes.

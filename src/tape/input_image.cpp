@@ -1,25 +1,27 @@
 #include "tape/input_image.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "core/errors.h"
 #include "core/resources.h"
 #include "loaders/load_limits.h"
 #include "loaders/msx_memory.h"
+#include "tape/cas_image.h"
 
-const char format_names[5][format_name_size] = {
+const char format_names[6][format_name_size] = {
     "BAS (tokenized Basic program)",
     "BIN (binary program)",
     "ROM (cartridge image)",
     "ASC (detokenized Basic program)",
     "unknown format",
+    "CAS (tape image)",
 };
 
-namespace {
-
-bool allowed_text_byte(std::uint8_t byte)
+bool listing_byte(std::uint8_t byte)
 {
     // Besides printable bytes a listing may hold 0x00..0x02, line ends and
     // the MSX end-of-file mark 0x1A.
@@ -27,22 +29,59 @@ bool allowed_text_byte(std::uint8_t byte)
            byte == 0x1A;
 }
 
+namespace {
+
+// The first bytes of the file open in the input_file slot, put back at
+// its start.
+bool starts_with_cas_marker()
+{
+    std::uint8_t first[cas_marker_size];
+    const bool read = std::fseek(slots.input_file, 0, SEEK_SET) == 0 &&
+                      std::fread(first, 1, sizeof first, slots.input_file) == sizeof first;
+    return read && is_cas_image(first, sizeof first);
+}
+
 }  // namespace
 
-void load_input(const char* path)
+void load_input(const char* path, const char* list_note)
 {
     // Only a regular file is an input: opening a FIFO would wait for a
     // writer that may never come, and a directory has no bytes to read.
+    errno = 0;
     if (!platform_file_exists(path)) {
-        fatal_error(error_open_input);
+        fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note,
+                           errno != 0 ? std::strerror(errno) : "not a regular file");
     }
-    switch (read_file_into_slots(path, min_input_size, max_input_size)) {
+    errno = 0;
+    std::size_t found_size = 0;
+    std::uint32_t size_limit = max_input_size;
+    FileReadStep step = read_file_into_slots(path, min_input_size, max_input_size, &found_size);
+    if (step == FileReadStep::size && found_size > max_input_size && starts_with_cas_marker()) {
+        // A CAS is known by its first bytes, and only a file too large for
+        // an MSX file is read again under the CAS limit.
+        free_input_buffer();
+        close_slot(slots.input_file);
+        errno = 0;
+        size_limit = max_cas_input_size;
+        step = read_file_into_slots(path, min_input_size, max_cas_input_size, &found_size);
+    }
+    const char* reason = errno != 0 ? std::strerror(errno) : "unknown reason";
+    if (step == FileReadStep::read) {
+        reason = slots.input_file != nullptr && std::ferror(slots.input_file) != 0
+                     ? std::strerror(errno)
+                     : "the file ended before the size it had when measured";
+    }
+    switch (step) {
     case FileReadStep::done: return;
-    case FileReadStep::open: fatal_error(error_open_input);
-    case FileReadStep::seek: fatal_error(error_input_file_pointer);
-    case FileReadStep::size: fatal_error(error_input_not_processable);
-    case FileReadStep::allocate: fatal_error(error_input_buffer_memory);
-    case FileReadStep::read: fatal_error(error_read_input);
+    case FileReadStep::open: fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note, reason);
+    case FileReadStep::seek: fatal_error_detail(error_input_file_pointer, " %s%s: %s\n", path, list_note, reason);
+    case FileReadStep::size:
+        fatal_error_detail(error_input_not_processable, " %s%s: %zu bytes; an input holds %s %u\n", path, list_note,
+                           found_size, found_size < min_input_size ? "at least" : "at most",
+                           found_size < min_input_size ? min_input_size : size_limit);
+    case FileReadStep::allocate:
+        fatal_error_detail(error_input_buffer_memory, " %s%s: %zu bytes\n", path, list_note, found_size);
+    case FileReadStep::read: fatal_error_detail(error_read_input, " %s%s: %s\n", path, list_note, reason);
     }
 }
 
@@ -51,6 +90,10 @@ int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* ty
     *type = tape_type_none;
     if (size < 2) {
         return error_input_not_processable;
+    }
+    if (is_cas_image(image, size)) {
+        *type = tape_type_cas;
+        return 0;
     }
     if (image[0] == bas_marker) {
         *type = tape_type_bas;
@@ -67,7 +110,7 @@ int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* ty
     // The character pass is finished before the line-end pass begins, so a
     // bad character is reported even when a bad line end comes first.
     for (std::size_t i = 0; i < size; ++i) {
-        if (!allowed_text_byte(image[i])) {
+        if (!listing_byte(image[i])) {
             return error_format_not_supported;
         }
     }

@@ -1,6 +1,8 @@
 #include "tape/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/errors.h"
@@ -9,6 +11,7 @@
 #include "platform/platform.h"
 #include "signal/sample_sink.h"
 #include "signal/wav_header.h"
+#include "tape/cas_output.h"
 
 namespace {
 
@@ -18,7 +21,21 @@ constexpr std::size_t wav_stream_buffer_size = 1 << 20;
 
 void confirm_overwrite(const char* question)
 {
-    if (!platform_file_exists(run_state.wav_path)) {
+    if (!platform_file_exists(run_state.wav_path) && !cas_output_exists()) {
+        return;
+    }
+    const char given = run_state.given.overwrite;
+    if (given != 0) {
+        // --force or --no-clobber answered before the run began.
+        if (!run_state.given.quiet) {
+            console_write_coloured(colour_yellow, question);
+        }
+        if (given == 'N') {
+            fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", run_state.wav_path);
+        }
+        if (!run_state.given.quiet) {
+            console_print("%c\n", given);
+        }
         return;
     }
     console_write_coloured(colour_yellow, question);
@@ -33,7 +50,7 @@ void create_wav_file()
 {
     slots.wav_file = std::fopen(run_state.wav_path, "wb");
     if (slots.wav_file == nullptr) {
-        fatal_error(error_create_output);
+        fatal_error_detail(error_create_output, " %s: %s\n", run_state.wav_path, std::strerror(errno));
     }
     // A large stream buffer: the tape is written in many small units, and
     // the cost of writing a file grows with the number of write calls. The

@@ -1,22 +1,44 @@
 #include "tape/tape_format.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "loaders/loader_images.h"
 #include "core/errors.h"
+#include "core/settings.h"
 #include "signal/sample_sink.h"
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/tape_plan.h"
+#include "tape/tape_record.h"
 
 namespace {
 
 void check(int result)
 {
     if (result != 0) {
-        fatal_error(error_write_output);
+        fatal_error_detail(error_write_output, " %s: %s\n", run_state.wav_path,
+                           errno != 0 ? std::strerror(errno) : "the write failed");
     }
+}
+
+// What stands before a header part's bytes (and a custom block's): the
+// long silence and the long sync tone; a block opens behind it.
+void write_long_leader()
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
+                            signal_params.sample_rate));
+    check(write_sync_run(signal_params.long_sync_seconds));
+    tape_record_open_block(true);
+}
+
+// What follows them: the short silence before the data's sync.
+void write_short_silence()
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
+                            signal_params.sample_rate));
 }
 
 }  // namespace
@@ -48,27 +70,34 @@ void write_tape_start()
 
 void write_header_part(std::uint8_t identification, const char tape_name[6])
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
-                            signal_params.sample_rate));
-    check(write_sync_run(signal_params.long_sync_seconds));
+    write_long_leader();
     write_repeated_byte(identification, identification_count);
     write_tape_bytes(reinterpret_cast<const std::uint8_t*>(tape_name), tape_name_length);
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
-                            signal_params.sample_rate));
+    write_short_silence();
 }
 
 void write_data_block_sync()
 {
     check(write_sync_run(signal_params.short_sync_seconds));
+    tape_record_open_block(false);
+}
+
+void write_long_block(const std::uint8_t* bytes, std::size_t count)
+{
+    write_long_leader();
+    write_tape_bytes(bytes, count);
+    write_short_silence();
 }
 
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
 {
+    tape_record_bytes(bytes, count);
     check(write_byte_frames(bytes, count));
 }
 
 void write_repeated_byte(std::uint8_t value, std::size_t count)
 {
+    tape_record_repeated(value, count);
     check(write_repeated_frames(value, count));
 }
 

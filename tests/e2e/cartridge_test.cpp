@@ -238,7 +238,7 @@ TEST(Cartridge, RefusalsWithAReasonLeaveTheWavAlone)
         write_file_bytes(dir.file("game.rom"), rom_image(r.size, r.init));
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, r.status) << r.name;
-        const std::string tail = error_text(r.status) + r.detail;
+        const std::string tail = error_text(r.status) + " game.rom: " + r.detail;
         ASSERT_GE(result.output.size(), tail.size()) << r.name;
         EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
         EXPECT_EQ(result.output.find("Overwrite"), std::string::npos) << r.name;
@@ -271,7 +271,7 @@ TEST(Cartridge, ImagesTheLoadersCannotPlaceAreRefusedBeforeTheWavIsTouched)
         write_file_bytes(dir.file("game.rom"), rom_image(r.size, r.init));
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, 14) << r.name;
-        const std::string tail = error_text(14) + r.detail;
+        const std::string tail = error_text(14) + " game.rom: " + r.detail;
         ASSERT_GE(result.output.size(), tail.size()) << r.name;
         EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;

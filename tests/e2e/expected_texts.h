@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline const std::string banner =
     "\nTonelux Version 2.1\n"
@@ -19,17 +20,42 @@ inline const std::string farewell =
     " Please send your comments and suggestions to the Tonelux authors: feedback@tonelux.org\n\n";
 
 inline const std::string usage =
-    "\n Usage: Tonelux2 <key> <file_name>\n\n"
+    "\n Usage: tonelux2 <key> <file_name>... [options]\n\n"
     "  Keys:  /E  - encode Basic or binary file into WAV and MP3 sound files\n"
     "         /M  - encode multiple files (up to 15) into WAV and MP3 sound files\n"
     "         /D  - decode Basic or binary file from WAV sound file\n"
-    "         /?  - this help screen\n\n"
-    "  file_name  - name(s) of input file(s), maximum 12 characters (filename.ext)\n\n"
+    "         /L  - list the files in a WAV sound file, writing nothing\n"
+    "         /?  - this help screen\n"
+    "         -e, -m, -d, -l and -h are the same keys\n\n"
+    "  file_name  - name(s) of input file(s), maximum 12 characters (filename.ext),\n"
+    "               with or without a directory in front (the WAV still goes to\n"
+    "               the current directory)\n\n"
+    "  Options (each answers its question, which is then not asked):\n"
+    "    -b, --baud=1200|2400|3600  cassette I/O speed\n"
+    "        --bits=8|16            WAV sampling: 8 bit/mono/11 kHz or 16 bit/stereo/44 kHz\n"
+    "        --normal, --inverted   waveform type: Normal (Creative) or Inverted\n"
+    "        --mp3[=192|256|320]    also an MP3 file, at this bitrate (192 if none given)\n"
+    "        --no-mp3               no MP3 file\n"
+    "        --play, --no-play      play the created WAV file at the end, or not\n"
+    "    -f, --force                overwrite existing output files without asking\n"
+    "    -n, --no-clobber           never overwrite them (error 11 instead)\n"
+    "    -o, --output=DIR           write the WAV and MP3 files into DIR\n"
+    "        --cas                  also write the tape as a CAS image\n"
+    "        --verify               decode the written tape and compare it with the input\n"
+    "    -q, --quiet                no banner, description or farewell, and no lines\n"
+    "                               for the answers given by options\n"
+    "    -h, --help                 this help screen\n"
+    "        --version              the version\n\n"
     "  Examples:\n"
-    "            Tonelux2 /e File1.rom\n"
-    "            Tonelux2 /m File1.rom File2.rom\n"
-    "            Tonelux2 /m File1.bas File2.rom File3.rom\n"
-    "            Tonelux2 /d File1.wav\n";
+    "            tonelux2 /e File1.rom\n"
+    "            tonelux2 /m File1.rom File2.rom\n"
+    "            tonelux2 /m File1.bas File2.rom File3.rom\n"
+    "            tonelux2 /d File1.wav\n"
+    "            tonelux2 -e --baud=2400 --bits=16 --normal --no-mp3 --no-play game.bas\n\n"
+    "  Exit status: 0 when all went well, otherwise the number of the error (1 to 25).\n"
+    "  Report bugs to: feedback@tonelux.org\n";
+
+inline const std::string help_hint = "\n To get help on command line options use /? key or --help...\n\n";
 
 inline const std::string q_speed = "\n  Select MSX cassette I/O speed: [1] 1200 baud, [2] 2400 baud, [3] 3600 baud - ";
 inline const std::string q_sampling = "\n  Select WAV sampling rate: [1] 8 bit/mono/11 kHz; [2] 16 bit/stereo/44 kHz - ";
@@ -47,3 +73,11 @@ inline const std::string closing_mp3 =
 
 // What fatal_error prints for a code.
 std::string error_text(int code);
+
+// The key, then "--" so that every name after it is a name even when it
+// begins with "-" (as getopt_long reads a command line), then the names.
+inline std::vector<std::string> names_after_end_of_options(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin() + 1, "--");
+    return arguments;
+}

@@ -51,6 +51,7 @@ std::set<std::string> directory_contents(const ScratchDirectory& dir)
 }
 
 const Bytes program = bas_image(60);
+const std::string second_character_refusal = "the second character is not between '0' and 'z'\n";
 const std::string plain_dialogue = "111nn";
 // Speed 1200, 8-bit, normal, MP3 at 192 kbit/s, no playback.
 const std::string mp3_dialogue = "111y1n";
@@ -64,10 +65,10 @@ TEST_P(HostileNames, SingleFile)
     const NameCase& c = GetParam();
     ScratchDirectory dir;
     write_file_bytes(dir.file(c.file_name), program);
-    const ToolResult r = run_tonelux({"/e", c.file_name}, plain_dialogue, dir.path());
+    const ToolResult r = run_tonelux(names_after_end_of_options({"/e", c.file_name}), plain_dialogue, dir.path());
     if (!c.accepted) {
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_EQ(r.output, banner + error_text(1));
+        EXPECT_EQ(r.output, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal);
         EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name}));
         return;
     }
@@ -88,13 +89,13 @@ TEST_P(HostileNames, MultiFileAsFirstAndAsSecondName)
         ScratchDirectory dir;
         write_file_bytes(dir.file(c.file_name), program);
         write_file_bytes(dir.file("plain.bas"), program);
-        const ToolResult r = run_tonelux({"/m", c.file_name, "plain.bas"}, plain_dialogue, dir.path());
+        const ToolResult r = run_tonelux(names_after_end_of_options({"/m", c.file_name, "plain.bas"}), plain_dialogue, dir.path());
         if (c.accepted) {
             EXPECT_EQ(r.status, 0) << r.output;
             EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name, "plain.bas", c.wav_name}));
         } else {
             EXPECT_EQ(r.status, 1) << r.output;
-            EXPECT_EQ(r.output, banner + error_text(1));
+            EXPECT_EQ(r.output, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal);
             EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name, "plain.bas"}));
         }
     }
@@ -103,7 +104,7 @@ TEST_P(HostileNames, MultiFileAsFirstAndAsSecondName)
         ScratchDirectory dir;
         write_file_bytes(dir.file("plain.bas"), program);
         write_file_bytes(dir.file(c.file_name), program);
-        const ToolResult r = run_tonelux({"/m", "plain.bas", c.file_name}, plain_dialogue, dir.path());
+        const ToolResult r = run_tonelux(names_after_end_of_options({"/m", "plain.bas", c.file_name}), plain_dialogue, dir.path());
         if (c.accepted) {
             EXPECT_EQ(r.status, 0) << r.output;
             EXPECT_NE(r.output.find("\n  [ " + shown(c.file_name) + " ]: File format - "), std::string::npos) << r.output;
@@ -120,7 +121,7 @@ TEST_P(HostileNamesAccepted, Mp3Export)
     const NameCase& c = GetParam();
     ScratchDirectory dir;
     write_file_bytes(dir.file(c.file_name), program);
-    const ToolResult r = run_tonelux({"/e", c.file_name}, mp3_dialogue, dir.path());
+    const ToolResult r = run_tonelux(names_after_end_of_options({"/e", c.file_name}), mp3_dialogue, dir.path());
     EXPECT_EQ(r.status, 0) << r.output << r.errors;
     // The encoder got the WAV and the MP3 as the names they are: the MP3
     // is there under the derived name and nothing else was made.

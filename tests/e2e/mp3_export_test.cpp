@@ -90,7 +90,7 @@ std::vector<unsigned char> wav_made_without_mp3(const std::string& input_name, c
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         write_file_bytes(dir.file(arguments[i]), small_basic);
     }
-    const ToolResult r = run_tonelux(arguments, answers, dir.path());
+    const ToolResult r = run_tonelux(names_after_end_of_options(arguments), answers, dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
     return read_file_bytes(dir.file(wav_name));
 }
@@ -181,7 +181,8 @@ TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
     for (const char* command : {"x", "x.wav", "x.mp3", "a1", "touch.wav"}) {
         write_script(traps.file(command), "touch '" + marker + "'\n");
     }
-    const ToolResult r = run_tonelux(arguments, c.answers, dir.path(), {"PATH=" + traps.path() + ":" + system_path});
+    const ToolResult r = run_tonelux(names_after_end_of_options(arguments), c.answers, dir.path(),
+                                     {"PATH=" + traps.path() + ":" + system_path});
 
     EXPECT_EQ(r.status, 0) << r.output;
     int dots = 0;
@@ -334,7 +335,7 @@ TEST_P(FailingEncoder, EndsWithError22AndPutsTheWavBack)
     const std::string noted = bin.file("arguments");
     write_script(bin.file("lame"), "for a; do printf '%s\\n' \"$a\"; done > '" + noted + "'\n" + c.script);
 
-    const ToolResult r = run_tonelux({"/e", c.input_name}, c.answers, dir.path(),
+    const ToolResult r = run_tonelux(names_after_end_of_options({"/e", c.input_name}), c.answers, dir.path(),
                                      {"PATH=" + bin.path() + ":" + system_path});
 
     EXPECT_EQ(r.status, 22);

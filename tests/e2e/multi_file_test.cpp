@@ -245,7 +245,7 @@ TEST(MultiFile, ChainedBinEndingAtFFFFIsRefusedWithTheLimit)
     write_file_bytes(dir.file("low.bin"), bin_image(0xC000, 0xC00F, 0xC000, 16));
     const ToolResult r = run_tonelux({"/m", "top.bin", "low.bin"}, "211n", dir.path());
     EXPECT_EQ(r.status, 8);
-    EXPECT_EQ(r.output, banner + dialogue("211") + error_text(8) +
+    EXPECT_EQ(r.output, banner + error_text(8) + " top.bin (file 1 of 2): " +
                             "The loader would move the program to 0xFFF0 to 0xFFFF, which reaches the MSX's system "
                             "work area at 0xFFF0: a tape may fill memory only up to 0xEF9F, below BASIC's stack "
                             "(STKTOP 0xF0A0, 256 bytes kept below it).\n");
@@ -272,7 +272,8 @@ TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
     const Encoded e = encode(dir, files, "211n", "f101.wav", 5);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output,
-              banner + dialogue("211") + creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
+              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("211") +
+                  creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 15u);
     for (int k = 1; k <= 15; ++k) {
@@ -375,7 +376,7 @@ struct RefusedCase {
     const char* name;
     std::vector<InputFile> files;
     int status;
-    const char* detail = "";  // the line under the error, for a refusal by the MSX's memory limits
+    std::string detail;  // the line under the message: which file, and why
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -386,8 +387,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
 
 class RefusedList : public testing::TestWithParam<RefusedCase> {};
 
-// A refused list ends before the overwrite question: no WAV is made, and
-// one that is there already stays as it was.
+// A refused list ends before the first question: no answer is asked for,
+// no WAV is made, and one that is there already stays as it was.
 TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
 {
     const RefusedCase& c = GetParam();
@@ -401,7 +402,7 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
         if (wav_present) write_file_text(dir.file(wav_name), "an older tape");
         const ToolResult r = run_tonelux(arguments_of(c.files), "111ny", dir.path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.output, banner + dialogue("111") + error_text(c.status) + c.detail);
+        EXPECT_EQ(r.output, banner + error_text(c.status) + c.detail);
         if (wav_present) {
             EXPECT_EQ(read_file_bytes(dir.file(wav_name)), text("an older tape"));
         } else {
@@ -412,40 +413,60 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
 
 const Bytes small_bas = bas_image(30);
 const Bytes small_bin = bin_image(0xC000, 0xC00F, 0xC000, 16);
+const std::string basic_after_binary = "a BASIC program after a binary one; put BASIC programs first\n";
+const std::string cartridge_in_list = "a cartridge image; it can only be a tape of its own (/e)\n";
+const std::string bin_words_rule = "a program starts before its end and is run from inside it\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedList,
     testing::Values(
-        RefusedCase{"bin_then_bas_is_17", {{"ab.bin", small_bin}, {"cd.bas", small_bas}}, 17},
-        RefusedCase{"bin_then_asc_is_17", {{"ab.bin", small_bin}, {"cd.asc", asc_image(40)}}, 17},
-        RefusedCase{"cartridge_first_is_15", {{"ab.rom", rom_image(8192)}, {"cd.bas", small_bas}}, 15},
+        RefusedCase{"bin_then_bas_is_17", {{"ab.bin", small_bin}, {"cd.bas", small_bas}}, 17,
+                    " cd.bas (file 2 of 2): " + basic_after_binary},
+        RefusedCase{"bin_then_asc_is_17", {{"ab.bin", small_bin}, {"cd.asc", asc_image(40)}}, 17,
+                    " cd.asc (file 2 of 2): " + basic_after_binary},
+        RefusedCase{"cartridge_first_is_15", {{"ab.rom", rom_image(8192)}, {"cd.bas", small_bas}}, 15,
+                    " ab.rom (file 1 of 2): " + cartridge_in_list},
         RefusedCase{"cartridge_between_is_15",
-                    {{"ab.bas", small_bas}, {"cd.rom", rom_image(16)}, {"ef.bas", small_bas}}, 15},
+                    {{"ab.bas", small_bas}, {"cd.rom", rom_image(16)}, {"ef.bas", small_bas}}, 15,
+                    " cd.rom (file 2 of 3): " + cartridge_in_list},
         RefusedCase{"cartridge_last_is_15",
-                    {{"ab.bin", small_bin}, {"cd.bin", small_bin}, {"ef.rom", rom_image(16)}}, 15},
-        RefusedCase{"size_4_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(4)}}, 8},
-        RefusedCase{"size_7_is_9", {{"ab.bas", small_bas}, {"cd.bas", bas_image(7)}}, 9},
-        RefusedCase{"size_33001_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(33001)}}, 8},
-        RefusedCase{"missing_file_is_6", {{"ab.bas", small_bas}, {"cd.bas", {}}}, 6},
+                    {{"ab.bin", small_bin}, {"cd.bin", small_bin}, {"ef.rom", rom_image(16)}}, 15,
+                    " ef.rom (file 3 of 3): " + cartridge_in_list},
+        RefusedCase{"size_4_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(4)}}, 8,
+                    " cd.bas (file 2 of 2): 4 bytes; an input holds at least 5\n"},
+        RefusedCase{"size_7_is_9", {{"ab.bas", small_bas}, {"cd.bas", bas_image(7)}}, 9,
+                    " cd.bas (file 2 of 2): 7 bytes; a file of a multi-file tape holds at least 10\n"},
+        RefusedCase{"size_33001_is_8", {{"ab.bas", small_bas}, {"cd.bas", bas_image(33001)}}, 8,
+                    " cd.bas (file 2 of 2): 33001 bytes; an input holds at most 33000\n"},
+        RefusedCase{"missing_file_is_6", {{"ab.bas", small_bas}, {"cd.bas", {}}}, 6,
+                    " cd.bas (file 2 of 2): No such file or directory\n"},
         RefusedCase{"asc_later_lone_lf_is_24",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM\r\n20 END\n30 END\r\n")}}, 24},
+                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM\r\n20 END\n30 END\r\n")}}, 24,
+                    " cd.asc (file 2 of 2): line 2 ends in a line feed alone (byte offset 14); MSX listings need "
+                    "CR LF\n"},
         RefusedCase{"bin_exec_equal_end_is_25",
-                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC00F, 16)}, {"cd.bin", small_bin}}, 25},
+                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC00F, 16)}, {"cd.bin", small_bin}}, 25,
+                    " ab.bin (file 1 of 2): start 0xC000, end 0xC00F, exec 0xC00F; " + bin_words_rule},
         RefusedCase{"bin_end_equal_start_is_25",
-                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25},
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25,
+                    " cd.bin (file 2 of 2): start 0xC000, end 0xC000, exec 0xC000; " + bin_words_rule},
         RefusedCase{"bin_range_longer_than_file_is_25",
-                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25},
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25,
+                    " cd.bin (file 2 of 2): start 0xC000 to end 0xC010 is 17 bytes; the file holds 16\n"},
         RefusedCase{"chained_bin_reaching_the_stack_is_8",
                     {{"ab.bin", small_bin}, {"cd.bin", bin_image(0x8000, 0x8000 + 24113, 0x8000, 24114)}}, 8,
-                    "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may fill "
-                    "memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept below it).\n"},
+                    " cd.bin (file 2 of 2): BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at "
+                    "0xEFA0: a tape may fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 "
+                    "bytes kept below it).\n"},
         RefusedCase{"plain_bin_over_the_stack_is_8",
                     {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xEF00, 0xF000, 0xEF00, 0x101)}}, 8,
-                    "BLOAD would load 0xEF00 to 0xF000, which reaches BASIC's stack at 0xEFA0: BLOAD runs on that "
-                    "stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program may load below 0xEFA0 or "
-                    "above 0xF09F only.\n"},
+                    " cd.bin (file 2 of 2): BLOAD would load 0xEF00 to 0xF000, which reaches BASIC's stack at "
+                    "0xEFA0: BLOAD runs on that stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program "
+                    "may load below 0xEFA0 or above 0xF09F only.\n"},
         RefusedCase{"first_failing_file_decides",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24}),
+                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24,
+                    " cd.asc (file 2 of 3): line 1 ends in a line feed alone (byte offset 9); MSX listings need CR "
+                    "LF\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // ChainedBinStub and the program are BLOAD'ed from 0x9000 on: 24113
@@ -589,7 +610,8 @@ TEST_P(FileChangedAfterPrescan, EndsWithError8)
                                         [&] { write_file_bytes(dir.file("cd.bas"), c.replacement); }, "yn");
     EXPECT_EQ(r.status, 8);
     EXPECT_EQ(r.output, banner + dialogue("111") + overwrite_question + "Y\n" + creating("ab.wav") +
-                            format_line("ab.bas", bas_format) + format_line("cd.bas", bas_format) + error_text(8));
+                            format_line("ab.bas", bas_format) + format_line("cd.bas", bas_format) + error_text(8) +
+                            " cd.bas (file 2 of 2): changed while the tape was made\n");
 }
 
 Bytes with_byte_changed(Bytes image, std::size_t at)

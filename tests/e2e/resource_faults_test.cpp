@@ -99,6 +99,9 @@ void PrintTo(const FullCase& c, std::ostream* os)
 
 class FileSystemFullWhileWriting : public testing::TestWithParam<FullCase> {};
 
+// The detail line of a write that met the file size limit (EFBIG).
+const std::string wav_too_large = " game.wav: File too large\n";
+
 TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
 {
     const FullCase& c = GetParam();
@@ -108,7 +111,7 @@ TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
     options.file_size_limit = c.file_size_limit;
     const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "111nn", dir.path());
     EXPECT_EQ(r.status, 13) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("111") + c.console_after_dialogue + error_text(13));
+    EXPECT_EQ(r.output, banner + dialogue("111") + c.console_after_dialogue + error_text(13) + wav_too_large);
     EXPECT_EQ(r.errors, "");
     expect_inputs_untouched(dir, c.files);
     // What was written stays, as every failure after the WAV's creation
@@ -178,7 +181,8 @@ TEST_P(FileSystemFullWhileWidening, EndsWithError18AndKeepsThe8BitTape)
     options.file_size_limit = room_for_the_8bit_tape_only;
     const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "121nn", dir.path());
     EXPECT_EQ(r.status, 18) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("121") + c.console_after_dialogue + converting + error_text(18));
+    EXPECT_EQ(r.output,
+              banner + dialogue("121") + c.console_after_dialogue + converting + error_text(18) + wav_too_large);
     expect_inputs_untouched(dir, c.files);
     // The widening writes beside the tape and renames only on success: the
     // 8-bit tape is there whole, byte for byte the one an unlimited run makes.
@@ -228,7 +232,8 @@ TEST_P(WavCannotBeCreated, EndsWithError12)
     const ToolResult r = run_tonelux_with(options, {"/e", "game.bas"}, "111nn", dir.path());
     EXPECT_EQ(r.status, 12) << r.output;
     EXPECT_EQ(r.output, banner + dialogue("111") + creating("game.wav") +
-                            single_format_line("game.bas", bas_format) + error_text(12));
+                            single_format_line("game.bas", bas_format) + error_text(12) + " game.wav: " +
+                            (c.wav_path_is_directory ? "Is a directory\n" : "Permission denied\n"));
     expect_inputs_untouched(dir, files);
     EXPECT_EQ(file_present(dir.file("game.wav")), c.wav_path_is_directory);
 }
@@ -255,6 +260,7 @@ struct UnreadableCase {
     std::vector<InputFile> files;
     std::string unreadable_name;
     Unreadable how;
+    std::string detail;  // the line under the message
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os)
@@ -286,7 +292,8 @@ TEST_P(InputCannotBeRead, EndsWithError6BeforeAnyWav)
     arguments.push_back(c.unreadable_name);
     const ToolResult r = run_tonelux_with(options, arguments, "111nn", dir.path());
     EXPECT_EQ(r.status, 6) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("111") + error_text(6));
+    // Refused before the first question.
+    EXPECT_EQ(r.output, banner + error_text(6) + c.detail);
     EXPECT_FALSE(file_present(dir.file("game.wav")));
     EXPECT_FALSE(file_present(dir.file("locked.wav")));
     expect_inputs_untouched(dir, c.files);
@@ -295,16 +302,21 @@ TEST_P(InputCannotBeRead, EndsWithError6BeforeAnyWav)
 INSTANTIATE_TEST_SUITE_P(
     Table, InputCannotBeRead,
     testing::Values(UnreadableCase{"single_file_without_read_permission", "/e", {}, "locked.bas",
-                                   Unreadable::no_read_permission},
-                    UnreadableCase{"single_file_dangling_link", "/e", {}, "locked.bas", Unreadable::dangling_link},
+                                   Unreadable::no_read_permission, " locked.bas: Permission denied\n"},
+                    UnreadableCase{"single_file_dangling_link", "/e", {}, "locked.bas", Unreadable::dangling_link,
+                                   " locked.bas: No such file or directory\n"},
                     UnreadableCase{"multi_file_second_without_read_permission", "/m", {{"game.bas", bas_image(100)}},
-                                   "locked.bas", Unreadable::no_read_permission},
+                                   "locked.bas", Unreadable::no_read_permission,
+                                   " locked.bas (file 2 of 2): Permission denied\n"},
                     UnreadableCase{"multi_file_second_dangling_link", "/m", {{"game.bas", bas_image(100)}},
-                                   "locked.bas", Unreadable::dangling_link},
-                    UnreadableCase{"single_file_fifo_is_not_waited_on", "/e", {}, "locked.bas", Unreadable::fifo},
-                    UnreadableCase{"single_file_directory", "/e", {}, "locked.bas", Unreadable::directory},
+                                   "locked.bas", Unreadable::dangling_link,
+                                   " locked.bas (file 2 of 2): No such file or directory\n"},
+                    UnreadableCase{"single_file_fifo_is_not_waited_on", "/e", {}, "locked.bas", Unreadable::fifo,
+                                   " locked.bas: not a regular file\n"},
+                    UnreadableCase{"single_file_directory", "/e", {}, "locked.bas", Unreadable::directory,
+                                   " locked.bas: not a regular file\n"},
                     UnreadableCase{"multi_file_second_fifo", "/m", {{"game.bas", bas_image(100)}}, "locked.bas",
-                                   Unreadable::fifo}),
+                                   Unreadable::fifo, " locked.bas (file 2 of 2): not a regular file\n"}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 // ---- an input changes between the pre-scan and its reading ----------------------------
@@ -339,7 +351,8 @@ TEST_P(InputChangedAfterPrescan, EndsWithError8)
     EXPECT_EQ(r.status, 8) << r.output;
     EXPECT_EQ(r.output, banner + dialogue("111") + multi_overwrite_question + "Y\n" + creating("game.wav") +
                             multi_format_line(c.files[0].name, c.format) +
-                            multi_format_line(c.files[1].name, c.format) + error_text(8));
+                            multi_format_line(c.files[1].name, c.format) + error_text(8) + " " + c.files[1].name +
+                            " (file 2 of 2): changed while the tape was made\n");
 }
 
 Bytes replaced(Bytes image, std::size_t at, std::uint8_t value)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "support/msx_images.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -32,29 +33,42 @@ TEST_P(CommandLine, PrintsExactlyAndEndsWithItsStatus)
 {
     const FlowCase& c = GetParam();
     ScratchDirectory dir;
+    // An input the encoders accept, and an older tape under its WAV name,
+    // so that a dialogue that runs to its end stops at the overwrite
+    // question when no key is left.
+    write_file_bytes(dir.file("ab.bas"), bas_image(30));
+    write_file_text(dir.file("ab.wav"), "an older tape");
     const ToolResult r = run_tonelux(c.arguments, c.answers, dir.path());
     EXPECT_EQ(r.output, banner + c.expected_after_banner);
     EXPECT_EQ(r.status, c.status);
 }
 
 const std::string decode_notice = "\n\n Sorry this feature is not implemented yet...\n\n";
+const std::string overwrite_single = "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ";
+const std::string other_key = "the keys are /E, /M, /D and /L (/? or --help for help)\n";
+const std::string no_slash = "a key begins with / (/E, /M, /D, /L; /? or --help for help)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(
-        FlowCase{"no_arguments_hint", {}, "", "\n To get help on command line options use /? key...\n\n", 0},
+        FlowCase{"no_arguments_hint", {}, "", help_hint, 0},
         FlowCase{"help", {"/?"}, "", usage, 0},
         FlowCase{"help_ignores_the_rest", {"/?x", "a", "b"}, "", usage, 0},
-        FlowCase{"encode_without_name", {"/e"}, "", error_text(2), 2},
-        FlowCase{"encode_with_two_names", {"/e", "ab.bas", "cd.bas"}, "", error_text(1), 1},
-        FlowCase{"multi_with_one_name", {"/m", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"unknown_key", {"/x", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"key_without_slash", {"e", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"slash_alone", {"/", "ab.bas"}, "", error_text(1), 1},
-        FlowCase{"decode_without_name", {"/d"}, "", error_text(2), 2},
-        FlowCase{"name_of_13_characters", {"/e", "abcdefghi.bas"}, "", error_text(1), 1},
-        FlowCase{"one_letter_stem", {"/e", "a.bas"}, "", error_text(1), 1},
-        FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "", error_text(1), 1},
+        FlowCase{"encode_without_name", {"/e"}, "", error_text(2) + " /e: no file name given\n", 2},
+        FlowCase{"encode_with_two_names", {"/e", "ab.bas", "cd.bas"}, "",
+                 error_text(1) + " /e: one file name only (several: /m)\n", 1},
+        FlowCase{"multi_with_one_name", {"/m", "ab.bas"}, "", error_text(1) + " /m: two file names or more (one: /e)\n",
+                 1},
+        FlowCase{"unknown_key", {"/x", "ab.bas"}, "", error_text(1) + " /x: " + other_key, 1},
+        FlowCase{"key_without_slash", {"e", "ab.bas"}, "", error_text(1) + " e: " + no_slash, 1},
+        FlowCase{"slash_alone", {"/", "ab.bas"}, "", error_text(1) + " /: " + other_key, 1},
+        FlowCase{"decode_without_name", {"/d"}, "", error_text(2) + " /d: no file name given\n", 2},
+        FlowCase{"name_of_13_characters", {"/e", "abcdefghi.bas"}, "",
+                 error_text(1) + " abcdefghi.bas: more than 12 characters\n", 1},
+        FlowCase{"one_letter_stem", {"/e", "a.bas"}, "",
+                 error_text(1) + " a.bas: the second character is not between '0' and 'z'\n", 1},
+        FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "",
+                 error_text(1) + " c: fewer than 2 characters\n", 1},
         FlowCase{"decode_notice_and_farewell", {"/d", "GAME.WAV", "more"}, "", decode_notice + farewell, 0},
         FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
         FlowCase{"speed_key_4_not_echoed", {"/e", "ab.bas"}, "4", q_speed + error_text(3), 3},
@@ -63,14 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"sampling_key_3_refused", {"/e", "ab.bas"}, "13", q_speed + "1" + q_sampling + error_text(3), 3},
         FlowCase{"speed_3_skips_sampling", {"/e", "ab.bas"}, "3x",
                  q_speed + "3" + q_waveform + error_text(3), 3},
-        FlowCase{"mp3_n_echoed_upper_no_bitrate", {"/e", "missing.bas"}, "221n",
-                 q_speed + "2" + q_sampling + "2" + q_waveform + "1\n" + q_mp3 + "N\n" + error_text(6), 6},
-        FlowCase{"bitrate_key_refused", {"/e", "missing.bas"}, "211y9",
+        FlowCase{"mp3_n_echoed_upper_no_bitrate", {"/e", "ab.bas"}, "221n",
+                 q_speed + "2" + q_sampling + "2" + q_waveform + "1\n" + q_mp3 + "N\n" + overwrite_single +
+                     error_text(11),
+                 11},
+        FlowCase{"bitrate_key_refused", {"/e", "ab.bas"}, "211y9",
                  q_speed + "2" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "Y\n" + q_bitrate + error_text(3), 3},
-        FlowCase{"note_after_last_question_at_3600", {"/e", "missing.bas"}, "31N",
-                 q_speed + "3" + q_waveform + "1\n" + q_mp3 + "N\n" + note_3600 + error_text(6), 6},
+        FlowCase{"note_after_last_question_at_3600", {"/e", "ab.bas"}, "31N",
+                 q_speed + "3" + q_waveform + "1\n" + q_mp3 + "N\n" + note_3600 + overwrite_single + error_text(11),
+                 11},
+        // Past the name check, the input is opened before the first question.
         FlowCase{"twelve_character_name_reaches_the_file", {"/e", "abcdefgh.bas"}, "111n",
-                 q_speed + "1" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n" + error_text(6), 6}),
+                 error_text(6) + " abcdefgh.bas: No such file or directory\n", 6},
+        FlowCase{"missing_input_refused_before_any_question", {"/e", "missing.bas"}, "111nn",
+                 error_text(6) + " missing.bas: No such file or directory\n", 6}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST(Colours, ErrorIsRedThenBackToTheTerminalsOwn)

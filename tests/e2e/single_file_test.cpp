@@ -157,7 +157,7 @@ struct BinCase {
     int status;
     std::uint16_t end_word;
     std::size_t checksum_of;  // how many program bytes the checksum covers: the range, not the file
-    const char* detail = "";  // the line under a refusal by the MSX's memory limits
+    std::string detail;       // of a refused image: the line under the message
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -167,6 +167,8 @@ void PrintTo(const BinCase& c, std::ostream* os)
 }
 
 class BinAddresses : public testing::TestWithParam<BinCase> {};
+
+const std::string bin_words_rule = "a program starts before its end and is run from inside it\n";
 
 TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
 {
@@ -178,8 +180,8 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
     const Encoded e = encode(dir, "ab.bin", image, c.status == 0 ? "211ny" : "211n", "ab.wav", 5);
     EXPECT_EQ(e.result.status, c.status) << e.result.output;
     if (c.status != 0) {
-        const std::string tail = error_text(c.status) + c.detail;
-        EXPECT_EQ(e.result.output.substr(e.result.output.size() - tail.size()), tail);
+        // Refused before the first question.
+        EXPECT_EQ(e.result.output, banner + error_text(c.status) + " ab.bin: " + c.detail);
         EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 't',
                                                              'a', 'p', 'e'}));
         EXPECT_EQ(e.result.output.find("Overwrite"), std::string::npos);
@@ -196,9 +198,12 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BinAddresses,
-    testing::Values(BinCase{"start_equal_end", 0x9000, 0x9000, 0x9000, 1, 25, 0, 0},
-                    BinCase{"exec_equal_end", 0xC000, 0xC0FF, 0xC0FF, 256, 25, 0, 0},
-                    BinCase{"range_beyond_the_file", 0xC000, 0xC0FF, 0xC000, 200, 25, 0, 0},
+    testing::Values(BinCase{"start_equal_end", 0x9000, 0x9000, 0x9000, 1, 25, 0, 0,
+                            "start 0x9000, end 0x9000, exec 0x9000; " + bin_words_rule},
+                    BinCase{"exec_equal_end", 0xC000, 0xC0FF, 0xC0FF, 256, 25, 0, 0,
+                            "start 0xC000, end 0xC0FF, exec 0xC0FF; " + bin_words_rule},
+                    BinCase{"range_beyond_the_file", 0xC000, 0xC0FF, 0xC000, 200, 25, 0, 0,
+                            "start 0xC000 to end 0xC0FF is 256 bytes; the file holds 200\n"},
                     BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0,
                             "BLOAD would load 0x9000 to 0xF380, which reaches BASIC's stack at 0xEFA0: a tape may "
                             "fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept "
@@ -240,6 +245,7 @@ struct InputCase {
     const char* name;
     Bytes image;
     int status;
+    std::string detail;  // of a refused input: the line under the message
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -249,6 +255,8 @@ void PrintTo(const InputCase& c, std::ostream* os)
 }
 
 class Inputs : public testing::TestWithParam<InputCase> {};
+
+const std::string not_a_listing = "neither a BAS, BIN or ROM file nor a BASIC listing\n";
 
 TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
 {
@@ -260,23 +268,30 @@ TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
         EXPECT_TRUE(e.tape.ok) << e.tape.problem;
     } else {
         EXPECT_FALSE(file_present(dir.file("in.wav")));
-        EXPECT_EQ(e.result.output.substr(e.result.output.size() - error_text(c.status).size()), error_text(c.status));
+        // Refused before the first question.
+        EXPECT_EQ(e.result.output, banner + error_text(c.status) + " in.dat: " + c.detail);
     }
 }
 
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Inputs,
-    testing::Values(InputCase{"empty_file", Bytes{}, 8}, InputCase{"four_bytes", bas_image(4), 8},
-                    InputCase{"five_bytes", bas_image(5), 0}, InputCase{"largest", bas_image(33000), 0},
-                    InputCase{"too_large", bas_image(33001), 8},
-                    InputCase{"bin_without_whole_header", Bytes{0xFE, 0, 0xC0, 1, 0xC0, 0}, 8},
-                    InputCase{"tab_in_listing", text("10 REM\tX\r\n"), 10},
-                    InputCase{"form_feed_in_listing", text("10 REM\x0cX\r\n"), 10},
-                    InputCase{"bare_lf", text("10 REM\n20 END\r\n"), 24},
-                    InputCase{"bare_cr", text("10 REM\r20 END\r"), 0},
-                    InputCase{"tab_and_bare_lf", text("10 REM\n20\tEND\r\n"), 10},
-                    InputCase{"first_byte_lf", text("\n10 END\r\n"), 0}),
+    testing::Values(InputCase{"empty_file", Bytes{}, 8, "0 bytes; an input holds at least 5\n"},
+                    InputCase{"four_bytes", bas_image(4), 8, "4 bytes; an input holds at least 5\n"},
+                    InputCase{"five_bytes", bas_image(5), 0, ""}, InputCase{"largest", bas_image(33000), 0, ""},
+                    InputCase{"too_large", bas_image(33001), 8, "33001 bytes; an input holds at most 33000\n"},
+                    InputCase{"bin_without_whole_header", Bytes{0xFE, 0, 0xC0, 1, 0xC0, 0}, 8,
+                              "6 bytes, less than the 7 of a BIN header\n"},
+                    InputCase{"tab_in_listing", text("10 REM\tX\r\n"), 10,
+                              "byte 0x09 at offset 6; " + not_a_listing},
+                    InputCase{"form_feed_in_listing", text("10 REM\x0cX\r\n"), 10,
+                              "byte 0x0C at offset 6; " + not_a_listing},
+                    InputCase{"bare_lf", text("10 REM\n20 END\r\n"), 24,
+                              "line 1 ends in a line feed alone (byte offset 6); MSX listings need CR LF\n"},
+                    InputCase{"bare_cr", text("10 REM\r20 END\r"), 0, ""},
+                    InputCase{"tab_and_bare_lf", text("10 REM\n20\tEND\r\n"), 10,
+                              "byte 0x09 at offset 9; " + not_a_listing},
+                    InputCase{"first_byte_lf", text("\n10 END\r\n"), 0, ""}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 TEST(SingleFile, MissingInputIsError6)

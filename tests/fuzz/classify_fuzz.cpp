@@ -13,6 +13,8 @@
 #include "core/resources.h"
 #include "signal/signal_params.h"
 #include "tape/cartridge.h"
+#include "tape/cas_image.h"
+#include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
@@ -26,8 +28,9 @@ void load_and_classify(void*)
     load_input(input_name);
     const std::uint8_t* image = slots.input_buffer;
     const std::size_t size = slots.input_buffer_size;
-    if (size < min_input_size || size > max_input_size) {
-        fuzz_invariant_failed("load_input accepted a size outside 5..33000", min_input_size, static_cast<long>(size));
+    if (size < min_input_size || (size > max_input_size && !is_cas_image(image, size))) {
+        fuzz_invariant_failed("load_input accepted a size outside 5..33000 for a file that is no CAS image",
+                              min_input_size, static_cast<long>(size));
     }
 
     // The single-file decision, as encode_single makes it.
@@ -39,12 +42,15 @@ void load_and_classify(void*)
     if (refusal == 0 && type == tape_type_rom) {
         refusal = check_cartridge_image(image, static_cast<std::uint32_t>(size));
     }
+    if (refusal == 0 && type == tape_type_cas) {
+        refusal = check_cas_image(image, size);
+    }
     if (refusal == 0) {
-        if (type < tape_type_bas || type > tape_type_asc) {
+        if ((type < tape_type_bas || type > tape_type_asc) && type != tape_type_cas) {
             fuzz_invariant_failed("accepted image without a kind", tape_type_bas, type);
         }
         for (const UnitSamples& units : {unit_samples(signal_sample_rate, 10), unit_samples(signal_sample_rate, 5)}) {
-            plan_data_size(single_tape_plan(type, static_cast<std::uint32_t>(size), image[3]), units);
+            plan_data_size(image_tape_plan(type, image, size), units);
         }
     }
 
@@ -53,7 +59,9 @@ void load_and_classify(void*)
         for (const bool loader_chain : {false, true}) {
             TapeFileType multi_type = tape_type_none;
             if (prescan_refusal(image, size, loader_chain, &multi_type) == 0) {
-                const FilePlan plan = plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
+                const FilePlan plan = multi_type == tape_type_cas
+                                          ? plan_cas_file(image, static_cast<std::uint32_t>(size))
+                                          : plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
                 multi_data_size(&plan, 1, unit_samples(signal_sample_rate, 10));
             }
         }
@@ -73,9 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_reset_state();
     fuzz_write_file(input_name, data, size);
     const int code = fuzz_guarded(load_and_classify, nullptr);
-    const bool size_refused = size < min_input_size || size > max_input_size;
+    // A CAS image may be larger than an MSX file.
+    const bool size_refused = size < min_input_size || (size > max_input_size && !is_cas_image(data, size));
     if (size_refused != (code == error_input_not_processable)) {
-        fuzz_invariant_failed("loading: error 8 exactly for sizes outside 5..33000", size_refused ? 8 : 0, code);
+        fuzz_invariant_failed("loading: error 8 exactly for sizes outside 5..33000 (a CAS image: from 5)",
+                              size_refused ? 8 : 0, code);
     }
     return 0;
 }

@@ -82,3 +82,9 @@ bool platform_file_exists(const char* path)
     std::fclose(probe);
     return true;
 }
+
+bool platform_directory_exists(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}

@@ -39,3 +39,9 @@ bool platform_file_exists(const char* path)
     CloseHandle(probe);
     return type == FILE_TYPE_DISK;
 }
+
+bool platform_directory_exists(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

@@ -1,0 +1,14 @@
+// Why an input was refused, in words for the detail line under the error
+// message: the sizes and the limit, the line of a bad line end, the BIN
+// header's conflicting words. Pure: the code and the image in, text out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the reason for refusal `code` of `image` into `out` (without the
+// file's name and without a line break); empty when the code has no
+// reason to give. `payload_address` is the one the check used (0: the
+// image goes to its own addresses).
+void describe_refusal(int code, const std::uint8_t* image, std::size_t size, std::uint16_t payload_address, char* out,
+                      std::size_t out_size);
