@@ -160,6 +160,7 @@ void encode_multi(int argument_count)
         write_input_file(i, file_count, loader_chain, tape_name, stub);
     }
     write_tape_end();
+    wav_file_complete();
     console_write("\n");
 
     if (settings.wide_output != 0) {

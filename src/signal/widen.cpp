@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/interrupted_outputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/wav_header.h"
@@ -85,6 +86,7 @@ int widen_wav()
     if (slots.wav_file == nullptr) {
         conversion_failed();
     }
+    note_output_in_progress(temporary_path);
 
     wav_header.block_align = wide_frame_bytes;
     wav_header.format_tag = 1;
@@ -123,5 +125,6 @@ int widen_wav()
     if (!platform_file_replace(temporary_path, run_state.wav_path)) {
         conversion_failed();
     }
+    forget_output_in_progress(temporary_path);
     return 0;
 }

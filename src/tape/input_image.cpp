@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "core/errors.h"
+#include "core/memory_inputs.h"
 #include "core/resources.h"
 
 const char format_names[5][format_name_size] = {
@@ -35,10 +36,14 @@ void load_input(const char* path)
 {
     // Only a regular file is an input: opening a FIFO would wait for a
     // writer that may never come, and a directory has no bytes to read.
-    if (!platform_file_exists(path)) {
-        fatal_error(error_open_input);
+    // Tests and fuzz targets may hand the inputs over in memory instead.
+    FileReadStep step = FileReadStep::open;
+    if (memory_inputs_in_use()) {
+        step = read_memory_input_into_slots(path, min_input_size, max_input_size);
+    } else if (platform_file_exists(path)) {
+        step = read_file_into_slots(path, min_input_size, max_input_size);
     }
-    switch (read_file_into_slots(path, min_input_size, max_input_size)) {
+    switch (step) {
     case FileReadStep::done: return;
     case FileReadStep::open: fatal_error(error_open_input);
     case FileReadStep::seek: fatal_error(error_input_file_pointer);

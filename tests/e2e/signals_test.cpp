@@ -6,6 +6,7 @@
 // on it turned into SIGINT by the terminal driver.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -194,16 +195,22 @@ private:
     std::size_t searched_from_ = 0;
 };
 
-// The colour the terminal is left in: the last SGR sequence the program
-// wrote, or "" when it wrote none.
+// The colour the terminal is left in: the last SGR sequence (CSI ... m) the
+// program wrote, or "" when it wrote none. Other CSI sequences, such as the
+// title stack's, are passed over.
 std::string last_colour_sequence(const std::string& output)
 {
-    const std::size_t at = output.rfind("\x1b[");
-    if (at == std::string::npos) {
-        return "";
+    std::string last;
+    for (std::size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';')) {
+            ++end;
+        }
+        if (end < output.size() && output[end] == 'm') {
+            last = output.substr(at, end - at + 1);
+        }
     }
-    const std::size_t end = output.find('m', at);
-    return end == std::string::npos ? output.substr(at) : output.substr(at, end - at + 1);
+    return last;
 }
 
 enum class Moment {

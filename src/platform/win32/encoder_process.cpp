@@ -221,6 +221,18 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
     return true;
 }
 
+void platform_encoder_stop()
+{
+    if (encoder_process == nullptr) {
+        return;
+    }
+    TerminateProcess(encoder_process, 1);
+    WaitForSingleObject(encoder_process, INFINITE);
+    CloseHandle(encoder_process);
+    encoder_process = nullptr;
+    DeleteFileA(batch_path);
+}
+
 const char* platform_encoder_output()
 {
     // The encoder runs in a hidden window of its own; what it prints is not
