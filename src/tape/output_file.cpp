@@ -83,15 +83,18 @@ void create_wav_file()
     if (tape_goes_to_memory()) {
         return;
     }
+    // A half-written tape under the WAV's name is no tape: an interruption
+    // before the tape's end deletes it. Noted before the file is opened,
+    // which empties an older one, so that no moment is left uncovered (the
+    // user has agreed to lose the older one). Only a regular file: a FIFO or
+    // a device the user named through a link is theirs, not a tape of ours.
+    note_output_in_progress(run_state.wav_path);
     slots.wav_file = std::fopen(run_state.wav_path, "wb");
+    if (!platform_file_exists(run_state.wav_path)) {
+        forget_output_in_progress(run_state.wav_path);
+    }
     if (slots.wav_file == nullptr) {
         fatal_error(error_create_output);
-    }
-    // A half-written tape under the WAV's name is no tape: an interruption
-    // before the tape's end deletes it. Only a regular file: a FIFO or a
-    // device the user named through a link is theirs, not a tape of ours.
-    if (platform_file_exists(run_state.wav_path)) {
-        note_output_in_progress(run_state.wav_path);
     }
     // A large stream buffer: the tape is written in many small units, and
     // the cost of writing a file grows with the number of write calls. The
