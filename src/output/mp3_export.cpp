@@ -114,11 +114,13 @@ void export_mp3()
     form_names();
     if (keeps_8bit_wav()) {
         // The encoder gets the 44.1 kHz form; the user keeps the 8-bit file.
+        note_output_in_progress(backup_path);
         if (!platform_file_copy(run_state.wav_path, backup_path)) {
             platform_file_delete(backup_path);
             fatal_error(error_convert_mp3);
         }
         // Interrupted from here on, the copy goes back under the WAV's name.
+        forget_output_in_progress(backup_path);
         note_moved_aside(backup_path, run_state.wav_path);
         widen_wav();
     }

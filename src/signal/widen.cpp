@@ -82,11 +82,12 @@ int widen_wav()
     }
     const bool inverted = settings.inverted != 0;
 
+    // Cut short by an interruption, the temporary is deleted.
+    note_output_in_progress(temporary_path);
     slots.wav_file = std::fopen(temporary_path, "wb");
     if (slots.wav_file == nullptr) {
         conversion_failed();
     }
-    note_output_in_progress(temporary_path);
 
     wav_header.block_align = wide_frame_bytes;
     wav_header.format_tag = 1;

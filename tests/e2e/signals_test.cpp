@@ -338,6 +338,10 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     // Colours were on (a terminal), and the last word on colour is the
     // reset to the terminal's own.
     EXPECT_EQ(last_colour_sequence(session.output()), "\x1b[0m") << session.output();
+    // A finished tape stays when the signal comes at the closing question
+    // or during playback; a FIFO standing at the WAV's name is the user's,
+    // not a half tape of ours, and stays too.
+    EXPECT_EQ(file_present(dir.file("game.wav")), c.moment != Moment::at_a_question);
 }
 
 INSTANTIATE_TEST_SUITE_P(
