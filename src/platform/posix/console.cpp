@@ -108,6 +108,21 @@ void take_terminal_again()
     }
 }
 
+void install(int signal_number, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    // One handler at a time: an interruption during Ctrl-Z's handover, or
+    // the other way round, would find the terminal half given back.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaction(signal_number, &action, nullptr);
+}
+
 void on_termination_signal(int signal_number)
 {
     if (interruption_cleanup != nullptr) {
@@ -128,14 +143,14 @@ void on_stop_signal(int)
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    // Delivered at once when the mask lets it through: the process stops
-    // here and goes on from here after `fg`.
+    // Pending while this handler blocks it, delivered with its default
+    // action once unblocked: the process stops there and goes on from there
+    // after `fg`. (In an orphaned process group the kernel drops the stop,
+    // and the program goes on at once.)
     std::raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    struct sigaction again {};
-    again.sa_handler = on_stop_signal;
-    sigemptyset(&again.sa_mask);
-    sigaction(SIGTSTP, &again, nullptr);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    take_terminal_again();
     errno = saved_errno;
 }
 
@@ -152,21 +167,6 @@ bool variable_set(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
-}
-
-void install(int signal_number, void (*handler)(int), int flags)
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    // One handler at a time: an interruption during Ctrl-Z's handover, or
-    // the other way round, would find the terminal half given back.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    sigaddset(&action.sa_mask, SIGCONT);
-    sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
