@@ -240,13 +240,16 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
 
 void platform_encoder_stop()
 {
-    if (encoder_process == nullptr) {
+    // Called from the console's control handler, on a thread of its own
+    // while the main thread may still be waiting for the encoder: the handle
+    // is left to the wait, the process is about to end anyway. What ends is
+    // cmd.exe running the batch file.
+    const HANDLE running = encoder_process;
+    if (running == nullptr) {
         return;
     }
-    TerminateProcess(encoder_process, 1);
-    WaitForSingleObject(encoder_process, INFINITE);
-    CloseHandle(encoder_process);
-    encoder_process = nullptr;
+    TerminateProcess(running, 1);
+    WaitForSingleObject(running, INFINITE);
     DeleteFileA(batch_path);
 }
 
