@@ -29,6 +29,7 @@ constexpr int hang_limit_ms = 60000;
 constexpr int poll_step_ms = 10;
 
 const std::string shell_title = "the shell's own title";
+const std::string prompt = "ready> ";
 const std::string program_title =
     "Tonelux 2.1 - MSX cassette audio encoder - (C) 2025-2026 the Tonelux authors";
 const std::string speed_question = "Select MSX cassette I/O speed";
@@ -45,10 +46,10 @@ public:
         static int count = 0;
         socket_ = "tonelux-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         const ToolResult r = tmux({"-f", "/dev/null", "new-session", "-d", "-x", "160", "-y", "50", "-c", directory,
-                                   "PROMPT_COMMAND='echo \"[status $?]\"' exec bash --norc --noprofile --noediting -i"});
+                                   "PS1='ready> ' PROMPT_COMMAND='echo \"[status $?]\"' exec bash --norc --noprofile --noediting -i"});
         EXPECT_EQ(r.status, 0) << r.errors;
         tmux({"select-pane", "-T", shell_title});
-        EXPECT_TRUE(wait_until([&] { return screen().find("#") != std::string::npos; })) << screen();
+        EXPECT_TRUE(wait_until([&] { return screen().find(prompt) != std::string::npos; })) << screen();
     }
 
     ~TmuxPane() { tmux({"kill-server"}); }
