@@ -1,6 +1,7 @@
 #include "core/program_state.h"
 
 #include "core/errors.h"
+#include "core/interrupted_outputs.h"
 
 ProgramState program{};
 
@@ -14,6 +15,7 @@ WavHeader& wav_header = program.header;
 void reset_program_state()
 {
     release_resources();
+    forget_all_interrupted_outputs();
     program = ProgramState{};
     program.patterns = stored_bit_patterns;
     program.sink.target = SinkTarget::wav_file;

@@ -7,6 +7,7 @@
 // record.
 #pragma once
 
+#include "core/memory_inputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/sample_sink.h"
@@ -21,6 +22,7 @@ struct ProgramState {
     BitPatternTable patterns;  // the stored patterns, levelled by init_signal
     WavHeader header;
     SampleSink sink;
+    MemoryInputs inputs;  // none: inputs are files
     bool decode_success_suppressed;
 };
 

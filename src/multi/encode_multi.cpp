@@ -216,6 +216,7 @@ void encode_multi(int argument_count)
     }
     write_tape_end();
     tape_record_stop();
+    wav_file_complete();
     console_write("\n");
 
     if (settings.wide_output != 0) {

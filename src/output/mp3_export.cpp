@@ -7,6 +7,7 @@
 #include "core/file_names.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/interrupted_outputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/widen.h"
@@ -120,10 +121,14 @@ void export_mp3()
     form_names();
     if (keeps_8bit_wav()) {
         // The encoder gets the 44.1 kHz form; the user keeps the 8-bit file.
+        note_output_in_progress(backup_path);
         if (!platform_file_copy(run_state.wav_path, backup_path)) {
             platform_file_delete(backup_path);
             fatal_error(error_convert_mp3);
         }
+        // Interrupted from here on, the copy goes back under the WAV's name.
+        forget_output_in_progress(backup_path);
+        note_moved_aside(backup_path, run_state.wav_path);
         widen_wav();
     }
 
@@ -147,6 +152,8 @@ void export_mp3()
     };
 
     console_write(progress_start_text);
+    // An MP3 cut short by an interruption is no MP3 of the tape.
+    note_output_in_progress(mp3_path);
     if (!platform_encoder_start(arguments)) {
         set_error_detail(platform_encoder_output());
         export_failed();
@@ -165,4 +172,6 @@ void export_mp3()
     if (!restore_8bit_wav()) {
         fatal_error(error_convert_mp3);
     }
+    forget_moved_aside();
+    forget_output_in_progress(mp3_path);
 }

@@ -11,8 +11,18 @@
 
 // Prepares the console: notes whether standard output is a terminal and
 // whether colours are wanted, and arranges for the terminal to be put back
-// as it was on every way out (normal exit, SIGINT, SIGTERM).
+// as it was on every way out (normal exit, SIGINT, SIGTERM, SIGHUP; POSIX:
+// also while the program is stopped by Ctrl-Z, taken again on `fg`). A
+// closed standard output (a reader such as `head` that has gone) is a
+// console failure like any other, never the end of the run: SIGPIPE is
+// ignored.
 void platform_console_open();
+
+// Sets the routine that runs first when SIGINT, SIGTERM or SIGHUP (Win32:
+// Ctrl-C, Ctrl-Break, the console closed) ends the program, before the
+// console is put back and the process ends by the signal. It runs in the
+// signal handler: it may only make async-signal-safe calls.
+void platform_on_interruption(void (*cleanup)());
 
 // Writes the whole text; failures are ignored, as a console cannot report
 // its own trouble anywhere.
@@ -30,14 +40,18 @@ bool platform_console_output_is_terminal();
 // Sets one of the colour attributes 7, 8, 10, 12, 14 or 15.
 void platform_console_colour(int attribute);
 
+// Sets the window title, on a terminal only. POSIX: the terminal's own
+// title is pushed on xterm's title stack first (CSI 22;0t, once) and popped
+// (CSI 23;0t) on every way out, so it is never left changed. `title` must
+// stay valid for the whole run (it is set again after Ctrl-Z and `fg`).
 void platform_console_title(const char* title);
 
 // Reads one key without echo and without Enter. Returns the byte (0..255),
 // or -1 when there is no key to be had (end of input).
 int platform_console_read_key();
 
-// Puts the terminal back in the mode and colour it had before the program
-// started. Safe to call any number of times.
+// Puts the terminal back in the mode, colour and title it had before the
+// program started. Safe to call any number of times.
 void platform_console_restore();
 
 // ---- files -----------------------------------------------------------------
@@ -46,10 +60,12 @@ void platform_console_restore();
 bool platform_file_copy(const char* from, const char* to);
 
 // Deletes a file. True on success or when there was nothing to delete.
+// Async-signal-safe on POSIX.
 bool platform_file_delete(const char* path);
 
 // Replaces `to` by `from` in one step, so that `to` never goes missing:
 // either the old or the new file is there at every moment.
+// Async-signal-safe on POSIX.
 bool platform_file_replace(const char* from, const char* to);
 
 // True when a regular file of that name can be opened for reading.
@@ -57,6 +73,11 @@ bool platform_file_exists(const char* path);
 
 // True when the path names a directory (where output files may go).
 bool platform_directory_exists(const char* path);
+
+// True when both names reach the same existing file, whatever the names
+// (a link, a second name, another spelling): POSIX compares device and
+// inode, Win32 the volume serial number and file index.
+bool platform_same_file(const char* first, const char* second);
 
 // ---- MP3 encoder process ---------------------------------------------------
 // One encoder run at a time: present, start, wait until it has ended, then
@@ -87,6 +108,11 @@ bool platform_encoder_start(const char* const* argv);
 // running after `timeout_ms`, so the caller can show progress and wait again.
 // True with status -1 when no encoder was started.
 bool platform_encoder_wait(int timeout_ms, int* exit_status);
+
+// Stops a started encoder at once and waits until it has ended; nothing
+// when none runs. Async-signal-safe on POSIX: the handler of an
+// interruption calls it.
+void platform_encoder_stop();
 
 // What the encoder printed, zero-terminated (possibly cut short), or why it
 // could not be started; empty where the platform does not collect it.

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/interrupted_outputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/wav_header.h"
@@ -86,6 +87,8 @@ int widen_wav()
     }
     const bool inverted = settings.inverted != 0;
 
+    // Cut short by an interruption, the temporary is deleted.
+    note_output_in_progress(temporary_path);
     slots.wav_file = std::fopen(temporary_path, "wb");
     if (slots.wav_file == nullptr) {
         conversion_failed();
@@ -128,5 +131,6 @@ int widen_wav()
     if (!platform_file_replace(temporary_path, run_state.wav_path)) {
         conversion_failed();
     }
+    forget_output_in_progress(temporary_path);
     return 0;
 }

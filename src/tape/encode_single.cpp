@@ -125,6 +125,7 @@ void write_single_tape()
     default: write_cartridge_data(image, size, tape_name); break;
     }
     write_tape_end();
+    wav_file_complete();
 }
 
 void encode_single()

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "core/errors.h"
+#include "core/memory_inputs.h"
 #include "core/resources.h"
 #include "loaders/load_limits.h"
 #include "loaders/msx_memory.h"
@@ -48,22 +49,35 @@ void load_input(const char* path, const char* list_note)
     // Only a regular file is an input: opening a FIFO would wait for a
     // writer that may never come, and a directory has no bytes to read.
     errno = 0;
-    if (!platform_file_exists(path)) {
-        fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note,
-                           errno != 0 ? std::strerror(errno) : "not a regular file");
-    }
-    errno = 0;
     std::size_t found_size = 0;
     std::uint32_t size_limit = max_input_size;
-    FileReadStep step = read_file_into_slots(path, min_input_size, max_input_size, &found_size);
-    if (step == FileReadStep::size && found_size > max_input_size && starts_with_cas_marker()) {
-        // A CAS is known by its first bytes, and only a file too large for
-        // an MSX file is read again under the CAS limit.
-        free_input_buffer();
-        close_slot(slots.input_file);
+    FileReadStep step = FileReadStep::open;
+    if (memory_inputs_in_use()) {
+        // Tests and fuzz targets may hand the inputs over in memory instead;
+        // a CAS image there has the CAS limit, as on disk.
+        step = read_memory_input_into_slots(path, min_input_size, max_cas_input_size);
+        found_size = slots.input_buffer_size;
+        if (step == FileReadStep::done && found_size > max_input_size &&
+            !is_cas_image(slots.input_buffer, found_size)) {
+            free_input_buffer();
+            step = FileReadStep::size;
+        }
+    } else {
+        if (!platform_file_exists(path)) {
+            fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note,
+                               errno != 0 ? std::strerror(errno) : "not a regular file");
+        }
         errno = 0;
-        size_limit = max_cas_input_size;
-        step = read_file_into_slots(path, min_input_size, max_cas_input_size, &found_size);
+        step = read_file_into_slots(path, min_input_size, max_input_size, &found_size);
+        if (step == FileReadStep::size && found_size > max_input_size && starts_with_cas_marker()) {
+            // A CAS is known by its first bytes, and only a file too large for
+            // an MSX file is read again under the CAS limit.
+            free_input_buffer();
+            close_slot(slots.input_file);
+            errno = 0;
+            size_limit = max_cas_input_size;
+            step = read_file_into_slots(path, min_input_size, max_cas_input_size, &found_size);
+        }
     }
     const char* reason = errno != 0 ? std::strerror(errno) : "unknown reason";
     if (step == FileReadStep::read) {

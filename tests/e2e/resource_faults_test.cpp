@@ -1,7 +1,8 @@
 // The program against a world that fails it: a file system that fills up
 // while the tape is written or widened, an output it may not create, an
-// input it may not read, and an input that changes under it. Each ends with
-// its own error and never costs the user the input or a finished tape.
+// input it may not read, an input that changes under it, and a standard
+// output whose reader has gone. Each ends with its own status and never
+// costs the user the input or a finished tape.
 //
 // A full file system is a file-size limit on the child (RLIMIT_FSIZE with
 // SIGXFSZ ignored): a write past it fails with EFBIG as on a full disk, and
@@ -10,9 +11,13 @@
 // tests run as root.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <ostream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -401,5 +406,109 @@ INSTANTIATE_TEST_SUITE_P(
                     asc_format,
                     replaced(listing, first_carriage_return(listing), ' ')}),
     [](const testing::TestParamInfo<ChangedCase>& info) { return std::string(info.param.name); });
+
+// ---- standard output closed by its reader ------------------------------------------
+
+// `tonelux2 ... | head -c 20`: the reader takes 20 bytes and goes. The
+// program runs with SIGPIPE at its default, as a shell starts it; it gets
+// its answers only once the reader has gone, so that every later write of
+// the console meets the closed pipe.
+struct HeadResult {
+    int status;
+    std::string first_bytes;
+};
+
+HeadResult run_under_head(const std::vector<std::string>& arguments, const std::string& answers,
+                          const std::string& directory, std::size_t head_bytes)
+{
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {-1, ""};
+    }
+    std::vector<std::string> env_strings = child_environment({"PATH=/usr/bin:/bin"});
+    std::vector<std::string> argv_strings = {TONELUX2_PROGRAM};
+    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> env = c_string_array(env_strings);
+    std::vector<char*> argv = c_string_array(argv_strings);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[0]);
+        close(input[1]);
+        close(output[0]);
+        close(output[1]);
+        if (chdir(directory.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(argv[0], argv.data(), env.data());
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    HeadResult result{-1, ""};
+    char byte = 0;
+    while (result.first_bytes.size() < head_bytes && read(output[0], &byte, 1) == 1) {
+        result.first_bytes.push_back(byte);
+    }
+    close(output[0]);
+    signal(SIGPIPE, SIG_IGN);
+    (void)!write(input[1], answers.data(), answers.size());
+    close(input[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+struct ClosedOutputCase {
+    const char* name;
+    std::vector<InputFile> files;
+    std::string answers;
+    int expected_status;
+    bool tape_made;
+    bool mp3_made;
+};
+
+void PrintTo(const ClosedOutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StandardOutputClosed : public testing::TestWithParam<ClosedOutputCase> {};
+
+TEST_P(StandardOutputClosed, EndsWithTheRunsOwnStatusAndItsFiles)
+{
+    const ClosedOutputCase& c = GetParam();
+    ScratchDirectory reference;
+    write_inputs(reference, c.files);
+    const ToolResult plain = run_tonelux(arguments_of("/e", c.files), c.answers, reference.path(),
+                                         {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(plain.status, c.expected_status) << plain.output;
+
+    ScratchDirectory dir;
+    write_inputs(dir, c.files);
+    const HeadResult r = run_under_head(arguments_of("/e", c.files), c.answers, dir.path(), 20);
+    EXPECT_EQ(r.status, c.expected_status);
+    EXPECT_EQ(r.first_bytes, plain.output.substr(0, 20));
+    expect_inputs_untouched(dir, c.files);
+    EXPECT_EQ(file_present(dir.file("game.wav")), c.tape_made);
+    if (c.tape_made) {
+        EXPECT_EQ(read_file_bytes(dir.file("game.wav")), read_file_bytes(reference.file("game.wav")));
+    }
+    EXPECT_EQ(file_length(dir.file("game.mp3")) > 0, c.mp3_made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandardOutputClosed,
+    testing::Values(
+        ClosedOutputCase{"tape_still_written", {{"game.bas", bas_image(100)}}, "111nn", 0, true, false},
+        ClosedOutputCase{"tape_and_mp3_still_written", {{"game.bas", bas_image(100)}}, "111y1n", 0, true, true},
+        ClosedOutputCase{"refused_input_keeps_its_error", {{"game.bas", bas_image(4)}}, "111nn", 8, false, false}),
+    [](const testing::TestParamInfo<ClosedOutputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

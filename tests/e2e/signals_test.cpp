@@ -1,12 +1,21 @@
-// SIGINT and SIGTERM end the program wherever it is, the way the shell
-// expects (killed by the signal, status 128 + signal), and leave the user's
-// terminal as it was: line mode and echo back on, the terminal's own colour.
+// SIGINT, SIGTERM and SIGHUP end the program wherever it is, the way the
+// shell expects (killed by the signal, status 128 + signal), and leave the
+// user's terminal as it was: line mode and echo back on, the terminal's own
+// colour. A file half made when the signal comes is not left behind: the
+// MP3 the encoder was writing (the encoder is stopped), the widening's
+// temporary, the WAV cut in mid-tape; a WAV moved aside for the encoder is
+// back under its name.
 // The program runs on a pseudo-terminal opened here, so it sees a real
 // terminal: colours on, single-key mode at every question, and Ctrl-C typed
 // on it turned into SIGINT by the terminal driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
+#include <dirent.h>
+#include <filesystem>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +30,7 @@
 #include <utmp.h>
 #include <vector>
 
+#include "expected_texts.h"
 #include "support/msx_images.h"
 #include "support/tool_runner.h"
 
@@ -194,16 +204,22 @@ private:
     std::size_t searched_from_ = 0;
 };
 
-// The colour the terminal is left in: the last SGR sequence the program
-// wrote, or "" when it wrote none.
+// The colour the terminal is left in: the last SGR sequence (CSI ... m) the
+// program wrote, or "" when it wrote none. Other CSI sequences, such as the
+// title stack's, are passed over.
 std::string last_colour_sequence(const std::string& output)
 {
-    const std::size_t at = output.rfind("\x1b[");
-    if (at == std::string::npos) {
-        return "";
+    std::string last;
+    for (std::size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';')) {
+            ++end;
+        }
+        if (end < output.size() && output[end] == 'm') {
+            last = output.substr(at, end - at + 1);
+        }
     }
-    const std::size_t end = output.find('m', at);
-    return end == std::string::npos ? output.substr(at) : output.substr(at, end - at + 1);
+    return last;
 }
 
 enum class Moment {
@@ -333,6 +349,10 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     // Colours were on (a terminal), and the last word on colour is the
     // reset to the terminal's own.
     EXPECT_EQ(last_colour_sequence(session.output()), "\x1b[0m") << session.output();
+    // A finished tape stays when the signal comes at the closing question
+    // or during playback; a FIFO standing at the WAV's name is the user's,
+    // not a half tape of ours, and stays too.
+    EXPECT_EQ(file_present(dir.file("game.wav")), c.moment != Moment::at_a_question);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,5 +368,376 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"sigterm_during_playback", Moment::during_playback, Delivery::kill_sigterm,
                                128 + SIGTERM}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// ---- what an interruption leaves on disk -------------------------------------------
+
+// The names in a directory.
+std::vector<std::string> listing(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The processes that run `program` in `directory`: an encoder the program
+// left running would still be writing there.
+int processes_running_in(const std::string& directory, const std::string& program)
+{
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return -1;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        std::error_code ignored;
+        const auto cwd = std::filesystem::read_symlink(base + "/cwd", ignored);
+        const auto exe = std::filesystem::read_symlink(base + "/exe", ignored);
+        if (cwd.string() == directory && exe.filename().string() == program) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// tonelux2 with its answers on a pipe and its console on another, in the
+// test's own session: unlike the pseudo-terminal's session leader, its end
+// sends no SIGHUP to what it leaves running, so an encoder it did not stop
+// would go on.
+class PipeChild {
+public:
+    PipeChild(const std::vector<std::string>& arguments, const std::string& directory, const std::string& answers)
+    {
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::vector<std::string> env_strings = child_environment({});
+        std::vector<std::string> argv_strings = {TONELUX2_PROGRAM};
+        argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+        std::vector<char*> env = c_string_array(env_strings);
+        std::vector<char*> argv = c_string_array(argv_strings);
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            close(input[0]);
+            close(input[1]);
+            close(output[0]);
+            close(output[1]);
+            if (chdir(directory.c_str()) != 0) _exit(126);
+            execve(argv[0], argv.data(), env.data());
+            _exit(127);
+        }
+        close(input[0]);
+        input_ = input[1];
+        output_fd_ = output[0];
+        write_end_ = output[1];
+        (void)!write(input_, answers.data(), answers.size());
+    }
+
+    ~PipeChild()
+    {
+        if (child_ > 0 && !ended_) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        for (int fd : {input_, output_fd_, write_end_}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+
+    PipeChild(const PipeChild&) = delete;
+    PipeChild& operator=(const PipeChild&) = delete;
+
+    bool wait_for_text(const std::string& text)
+    {
+        for (int waited = 0; waited < hang_limit_ms; waited += poll_step_ms) {
+            if (output_.find(text) != std::string::npos) return true;
+            pollfd p{output_fd_, POLLIN, 0};
+            if (poll(&p, 1, poll_step_ms) > 0) {
+                char block[4096];
+                const ssize_t n = read(output_fd_, block, sizeof block);
+                if (n > 0) output_.append(block, static_cast<std::size_t>(n));
+            }
+        }
+        return false;
+    }
+
+    void type(const std::string& keys) { (void)!write(input_, keys.data(), keys.size()); }
+
+    // The test's own copy of the console pipe's write end.
+    int console_write_end() const { return write_end_; }
+
+    void send(int signal_number) { kill(child_, signal_number); }
+
+    // The signal that ended the program, or -1 when it ended otherwise.
+    int finish()
+    {
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+
+    const std::string& output() const { return output_; }
+
+private:
+    pid_t child_ = -1;
+    bool ended_ = false;
+    int input_ = -1;
+    int output_fd_ = -1;
+    int write_end_ = -1;
+    std::string output_;
+};
+
+// Ends every `program` still running in `directory` (a test's own scratch
+// directory), so that a failed check leaves no process behind.
+void end_leftovers(const std::string& directory, const std::string& program)
+{
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(base + "/cwd", ignored).string() == directory &&
+            std::filesystem::read_symlink(base + "/exe", ignored).filename().string() == program) {
+            kill(static_cast<pid_t>(std::atoi(entry->d_name)), SIGKILL);
+        }
+    }
+    closedir(proc);
+}
+
+// The WAV the same answers make with no MP3 and no interruption.
+Bytes reference_wav(const Bytes& input, const std::string& answers)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), input);
+    const ToolResult r = run_tonelux({"/e", "game.bas"}, answers, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    return read_file_bytes(dir.file("game.wav"));
+}
+
+const std::string creating_mp3_text = "Creating MP3 output";
+
+struct Mp3Case {
+    const char* name;
+    char sampling;  // '1': 8-bit (widened for the encoder, then put back), '2': 16-bit
+    Delivery delivery;
+    int signal_number;
+};
+
+void PrintTo(const Mp3Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InterruptedMp3 : public testing::TestWithParam<Mp3Case> {};
+
+TEST_P(InterruptedMp3, StopsTheEncoderDeletesTheMp3AndKeepsTheWav)
+{
+    const Mp3Case& c = GetParam();
+    // About 3 minutes of tape: the real encoder needs seconds for it, so it
+    // is well inside its work when the signal comes.
+    const Bytes input = bas_image(20000);
+    const Bytes expected_wav = reference_wav(input, std::string("1") + c.sampling + "1nn");
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), input);
+    const auto encoder_begun = [&] { return file_length(dir.file("game.mp3")) > 0; };
+
+    int ended_by = -1;
+    if (c.delivery == Delivery::ctrl_c_typed) {
+        // Typed on the terminal: the driver sends SIGINT to the program and
+        // to the encoder alike.
+        TerminalSession session({"/e", "game.bas"}, dir.path(), {});
+        ASSERT_TRUE(session.answer(speed_question, '1')) << session.output();
+        ASSERT_TRUE(session.answer(sampling_question, c.sampling)) << session.output();
+        ASSERT_TRUE(session.answer(waveform_question, '1')) << session.output();
+        ASSERT_TRUE(session.answer(mp3_question, 'y')) << session.output();
+        ASSERT_TRUE(session.wait_for_text("Select MP3 output bitrate")) << session.output();
+        session.type('1');
+        ASSERT_TRUE(session.wait_for_text(creating_mp3_text)) << session.output();
+        ASSERT_TRUE(session.wait_until(encoder_begun)) << session.output();
+        session.type(ctrl_c);
+        const int status = session.finish();
+        ended_by = status > 128 ? status - 128 : -1;
+        EXPECT_TRUE(session.mode_as_before());
+    } else {
+        // Sent to the program alone, as `kill` does: only the program can
+        // stop the encoder.
+        PipeChild child({"/e", "game.bas"}, dir.path(), std::string("1") + c.sampling + "1y1n");
+        ASSERT_TRUE(child.wait_for_text(creating_mp3_text)) << child.output();
+        bool begun = false;
+        for (int waited = 0; !begun && waited < hang_limit_ms; waited += poll_step_ms) {
+            begun = encoder_begun();
+            if (!begun) poll(nullptr, 0, poll_step_ms);
+        }
+        ASSERT_TRUE(begun) << child.output();
+        ASSERT_EQ(processes_running_in(dir.path(), "lame"), 1);
+        child.send(c.signal_number);
+        ended_by = child.finish();
+    }
+
+    EXPECT_EQ(ended_by, c.signal_number);
+    EXPECT_EQ(processes_running_in(dir.path(), "lame"), 0) << "the encoder was left running";
+    end_leftovers(dir.path(), "lame");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav"}));
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterruptedMp3,
+    testing::Values(Mp3Case{"ctrl_c_8_bit_tape", '1', Delivery::ctrl_c_typed, SIGINT},
+                    Mp3Case{"sigterm_8_bit_tape", '1', Delivery::kill_sigterm, SIGTERM},
+                    Mp3Case{"sighup_8_bit_tape", '1', Delivery::kill_sigterm, SIGHUP},
+                    Mp3Case{"sigint_8_bit_tape", '1', Delivery::kill_sigint, SIGINT},
+                    Mp3Case{"sigterm_16_bit_tape", '2', Delivery::kill_sigterm, SIGTERM}),
+    [](const testing::TestParamInfo<Mp3Case>& info) { return std::string(info.param.name); });
+
+// A signal in mid-tape: the WAV under its final name is cut short, so it is
+// deleted. To hold the program in mid-tape with the WAV a regular file, its
+// standard output is a pipe that the test fills at the overwrite question
+// so that exactly the echo and the "Creating" line still fit: the program
+// creates the WAV, writes the tape's start, and blocks on the console line
+// of the first input, which a multi-file tape prints before its data.
+class InterruptedTape : public testing::TestWithParam<int> {};
+
+TEST_P(InterruptedTape, HalfWrittenWavIsDeleted)
+{
+    const int signal_number = GetParam();
+    ScratchDirectory dir;
+    const Bytes first = bas_image(3000);
+    const Bytes second = bas_image(2000);
+    write_file_bytes(dir.file("game.bas"), first);
+    write_file_bytes(dir.file("more.bas"), second);
+    write_file_text(dir.file("game.wav"), "an older tape");
+
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    std::vector<std::string> env_strings = child_environment({});
+    std::vector<std::string> argv_strings = {TONELUX2_PROGRAM, "/m", "game.bas", "more.bas"};
+    std::vector<char*> env = c_string_array(env_strings);
+    std::vector<char*> argv = c_string_array(argv_strings);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[0]);
+        close(input[1]);
+        close(output[0]);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), env.data());
+        _exit(127);
+    }
+    close(input[0]);
+    // The test's own write end stays open: it fills the pipe through it.
+    const std::string question = "Overwrite ? [Y/N] - ";
+    const std::string after_answer = "Y\n\n Creating output file \"game.wav\". Please wait...\n";
+    std::string seen;
+    (void)!write(input[1], "111n", 4);
+    for (int waited = 0; seen.find(question) == std::string::npos && waited < hang_limit_ms; waited += poll_step_ms) {
+        pollfd p{output[0], POLLIN, 0};
+        if (poll(&p, 1, poll_step_ms) > 0) {
+            char block[4096];
+            const ssize_t n = read(output[0], block, sizeof block);
+            if (n > 0) seen.append(block, static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_NE(seen.find(question), std::string::npos) << seen;
+    const int capacity = fcntl(output[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, static_cast<int>(after_answer.size()));
+    const std::string filler(static_cast<std::size_t>(capacity) - after_answer.size(), '.');
+    ASSERT_EQ(write(output[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    (void)!write(input[1], "y", 1);
+
+    // The tape has begun: the older one is gone, the new one is there.
+    bool begun = false;
+    for (int waited = 0; !begun && waited < hang_limit_ms; waited += poll_step_ms) {
+        begun = read_file_bytes(dir.file("game.wav")) != text("an older tape");
+        if (!begun) poll(nullptr, 0, poll_step_ms);
+    }
+    ASSERT_TRUE(begun);
+    kill(child, signal_number);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(input[1]);
+    close(output[0]);
+    close(output[1]);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "more.bas"}));
+    EXPECT_EQ(read_file_bytes(dir.file("game.bas")), first);
+    EXPECT_EQ(read_file_bytes(dir.file("more.bas")), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InterruptedTape, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT    ? "sigint"
+                                                : info.param == SIGTERM ? "sigterm"
+                                                                        : "sighup");
+                         });
+
+// A signal while the tape is widened to 16 bits: the temporary beside the
+// WAV is cut short and deleted; the 8-bit tape, whole, stays (as when the
+// widening fails). The program is caught with SIGSTOP while the temporary
+// exists, which proves the widening is under way; the widening of about
+// 50 MB takes long enough that a tight watch catches it.
+TEST(InterruptedWidening, TemporaryIsDeletedAndThe8BitTapeKept)
+{
+    const Bytes input = bas_image(30000);
+    const Bytes expected_wav = reference_wav(input, "111nn");
+    constexpr int attempts = 5;
+    bool caught = false;
+    for (int attempt = 0; attempt < attempts && !caught; ++attempt) {
+        ScratchDirectory dir;
+        write_file_bytes(dir.file("game.bas"), input);
+        const std::string temporary = dir.file("game.wav.tmp");
+        std::vector<std::string> env_strings = child_environment({});
+        std::vector<std::string> argv_strings = {TONELUX2_PROGRAM, "/e", "game.bas"};
+        std::vector<char*> env = c_string_array(env_strings);
+        std::vector<char*> argv = c_string_array(argv_strings);
+        int input_pipe[2];
+        ASSERT_EQ(pipe(input_pipe), 0);
+        (void)!write(input_pipe[1], "121nn", 5);
+        close(input_pipe[1]);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(input_pipe[0], STDIN_FILENO);
+            const int null_output = open("/dev/null", O_WRONLY);
+            dup2(null_output, STDOUT_FILENO);
+            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            execve(argv[0], argv.data(), env.data());
+            _exit(127);
+        }
+        close(input_pipe[0]);
+        struct stat info;
+        int status = 0;
+        pid_t ended = 0;
+        while (::stat(temporary.c_str(), &info) != 0 && (ended = waitpid(child, &status, WNOHANG)) == 0) {
+        }
+        if (ended != 0) continue;  // finished before the watch saw the temporary
+        kill(child, SIGSTOP);
+        caught = ::stat(temporary.c_str(), &info) == 0;
+        kill(child, SIGTERM);
+        kill(child, SIGCONT);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!caught) continue;  // the widening ended between the two looks
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav"}));
+        EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
+    }
+    EXPECT_TRUE(caught) << "the widening was never caught under way in " << attempts << " attempts";
+}
 
 }  // namespace

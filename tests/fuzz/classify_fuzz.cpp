@@ -1,7 +1,9 @@
 // Loading and classification of one input image: the steps that decide
 // whether the program takes a file and as what, before anything is
-// written. Every outcome must be one of the refusals the program has or an
-// accepted kind whose tape plan can be computed.
+// written. Threat model: the image is any bytes at all, of any length; it
+// reaches the program as an input handed over in memory, through the same
+// loading as a file. Every outcome must be one of the refusals the program
+// has or an accepted kind whose tape plan can be computed.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -10,6 +12,7 @@
 #include "loaders/loader_images.h"
 #include "multi/file_plan.h"
 #include "core/errors.h"
+#include "core/memory_inputs.h"
 #include "core/resources.h"
 #include "signal/signal_params.h"
 #include "tape/cartridge.h"
@@ -79,7 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_reset_state();
-    fuzz_write_file(input_name, data, size);
+    const MemoryInput input{input_name, data, size};
+    use_memory_inputs(&input, 1);
     const int code = fuzz_guarded(load_and_classify, nullptr);
     // A CAS image may be larger than an MSX file.
     const bool size_refused = size < min_input_size || (size > max_input_size && !is_cas_image(data, size));

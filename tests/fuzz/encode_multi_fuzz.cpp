@@ -1,24 +1,26 @@
 // The multi-file pre-scan and encoding of a list of up to 15 arbitrary
-// images. The fuzz input is a list: one byte of options (bit 0: 2400 baud
-// instead of 1200, bit 1: the 16-bit WAV), then each image as a 16-bit
-// little-endian length and its bytes; a length beyond the end of the input
-// takes what is left. What must hold for every list: the run ends normally
-// or with one of the pre-scan's refusals; a refused list leaves no WAV
-// behind; a written WAV is exactly as long as its header says.
+// images, handed over in memory, the tape sent to memory. Threat model:
+// every image is any bytes at all. The fuzz input is a list: one byte of
+// options (bit 0: 2400 baud instead of 1200; the other bits are not used),
+// then each image as a 16-bit little-endian length and its bytes; a length
+// beyond the end of the input takes what is left. What must hold for every
+// list: the run ends normally or with one of the pre-scan's refusals; a
+// refused list writes no byte of tape; a written tape is exactly as long as
+// its header says.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz_harness.h"
 #include "multi/encode_multi.h"
 #include "core/errors.h"
+#include "core/memory_inputs.h"
 #include "core/settings.h"
+#include "signal/sample_sink.h"
 
 namespace {
 
-constexpr char wav_name[] = "game.wav";
-constexpr char temporary_name[] = "game.wav.tmp";
 constexpr std::uint8_t option_2400_baud = 0x01;
-constexpr std::uint8_t option_wide_output = 0x02;
 constexpr std::size_t length_field_size = 2;
 
 // The first name gives the WAV path game.wav; the others only need to be
@@ -75,13 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = data[0];
     std::size_t at = 1;
     int file_count = 0;
+    MemoryInput inputs[max_file_count];
     for (; file_count < max_file_count && at + length_field_size <= size; ++file_count) {
         std::size_t length = static_cast<std::size_t>(data[at] | data[at + 1] << 8);
         at += length_field_size;
         if (length > size - at) {
             length = size - at;
         }
-        fuzz_write_file(file_names[file_count], data + at, length);
+        inputs[file_count] = MemoryInput{file_names[file_count], data + at, length};
         at += length;
     }
     // The command line needs two names for a multi-file run.
@@ -89,18 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    static std::vector<std::uint8_t> tape;
     fuzz_reset_state();
-    fuzz_remove_file(wav_name);
-    fuzz_remove_file(temporary_name);
-    fuzz_prepare_signal((options & option_2400_baud) != 0 ? 2400 : 1200, (options & option_wide_output) != 0);
+    use_memory_inputs(inputs, static_cast<std::size_t>(file_count));
+    sink_to_memory(&tape);
+    fuzz_prepare_signal((options & option_2400_baud) != 0 ? 2400 : 1200);
     MultiRun run{file_count};
     const int code = fuzz_guarded(encode, &run);
     if (code == 0) {
-        fuzz_check_written_wav(wav_name);
+        fuzz_check_tape(tape);
     } else if (!refusal_of_a_list(code)) {
         fuzz_invariant_failed("multi-file run ended with an error no list can cause", 0, code);
-    } else if (fuzz_file_length(wav_name) != -1) {
-        fuzz_invariant_failed("a refused list left a WAV behind", -1, fuzz_file_length(wav_name));
+    } else if (!tape.empty()) {
+        fuzz_invariant_failed("a refused list wrote tape", 0, static_cast<long>(tape.size()));
     }
     return 0;
 }

@@ -1,30 +1,23 @@
-// The whole single-file encoding of an arbitrary image, at 1200 baud to the
-// 8-bit WAV and at 2400 baud widened to 16 bits, into a file on a memory
-// file system. What must hold for every input: the run ends normally or
-// with one of the refusals the encoder has; a refused input leaves no WAV
-// behind; a written WAV is exactly as long as its header says.
+// The whole single-file encoding of an arbitrary image, at 1200 and at 2400
+// baud, with the input handed over in memory and the tape sent to memory.
+// Threat model: the image is any bytes at all, of any length, named as the
+// one input of `/e`. What must hold for every input: the run ends normally
+// or with one of the refusals the encoder has; a refused input writes no
+// byte of tape; a written tape is exactly as long as its header says.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz_harness.h"
 #include "core/errors.h"
+#include "core/memory_inputs.h"
+#include "signal/sample_sink.h"
 #include "tape/encode_single.h"
 
 namespace {
 
 constexpr char input_name[] = "game.bin";
-constexpr char wav_name[] = "game.wav";
-constexpr char temporary_name[] = "game.wav.tmp";
-
-struct Encoding {
-    int baud;
-    bool wide_output;
-};
-
-constexpr Encoding encodings[] = {
-    {1200, false},
-    {2400, true},
-};
+constexpr int speeds[] = {1200, 2400};
 
 void encode(void*)
 {
@@ -33,8 +26,8 @@ void encode(void*)
     encode_single();
 }
 
-// The refusals encode_single makes before it creates the WAV; nothing else
-// can fail on a file system with room to spare.
+// The refusals encode_single makes before it writes the tape; nothing else
+// can fail with the tape in memory.
 bool refusal_of_an_input(int code)
 {
     switch (code) {
@@ -60,23 +53,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (const Encoding& encoding : encodings) {
+    static std::vector<std::uint8_t> tape;
+    const MemoryInput input{input_name, data, size};
+    for (const int baud : speeds) {
         fuzz_reset_state();
-        fuzz_remove_file(wav_name);
-        fuzz_remove_file(temporary_name);
-        fuzz_write_file(input_name, data, size);
-        fuzz_prepare_signal(encoding.baud, encoding.wide_output);
+        use_memory_inputs(&input, 1);
+        sink_to_memory(&tape);
+        fuzz_prepare_signal(baud);
         const int code = fuzz_guarded(encode, nullptr);
         if (code == 0) {
-            fuzz_check_written_wav(wav_name);
-            if (fuzz_file_length(temporary_name) != -1) {
-                fuzz_invariant_failed("the widening's temporary file is gone after it", -1,
-                                      fuzz_file_length(temporary_name));
-            }
+            fuzz_check_tape(tape);
         } else if (!refusal_of_an_input(code)) {
             fuzz_invariant_failed("single-file run ended with an error no input can cause", 0, code);
-        } else if (fuzz_file_length(wav_name) != -1) {
-            fuzz_invariant_failed("a refused input left a WAV behind", -1, fuzz_file_length(wav_name));
+        } else if (!tape.empty()) {
+            fuzz_invariant_failed("a refused input wrote tape", 0, static_cast<long>(tape.size()));
         }
     }
     return 0;

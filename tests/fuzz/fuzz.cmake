@@ -28,6 +28,9 @@ foreach(target ${tonelux_fuzz_targets})
     # once: -runs=0 executes the corpus and fuzzes nothing.
     add_test(NAME fuzz.corpus.${target}
              COMMAND fuzz_${target} -runs=0 ${fuzz_dir}/corpus/${target})
+    # The targets work in memory: no directory, no file, before or after.
+    add_test(NAME fuzz.leaves_nothing.${target}
+             COMMAND ${fuzz_dir}/leaves_nothing $<TARGET_FILE:fuzz_${target}> ${fuzz_dir}/corpus/${target})
 endforeach()
 
 # The WAV reader is pure code over bytes: it needs no harness, no files and

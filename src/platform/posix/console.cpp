@@ -1,5 +1,9 @@
 // POSIX console: text to standard output with write(2), colours as ANSI
 // sequences (only for a terminal, or when forced), keys one byte at a time.
+// The terminal is borrowed: its mode (single-key at a question), its colour
+// and its title are changed only while the program runs, and given back on
+// every way out, on Ctrl-Z (taken again on `fg`) and on the signals that
+// end the program.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,13 +19,29 @@ namespace {
 bool colours_on = false;
 bool output_is_terminal = false;
 bool input_is_terminal = false;
-// True while a colour other than the terminal's own is in force, so that
-// the reset on the way out is written only when it is needed.
-volatile std::sig_atomic_t colour_changed = 0;
-// True while the terminal is in single-key mode.
-volatile std::sig_atomic_t key_mode_on = 0;
-struct termios saved_mode;
 
+// What the program has changed on the terminal now, and what it wants
+// changed while it runs: the handlers of Ctrl-Z and `fg` give the one back
+// and take the other again. Everything the handlers read is set before the
+// flag that makes them read it.
+volatile std::sig_atomic_t colour_changed = 0;      // a colour other than the terminal's own is on
+const char* volatile colour_sequence = nullptr;     // that colour's sequence
+volatile std::sig_atomic_t key_mode_on = 0;         // the terminal is in single-key mode
+volatile std::sig_atomic_t reading_key = 0;         // a question waits for its key
+volatile std::sig_atomic_t title_pushed = 0;        // the terminal's title is on its stack
+const char* volatile title_text = nullptr;          // the program's title, once set
+struct termios saved_mode;
+struct termios key_mode;
+void (*volatile interruption_cleanup)() = nullptr;
+
+// xterm's window operations 22 and 23 with 0: push and pop the icon and
+// window titles together. Terminals without a title stack ignore both.
+const char title_push[] = "\x1b[22;0t";
+const char title_pop[] = "\x1b[23;0t";
+const char colour_reset[] = "\x1b[0m";
+
+// Only async-signal-safe calls from here to the handlers: all of it also
+// runs inside a signal handler.
 void write_all(int fd, const char* text, std::size_t length)
 {
     while (length > 0) {
@@ -30,6 +50,8 @@ void write_all(int fd, const char* text, std::size_t length)
             if (errno == EINTR) {
                 continue;
             }
+            // EPIPE among the rest: a console that cannot take its text is
+            // ignored, the run goes on.
             return;
         }
         text += written;
@@ -37,9 +59,19 @@ void write_all(int fd, const char* text, std::size_t length)
     }
 }
 
-const char colour_reset[] = "\x1b[0m";
+void write_text(const char* text)
+{
+    write_all(STDOUT_FILENO, text, std::strlen(text));
+}
 
-// Only async-signal-safe calls: it also runs from the signal handler.
+void write_title(const char* title)
+{
+    write_all(STDOUT_FILENO, "\x1b]0;", 4);
+    write_text(title);
+    write_all(STDOUT_FILENO, "\x07", 1);
+}
+
+// Gives the terminal back as it was before the program.
 void restore_terminal()
 {
     if (key_mode_on) {
@@ -50,13 +82,86 @@ void restore_terminal()
         write_all(STDOUT_FILENO, colour_reset, sizeof colour_reset - 1);
         colour_changed = 0;
     }
+    if (title_pushed) {
+        write_all(STDOUT_FILENO, title_pop, sizeof title_pop - 1);
+        title_pushed = 0;
+    }
+}
+
+// Takes the terminal again after `fg`: the shell has had it in line mode
+// with its own title and colours meanwhile.
+void take_terminal_again()
+{
+    if (reading_key) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+        key_mode_on = 1;
+    }
+    if (title_text != nullptr) {
+        if (!title_pushed) {
+            write_all(STDOUT_FILENO, title_push, sizeof title_push - 1);
+            title_pushed = 1;
+        }
+        write_title(title_text);
+    }
+    if (colour_sequence != nullptr) {
+        write_text(colour_sequence);
+        colour_changed = 1;
+    }
+}
+
+void install(int signal_number, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    // One handler at a time: an interruption during Ctrl-Z's handover, or
+    // the other way round, would find the terminal half given back.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaction(signal_number, &action, nullptr);
 }
 
 void on_termination_signal(int signal_number)
 {
+    if (interruption_cleanup != nullptr) {
+        interruption_cleanup();
+    }
     restore_terminal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+// Ctrl-Z: the terminal goes back to the shell as the shell lent it, then
+// the program stops as it would have without this handler.
+void on_stop_signal(int)
+{
+    const int saved_errno = errno;
+    restore_terminal();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    // Pending while this handler blocks it, delivered with its default
+    // action once unblocked: the process stops there and goes on from there
+    // after `fg`. (In an orphaned process group the kernel drops the stop,
+    // and the program goes on at once.)
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    take_terminal_again();
+    errno = saved_errno;
+}
+
+// `fg` (or any SIGCONT): a question that was waiting for its key needs
+// single-key mode again, or the key would echo and wait for Enter.
+void on_continue_signal(int)
+{
+    const int saved_errno = errno;
+    take_terminal_again();
+    errno = saved_errno;
 }
 
 bool variable_set(const char* name)
@@ -75,13 +180,21 @@ void platform_console_open()
     const bool forced = force != nullptr && std::strcmp(force, "1") == 0;
     colours_on = forced || (output_is_terminal && !variable_set("NO_COLOR"));
 
-    struct sigaction action {};
-    action.sa_handler = on_termination_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // A reader of standard output that has gone (`| head -c 20`) must not
+    // end the run: the tape is still written and the status is the run's.
+    std::signal(SIGPIPE, SIG_IGN);
+    install(SIGINT, on_termination_signal, 0);
+    install(SIGTERM, on_termination_signal, 0);
+    install(SIGHUP, on_termination_signal, 0);
+    // SA_RESTART: the read of a key goes on after `fg` instead of failing.
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    install(SIGCONT, on_continue_signal, SA_RESTART);
     std::atexit(platform_console_restore);
+}
+
+void platform_on_interruption(void (*cleanup)())
+{
+    interruption_cleanup = cleanup;
 }
 
 void platform_console_write(const char* text, std::size_t length)
@@ -103,8 +216,10 @@ void platform_console_colour(int attribute)
     case 14: sequence = "\x1b[0;93m"; break;  // yellow
     default: break;                           // 15: the terminal's own colour
     }
-    write_all(STDOUT_FILENO, sequence, std::strlen(sequence));
-    colour_changed = sequence != colour_reset;
+    const bool own_colour = sequence == colour_reset;
+    colour_sequence = own_colour ? nullptr : sequence;
+    write_text(sequence);
+    colour_changed = !own_colour;
 }
 
 void platform_console_title(const char* title)
@@ -112,20 +227,24 @@ void platform_console_title(const char* title)
     if (!output_is_terminal) {
         return;
     }
-    write_all(STDOUT_FILENO, "\x1b]0;", 4);
-    write_all(STDOUT_FILENO, title, std::strlen(title));
-    write_all(STDOUT_FILENO, "\x07", 1);
+    if (!title_pushed) {
+        write_all(STDOUT_FILENO, title_push, sizeof title_push - 1);
+        title_pushed = 1;
+    }
+    title_text = title;
+    write_title(title);
 }
 
 int platform_console_read_key()
 {
     if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
-        struct termios key_mode = saved_mode;
+        key_mode = saved_mode;
         // No line editing and no echo; ISIG stays on, so Ctrl-C still
         // interrupts (and the handler puts this mode back).
         key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         key_mode.c_cc[VMIN] = 1;
         key_mode.c_cc[VTIME] = 0;
+        reading_key = 1;
         key_mode_on = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
     }
@@ -134,6 +253,7 @@ int platform_console_read_key()
     do {
         got = ::read(STDIN_FILENO, &byte, 1);
     } while (got < 0 && errno == EINTR);
+    reading_key = 0;
     if (key_mode_on) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         key_mode_on = 0;

@@ -2,6 +2,7 @@
 // directly with an argument vector (no shell, so no file name can become part
 // of a command), its output captured through a pipe, waited for by process id.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,8 @@ constexpr int exit_check_interval_ms = 5;
 constexpr int pipe_watch_interval_ms = 250;
 
 std::string encoder_path;
-pid_t encoder_pid = -1;
+// Read by platform_encoder_stop() in the handler of an interruption.
+volatile std::sig_atomic_t encoder_pid = -1;
 int output_pipe = -1;
 char captured_output[captured_output_size];
 std::size_t captured_length = 0;
@@ -173,6 +175,29 @@ bool platform_encoder_start(const char* const* argv)
     ::fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
     ::fcntl(pipe_ends[0], F_SETFL, ::fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK);
 
+    // The signals that end the program wait while the encoder is started and
+    // its process id noted: an interruption in between would find no encoder
+    // to stop, and it would go on writing the MP3 after the program ended.
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+
+    // The encoder starts with the signal mask the program had, and with
+    // SIGPIPE back at its default: the program ignores it for its console,
+    // and an ignored signal would stay ignored across exec.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The encoder reads only the files it is named; standard input stays
@@ -182,9 +207,14 @@ bool platform_encoder_start(const char* const* argv)
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
 
     pid_t child = -1;
-    const int failure = ::posix_spawn(&child, encoder_path.c_str(), &actions, nullptr,
+    const int failure = ::posix_spawn(&child, encoder_path.c_str(), &actions, &attributes,
                                       const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failure == 0) {
+        encoder_pid = child;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     ::close(pipe_ends[1]);
     if (failure != 0) {
         ::close(pipe_ends[0]);
@@ -194,7 +224,6 @@ bool platform_encoder_start(const char* const* argv)
         note_output(reason, std::strlen(reason));
         return false;
     }
-    encoder_pid = child;
     output_pipe = pipe_ends[0];
     return true;
 }
@@ -211,11 +240,12 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
             close_output_pipe();
         }
         int wait_status = 0;
+        const pid_t waited_for = encoder_pid;
         pid_t ended;
         do {
-            ended = ::waitpid(encoder_pid, &wait_status, WNOHANG);
+            ended = ::waitpid(waited_for, &wait_status, WNOHANG);
         } while (ended < 0 && errno == EINTR);
-        if (ended == encoder_pid || ended < 0) {
+        if (ended == waited_for || ended < 0) {
             if (output_pipe >= 0) {
                 drain_output();
                 close_output_pipe();
@@ -235,6 +265,22 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
             ::poll(nullptr, 0, remaining < exit_check_interval_ms ? static_cast<int>(remaining) : exit_check_interval_ms);
         }
     }
+}
+
+void platform_encoder_stop()
+{
+    const pid_t running = encoder_pid;
+    if (running <= 0) {
+        return;
+    }
+    // SIGKILL: the encoder's work is being thrown away, and it must end
+    // now, whatever it does with the gentler signals.
+    const int saved_errno = errno;
+    ::kill(running, SIGKILL);
+    while (::waitpid(running, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    encoder_pid = -1;
+    errno = saved_errno;
 }
 
 const char* platform_encoder_output()

@@ -88,3 +88,12 @@ bool platform_directory_exists(const char* path)
     struct stat info;
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool platform_same_file(const char* first, const char* second)
+{
+    // stat follows symbolic links: a link named as the output reaches the
+    // file it points at, which opening the output for writing would empty.
+    struct stat a;
+    struct stat b;
+    return ::stat(first, &a) == 0 && ::stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -15,6 +15,7 @@ HANDLE output_handle = INVALID_HANDLE_VALUE;
 HANDLE input_handle = INVALID_HANDLE_VALUE;
 bool output_is_console = false;
 bool input_is_console = false;
+void (*volatile interruption_cleanup)() = nullptr;
 
 bool is_console(HANDLE handle)
 {
@@ -22,11 +23,15 @@ bool is_console(HANDLE handle)
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Ctrl-C and Ctrl-Break end the process through the system's own handler;
-// before that the console gets bright white back, the colour it keeps after
-// every end of the program.
+// Ctrl-C, Ctrl-Break and the console's closing end the process through the
+// system's own handler; before that the half-made outputs go, and the
+// console gets bright white back, the colour it keeps after every end of
+// the program.
 BOOL WINAPI on_console_break(DWORD)
 {
+    if (interruption_cleanup != nullptr) {
+        interruption_cleanup();
+    }
     if (output_is_console) {
         SetConsoleTextAttribute(output_handle, 15);
     }
@@ -42,6 +47,11 @@ void platform_console_open()
     output_is_console = is_console(output_handle);
     input_is_console = is_console(input_handle);
     SetConsoleCtrlHandler(on_console_break, TRUE);
+}
+
+void platform_on_interruption(void (*cleanup)())
+{
+    interruption_cleanup = cleanup;
 }
 
 void platform_console_write(const char* text, std::size_t length)

@@ -4,11 +4,15 @@
 // failing encoder is noticed and the batch file is deleted only once
 // nothing reads it any more.
 //
-// The batch file holds the command, then a line that ends the batch with
-// the encoder's own status, then zero bytes up to 1024. Without that line
-// cmd.exe goes on to read the zero bytes as more commands (Wine's cmd.exe
-// spins on them for ever), and the exit status of the batch would not be
-// the encoder's.
+// The batch file holds a line that enters the folder the program runs in,
+// the command, then a line that leaves the folder again and ends the batch
+// with the encoder's own status, then zero bytes up to 1024. cmd.exe does
+// not start in the program's folder when that is a UNC path (\\server\share):
+// it falls back to the Windows directory, where neither lame.exe nor the
+// files are; pushd enters any folder (mapping a drive letter for a UNC path,
+// which popd removes). Without the closing line cmd.exe goes on to read the
+// zero bytes as more commands (Wine's cmd.exe spins on them for ever), and
+// the exit status of the batch would not be the encoder's.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -20,8 +24,11 @@
 namespace {
 
 constexpr std::size_t batch_file_length = 1024;
-// %errorlevel% is expanded when this line is read, after the encoder ended.
-constexpr char batch_end[] = "\r\nexit /b %errorlevel%\r\n";
+// %errorlevel% is expanded when this line is read, after the encoder ended
+// and before popd runs, so the batch ends with the encoder's status.
+constexpr char batch_end[] = "\r\npopd & exit /b %errorlevel%\r\n";
+constexpr char enter_folder[] = "pushd";
+constexpr char line_end[] = "\r\n";
 constexpr std::size_t batch_end_length = sizeof batch_end - 1;
 
 char batch_path[MAX_PATH];
@@ -160,8 +167,18 @@ bool platform_encoder_start(const char* const* argv)
         return false;
     }
 
+    char folder[MAX_PATH];
+    const DWORD folder_length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (folder_length == 0 || folder_length >= sizeof folder) {
+        return false;
+    }
     char command[batch_file_length] = {};
     std::size_t length = 0;
+    if (!append(command, length, enter_folder, sizeof enter_folder - 1) ||
+        !append_argument(command, length, folder, true) ||
+        !append(command, length, line_end, sizeof line_end - 1)) {
+        return false;
+    }
     // The program is the one in the current directory, whatever name the
     // caller knows it by; cmd.exe looks in the current directory first.
     if (!append(command, length, "lame.exe", 8)) {
@@ -219,6 +236,21 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
     encoder_process = nullptr;
     DeleteFileA(batch_path);
     return true;
+}
+
+void platform_encoder_stop()
+{
+    // Called from the console's control handler, on a thread of its own
+    // while the main thread may still be waiting for the encoder: the handle
+    // is left to the wait, the process is about to end anyway. What ends is
+    // cmd.exe running the batch file.
+    const HANDLE running = encoder_process;
+    if (running == nullptr) {
+        return;
+    }
+    TerminateProcess(running, 1);
+    WaitForSingleObject(running, INFINITE);
+    DeleteFileA(batch_path);
 }
 
 const char* platform_encoder_output()

@@ -1,0 +1,40 @@
+#include "core/memory_inputs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/program_state.h"
+
+void use_memory_inputs(const MemoryInput* files, std::size_t count)
+{
+    program.inputs = MemoryInputs{files, count};
+}
+
+bool memory_inputs_in_use()
+{
+    return program.inputs.files != nullptr;
+}
+
+FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size)
+{
+    for (std::size_t i = 0; i < program.inputs.count; ++i) {
+        const MemoryInput& input = program.inputs.files[i];
+        if (std::strcmp(input.name, name) != 0) {
+            continue;
+        }
+        if (input.size < min_size || input.size > max_size) {
+            return FileReadStep::size;
+        }
+        // A copy in the slot, so that it is freed like every input buffer.
+        slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(input.size > 0 ? input.size : 1));
+        if (slots.input_buffer == nullptr) {
+            return FileReadStep::allocate;
+        }
+        slots.input_buffer_size = input.size;
+        if (input.size > 0) {
+            std::memcpy(slots.input_buffer, input.bytes, input.size);
+        }
+        return FileReadStep::done;
+    }
+    return FileReadStep::open;
+}
