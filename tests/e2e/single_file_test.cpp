@@ -207,9 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0,
                             "25267 program bytes loaded at 0x90CE end at 0xF380; the MSX's work area begins at "
                             "0xF380\n"},
-                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 0},
-                    BinCase{"end_ffff_wraps_the_end_word", 0xC000, 0xFFFF, 0xC000, 0x4000, 0, 0x0000, 0},
-                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 0}),
+                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 0, ""},
+                    BinCase{"end_ffff_wraps_the_end_word", 0xC000, 0xFFFF, 0xC000, 0x4000, 0, 0x0000, 0, ""},
+                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 0,
+                            ""}),
     [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
 TEST(SingleFile, LargeBinaryKeepsPartOne)
