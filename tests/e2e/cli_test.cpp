@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -285,8 +284,13 @@ TEST(Version, PrintsOneLineAndEndsWith0)
     ScratchDirectory dir;
     const ToolResult r = run_tonelux({"--version"}, "", dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.output, std::regex("tonelux2 2\\.1( \\(git [0-9A-Za-z._-]+\\))?\n")))
-        << r.output;
+    // "tonelux2 2.1", then " (git REVISION)" when the build knew it.
+    const std::string plain = "tonelux2 2.1\n";
+    const std::string opening = "tonelux2 2.1 (git ";
+    const bool with_revision = r.output.rfind(opening, 0) == 0 && r.output.size() > opening.size() + 2 &&
+                               r.output.substr(r.output.size() - 2) == ")\n" &&
+                               r.output.find_first_of(" ()\n", opening.size()) == r.output.size() - 2;
+    EXPECT_TRUE(r.output == plain || with_revision) << r.output;
 }
 
 // ---- paths ------------------------------------------------------------------------------
