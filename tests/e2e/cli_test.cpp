@@ -262,7 +262,8 @@ TEST(Help, PrintsTheUsageAloneAndEndsWith0)
         const char* name;
         std::vector<std::string> arguments;
     };
-    for (const Row& row : {Row{"long", {"--help"}}, Row{"short", {"-h"}}, Row{"with_a_key_and_names", {"/e", "ab.bas", "--help"}},
+    for (const Row& row : {Row{"long", {"--help"}}, Row{"short", {"-h"}},
+                           Row{"with_a_key_and_names", {"/e", "ab.bas", "--help"}},
                            Row{"after_other_options", {"--baud=1200", "-h"}}}) {
         ScratchDirectory dir;
         const ToolResult r = run_tonelux(row.arguments, "", dir.path());
