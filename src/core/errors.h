@@ -68,4 +68,11 @@ void set_error_detail(const char* text);
 
 // Formats the detail line (what was wrong and where: the file, the reason,
 // the limit), then fails as fatal_error(code) does.
-[[noreturn, gnu::format(printf, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);
+// MinGW's own printf checking is Microsoft's, which knows no %zu; the C++
+// library there formats the GNU way, which is what the checking must follow.
+#if defined(__MINGW32__)
+#define TONELUX_PRINTF_FORMAT gnu_printf
+#else
+#define TONELUX_PRINTF_FORMAT printf
+#endif
+[[noreturn, gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);

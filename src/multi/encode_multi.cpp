@@ -70,7 +70,7 @@ bool prescan(int file_count)
 {
     bool loader_chain = false;
     for (int i = 0; i < file_count; ++i) {
-        char list_note[32];
+        char list_note[48];
         std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
         load_input(opened_name(i), list_note);
         if (slots.input_buffer_size < multi_min_input_size) {

@@ -68,7 +68,9 @@ bool platform_file_delete(const char* path);
 // Async-signal-safe on POSIX.
 bool platform_file_replace(const char* from, const char* to);
 
-// True when a regular file of that name can be opened for reading.
+// True when a regular file of that name can be opened for reading. When
+// false, errno holds the system's reason, or 0 for a name that is there but
+// is no regular file (a directory, a pipe).
 bool platform_file_exists(const char* path);
 
 // True when the path names a directory (where output files may go).

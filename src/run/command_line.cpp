@@ -171,7 +171,11 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
     case 'n': given.overwrite = 'N'; break;
     case 'q': given.quiet = true; break;
     case 'o':
-        if (std::strlen(value) + 1 + max_name_length >= max_path_size || !platform_directory_exists(value)) {
+        if (std::strlen(value) + 1 + max_name_length >= max_path_size) {
+            *outcome = refuse(error_incorrect_value, " --output=%.60s...: %s\n", value, "the path is too long");
+            return false;
+        }
+        if (!platform_directory_exists(value)) {
             *outcome = refuse(error_incorrect_value, " --output=%s: %s\n", value, "no such directory");
             return false;
         }
@@ -248,8 +252,11 @@ void form_wav_path()
     const char* directory = run_state.output_directory;
     const std::size_t length = std::strlen(directory);
     const char* separator = length == 0 || directory[length - 1] == '/' ? "" : "/";
-    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%s%s%.8s.wav", directory, separator,
-                  run_state.base_name);
+    // take_option kept the directory short enough for a name behind it;
+    // the precision says so to the compiler too.
+    constexpr int directory_room = static_cast<int>(max_path_size - max_name_length - 2);
+    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%.*s%s%.8s.wav", directory_room, directory,
+                  separator, run_state.base_name);
 }
 
 CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* mode_option)

@@ -116,7 +116,9 @@ int run_program(int argument_count, char** arguments)
         prescan_multi_inputs(names_argument_count());
     }
 
-    if (run_state.mode != run_mode_decode) {
+    // Decoding and listing read a recording: no question is theirs.
+    const bool decoding = run_state.mode == run_mode_decode || run_state.mode == run_mode_list;
+    if (!decoding) {
         ask_questions();
         apply_3600_baud_rule();
         init_signal();
@@ -134,7 +136,7 @@ int run_program(int argument_count, char** arguments)
         break;
     }
 
-    if (run_state.mode == run_mode_decode) {
+    if (decoding) {
         if (!program.decode_success_suppressed) {
             console_write_coloured(colour_bright_green, decode_success_text);
         }

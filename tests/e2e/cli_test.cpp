@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EachOption,
     testing::Values(
         OptionCase{"baud_1200", {"/e", "ab.bas", "--baud=1200"}, "11nn", {"/e", "ab.bas"}, "111nn", false, false},
-        OptionCase{"baud_2400_short", {"-b", "2400", "/e", "ab.bas"}, "11nn", {"/e", "ab.bas"}, "211nn", false,
+        OptionCase{"baud_1200_short", {"-b", "1200", "/e", "ab.bas"}, "11nn", {"/e", "ab.bas"}, "111nn", false,
                    false},
         OptionCase{"baud_3600_has_no_sampling_question", {"/e", "ab.bas", "--baud=3600"}, "1nn", {"/e", "ab.bas"},
                    "31nn", false, false},
@@ -119,21 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"dash_e_is_slash_e", {"-e", "ab.bas"}, "111nn", {"/e", "ab.bas"}, "111nn", false, false},
         OptionCase{"dash_m_is_slash_m", {"ab.bas", "-m", "cd.bas"}, "111nn", {"/m", "ab.bas", "cd.bas"}, "111nn",
                    false, false},
-        OptionCase{"options_after_the_names", {"/m", "ab.bas", "cd.bas", "-b", "2400", "--bits=16"}, "1nn",
-                   {"/m", "ab.bas", "cd.bas"}, "221nn", false, false},
+        OptionCase{"options_after_the_names", {"/m", "ab.bas", "cd.bas", "-b1200", "--bits=16"}, "1nn",
+                   {"/m", "ab.bas", "cd.bas"}, "121nn", false, false},
         OptionCase{"last_of_two_answers_counts", {"/e", "ab.bas", "--inverted", "--normal"}, "11nn",
                    {"/e", "ab.bas"}, "111nn", false, false}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 // ---- every answer given: no key is read -----------------------------------------
 
-const std::vector<std::string> every_answer = {"-e", "--baud=2400", "--bits=16", "--inverted", "--no-mp3",
+const std::vector<std::string> every_answer = {"-e", "--baud=1200", "--bits=16", "--inverted", "--no-mp3",
                                                "--no-play", "--force", "ab.bas"};
 
 TEST(EveryAnswerGiven, ReadsNoKeyFromAnEmptyInput)
 {
     const RunOutcome by_option = run_in_fresh_directory(every_answer, "", true);
-    const RunOutcome by_keys = run_in_fresh_directory({"/e", "ab.bas"}, "222nyn", true);
+    const RunOutcome by_keys = run_in_fresh_directory({"/e", "ab.bas"}, "122nyn", true);
     ASSERT_EQ(by_keys.result.status, 0) << by_keys.result.output;
     EXPECT_EQ(by_option.result.status, 0) << by_option.result.output;
     EXPECT_EQ(by_option.result.output, by_keys.result.output);
@@ -149,7 +148,7 @@ TEST(EveryAnswerGiven, RunsWithStandardInputClosed)
     command += " <&-";
     const ToolResult r = run_program_in("/bin/sh", {"-c", command}, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.output << r.errors;
-    const RunOutcome by_keys = run_in_fresh_directory({"/e", "ab.bas"}, "222nn", false);
+    const RunOutcome by_keys = run_in_fresh_directory({"/e", "ab.bas"}, "122nn", false);
     EXPECT_EQ(r.output, by_keys.result.output);
     EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), by_keys.wav);
 }
@@ -263,7 +262,8 @@ TEST(Help, PrintsTheUsageAloneAndEndsWith0)
         const char* name;
         std::vector<std::string> arguments;
     };
-    for (const Row& row : {Row{"long", {"--help"}}, Row{"short", {"-h"}}, Row{"with_a_key_and_names", {"/e", "ab.bas", "--help"}},
+    for (const Row& row : {Row{"long", {"--help"}}, Row{"short", {"-h"}},
+                           Row{"with_a_key_and_names", {"/e", "ab.bas", "--help"}},
                            Row{"after_other_options", {"--baud=1200", "-h"}}}) {
         ScratchDirectory dir;
         const ToolResult r = run_tonelux(row.arguments, "", dir.path());
@@ -285,8 +285,13 @@ TEST(Version, PrintsOneLineAndEndsWith0)
     ScratchDirectory dir;
     const ToolResult r = run_tonelux({"--version"}, "", dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.output, std::regex("tonelux2 2\\.1( \\(git [0-9A-Za-z._-]+\\))?\n")))
-        << r.output;
+    // "tonelux2 2.1", then " (git REVISION)" when the build knew it.
+    const std::string plain = "tonelux2 2.1\n";
+    const std::string opening = "tonelux2 2.1 (git ";
+    const bool with_revision = r.output.rfind(opening, 0) == 0 && r.output.size() > opening.size() + 2 &&
+                               r.output.substr(r.output.size() - 2) == ")\n" &&
+                               r.output.find_first_of(" ()\n", opening.size()) == r.output.size() - 2;
+    EXPECT_TRUE(r.output == plain || with_revision) << r.output;
 }
 
 // ---- paths ------------------------------------------------------------------------------

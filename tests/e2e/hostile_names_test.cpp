@@ -4,7 +4,8 @@
 // them makes anything happen besides the encoding: the directory holds
 // exactly the inputs and the outputs afterwards, so a stray `touch`, a
 // leftover batch or backup file, or a file named after a piece of the name
-// would show.
+// would show. Every name follows "--", so that one beginning with "-" is a
+// name and no option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,7 +90,8 @@ TEST_P(HostileNames, MultiFileAsFirstAndAsSecondName)
         ScratchDirectory dir;
         write_file_bytes(dir.file(c.file_name), program);
         write_file_bytes(dir.file("plain.bas"), program);
-        const ToolResult r = run_tonelux(names_after_end_of_options({"/m", c.file_name, "plain.bas"}), plain_dialogue, dir.path());
+        const ToolResult r =
+            run_tonelux(names_after_end_of_options({"/m", c.file_name, "plain.bas"}), plain_dialogue, dir.path());
         if (c.accepted) {
             EXPECT_EQ(r.status, 0) << r.output;
             EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name, "plain.bas", c.wav_name}));
@@ -104,7 +106,8 @@ TEST_P(HostileNames, MultiFileAsFirstAndAsSecondName)
         ScratchDirectory dir;
         write_file_bytes(dir.file("plain.bas"), program);
         write_file_bytes(dir.file(c.file_name), program);
-        const ToolResult r = run_tonelux(names_after_end_of_options({"/m", "plain.bas", c.file_name}), plain_dialogue, dir.path());
+        const ToolResult r =
+            run_tonelux(names_after_end_of_options({"/m", "plain.bas", c.file_name}), plain_dialogue, dir.path());
         if (c.accepted) {
             EXPECT_EQ(r.status, 0) << r.output;
             EXPECT_NE(r.output.find("\n  [ " + shown(c.file_name) + " ]: File format - "), std::string::npos) << r.output;

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  error_text(1) + " c: fewer than 2 characters\n", 1},
         FlowCase{"decode_notice_and_farewell", {"/d", "GAME.WAV", "more"}, "", decode_notice + farewell, 0},
         FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
+        FlowCase{"list_key_asks_nothing", {"/l", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
+        FlowCase{"list_option_asks_nothing", {"-l", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
         FlowCase{"speed_key_4_not_echoed", {"/e", "ab.bas"}, "4", q_speed + error_text(3), 3},
         FlowCase{"no_key_at_all", {"/e", "ab.bas"}, "", q_speed + error_text(3), 3},
         FlowCase{"escape_byte_refused", {"/e", "ab.bas"}, "\x1b[A", q_speed + error_text(3), 3},

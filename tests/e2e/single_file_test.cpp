@@ -211,20 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
                     // BinStub and every program byte are BLOAD'ed from 0x9000: 24274
                     // bytes end at 0xEF9F, the largest it may carry; one more is
                     // refused.
-                    BinCase{"largest_program_ends_below_the_stack", 0x9000, 0x9001, 0x9000, 24274, 0, 0x9002, 2},
+                    BinCase{"largest_program_ends_below_the_stack", 0x9000, 0x9001, 0x9000, 24274, 0, 0x9002, 2, ""},
                     BinCase{"one_byte_more_reaches_the_stack", 0x9000, 0x9001, 0x9000, 24275, 8, 0, 0,
                             "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may "
                             "fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept "
                             "below it).\n"},
-                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 256},
+                    BinCase{"exec_equal_start", 0xC000, 0xC0FF, 0xC000, 256, 0, 0xC100, 256, ""},
                     // The move up to 0xFFFF would cover BASIC's stack and the copier
                     // doing it.
                     BinCase{"end_ffff_reaches_the_stack_and_the_copier", 0xC000, 0xFFFF, 0xC000, 0x4000, 8, 0, 0,
                             "The loader would move the program to 0xC000 to 0xFFFF, which reaches BASIC's stack "
                             "at 0xEFA0 and the loaders' copier at 0xF560: a tape may fill memory only up to 0xEF9F, "
                             "below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept below it).\n"},
-                    BinCase{"destination_ending_at_ef9f", 0xE000, 0xEF9F, 0xE000, 0xFA0 + 1, 0, 0xEFA0, 0xFA0},
-                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 16}),
+                    BinCase{"destination_ending_at_ef9f", 0xE000, 0xEF9F, 0xE000, 0xFA0 + 1, 0, 0xEFA0, 0xFA0, ""},
+                    BinCase{"extra_bytes_travel_but_are_not_summed", 0xC000, 0xC00F, 0xC000, 100, 0, 0xC010, 16, ""}),
     [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
 // A BIN goes to tape in one part, so the StarterStub's "part 1" is

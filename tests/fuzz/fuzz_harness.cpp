@@ -78,7 +78,10 @@ void fuzz_read_command_line(const char* const* words, int count)
         argv[1 + i] = storage[1 + i];
     }
     argv[1 + count] = nullptr;
-    read_command_line(1 + count, argv);
+    // A refusal ends the run here, as the program does after its banner.
+    if (read_command_line(1 + count, argv) == command_line_refused) {
+        fail_command_line();
+    }
 }
 
 void fuzz_prepare_signal(int baud)

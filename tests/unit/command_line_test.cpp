@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "core/file_names.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "run/command_line.h"
 
 namespace {
@@ -29,5 +35,123 @@ TEST(NameStem, UpToTheFirstDotAtMostTheLimit)
     name_stem("a.b.c", 8, out);
     EXPECT_STREQ(out, "a");
 }
+
+}  // namespace
+
+namespace {
+
+TEST(NameRefusal, SaysWhichRuleTheNameBreaks)
+{
+    struct Row {
+        const char* name;
+        const char* reason;  // null: accepted
+    };
+    for (const Row& r : {Row{"ab.bas", nullptr}, Row{"abcdefgh.bas", nullptr},
+                         Row{"abcdefghi.bas", "more than 12 characters"}, Row{"a", "fewer than 2 characters"},
+                         Row{"", "fewer than 2 characters"},
+                         Row{"a.bas", "the second character is not between '0' and 'z'"},
+                         Row{"a\xe9.bas", "the second character is not between '0' and 'z'"}}) {
+        const char* reason = name_refusal(r.name);
+        if (r.reason == nullptr) {
+            EXPECT_EQ(reason, nullptr) << r.name;
+        } else {
+            ASSERT_NE(reason, nullptr) << r.name;
+            EXPECT_STREQ(reason, r.reason) << r.name;
+        }
+    }
+}
+
+TEST(PathFileName, IsWhatFollowsTheLastSeparator)
+{
+    struct Row {
+        const char* path;
+        const char* name;
+    };
+    for (const Row& r : {Row{"game.bas", "game.bas"}, Row{"dir/game.bas", "game.bas"},
+                         Row{"../x/game.bas", "game.bas"}, Row{"/srv/msx/game.bas", "game.bas"},
+                         Row{"a.b/c", "c"}, Row{"dir/", ""}, Row{"/", ""}}) {
+        EXPECT_STREQ(path_file_name(r.path), r.name) << r.path;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// read_command_line in the process: what the options leave in the run
+// state, and the refusal it keeps for after the banner.
+struct ReadCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program's name
+    CommandLineOutcome outcome;
+    std::string given;  // speed, sampling, waveform, mp3, bitrate, playback, overwrite ('-': none)
+    bool quiet;
+    RunMode mode;
+    std::string first_name;
+    std::string first_path;
+    std::string wav_path;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadCommandLine : public testing::TestWithParam<ReadCase> {};
+
+std::string given_keys()
+{
+    const GivenAnswers& g = run_state.given;
+    std::string keys;
+    for (char key : {g.speed, g.sampling, g.waveform, g.mp3, g.bitrate, g.playback, g.overwrite}) {
+        keys += key == 0 ? '-' : key;
+    }
+    return keys;
+}
+
+TEST_P(ReadCommandLine, FillsTheRunState)
+{
+    const ReadCase& c = GetParam();
+    reset_program_state();
+    std::vector<std::string> words = {"tonelux2"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(read_command_line(static_cast<int>(words.size()), argv.data()), c.outcome);
+    EXPECT_EQ(given_keys(), c.given);
+    EXPECT_EQ(run_state.given.quiet, c.quiet);
+    EXPECT_EQ(run_state.mode, c.mode);
+    EXPECT_EQ(std::string(run_state.first_name), c.first_name);
+    EXPECT_EQ(std::string(run_state.first_name_as_typed), c.first_path);
+    EXPECT_EQ(std::string(run_state.wav_path), c.wav_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadCommandLine,
+    testing::Values(
+        ReadCase{"key_alone_gives_no_answer", {"/e", "GAME.BAS"}, command_line_run, "-------", false,
+                 run_mode_encode_single, "game.bas", "GAME.BAS", "game.wav"},
+        ReadCase{"every_answer",
+                 {"-e", "-b", "3600", "--bits=16", "--inverted", "--mp3=320", "--play", "-f", "-q", "x/ab.rom"},
+                 command_line_run, "322Y3YY", true, run_mode_encode_single, "ab.rom", "x/ab.rom", "ab.wav"},
+        ReadCase{"no_answers_the_other_way", {"ab.bas", "--normal", "--no-mp3", "--no-play", "-n", "-m", "cd.bas"},
+                 command_line_run, "--1N-NN", false, run_mode_encode_multi, "ab.bas", "ab.bas", "ab.wav"},
+        ReadCase{"mp3_alone_is_the_first_rate", {"/e", "ab.bas", "--mp3"}, command_line_run, "---Y1--", false,
+                 run_mode_encode_single, "ab.bas", "ab.bas", "ab.wav"},
+        ReadCase{"no_mp3_after_mp3_clears_the_rate", {"/e", "ab.bas", "--mp3=256", "--no-mp3"}, command_line_run,
+                 "---N---", false, run_mode_encode_single, "ab.bas", "ab.bas", "ab.wav"},
+        ReadCase{"output_directory_goes_before_the_wav", {"/e", "/tmp/AB.bas", "--output=/tmp"}, command_line_run,
+                 "-------", false, run_mode_encode_single, "ab.bas", "/tmp/AB.bas", "/tmp/ab.wav"},
+        ReadCase{"list_key", {"/L", "tape.wav"}, command_line_run, "-------", false, run_mode_list, "tape.wav",
+                 "tape.wav", ""},
+        ReadCase{"help_wins_over_a_run", {"/e", "ab.bas", "-h"}, command_line_help, "-------", false, run_mode_none,
+                 "", "", ""},
+        ReadCase{"version", {"--version"}, command_line_version, "-------", false, run_mode_none, "", "", ""},
+        ReadCase{"slash_question_mark", {"/?", "x"}, command_line_usage, "-------", false, run_mode_none, "", "",
+                 ""},
+        ReadCase{"wrong_value_is_kept_for_after_the_banner", {"/e", "ab.bas", "--bits=9"}, command_line_refused,
+                 "-------", false, run_mode_none, "", "", ""}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

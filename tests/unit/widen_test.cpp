@@ -1,9 +1,9 @@
 // Widening the 8-bit WAV in place into 16-bit stereo 44100 Hz.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -21,11 +21,13 @@ void write_mono_wav(const std::string& path, const std::vector<std::uint8_t>& sa
 {
     WavHeader header{};
     fill_mono_header(&header, 11025, static_cast<std::uint32_t>(samples.size()));
-    std::uint8_t image[wav_header_size];
-    serialize_header(header, image);
-    std::vector<std::uint8_t> file(image, image + wav_header_size);
-    file.insert(file.end(), samples.begin(), samples.end());
-    file.insert(file.end(), wav_trailer, wav_trailer + wav_trailer_size);
+    // Sized once and filled in place: growing the vector by inserts from a
+    // 44-byte array trips GCC 12's -Warray-bounds on the memcpy it inlines.
+    std::vector<std::uint8_t> file(wav_header_size + samples.size() + wav_trailer_size);
+    serialize_header(header, file.data());
+    std::copy(samples.begin(), samples.end(), file.begin() + wav_header_size);
+    std::copy(wav_trailer, wav_trailer + wav_trailer_size,
+              file.begin() + static_cast<std::ptrdiff_t>(wav_header_size + samples.size()));
     write_file_bytes(path, file);
 }
 

@@ -11,7 +11,7 @@ find_program(TONELUX_WINE wine)
 find_program(TONELUX_MINGW_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc)
 find_program(TONELUX_SCRIPT script)
 if(NOT TONELUX_WINE OR NOT TONELUX_MINGW_CC OR NOT TONELUX_SCRIPT)
-    message(FATAL_ERROR "The Windows tests need wine, MinGW-w64 and script (scripts/setup installs them)")
+    message(FATAL_ERROR "The Windows tests need wine, MinGW-w64 and script (scripts/setup --test installs them)")
 endif()
 
 get_filename_component(windows_build_dir "${TONELUX_WINDOWS_EXE}" DIRECTORY)

@@ -4,7 +4,7 @@
 find_path(Z80EX_INCLUDE_DIR z80ex/z80ex.h)
 find_library(Z80EX_LIBRARY z80ex)
 if(NOT Z80EX_INCLUDE_DIR OR NOT Z80EX_LIBRARY)
-    message(FATAL_ERROR "z80ex not found: install libz80ex-dev (scripts/setup does)")
+    message(FATAL_ERROR "z80ex not found: install libz80ex-dev (scripts/setup --test does)")
 endif()
 
 add_library(tonelux_msx_machine STATIC ${CMAKE_CURRENT_LIST_DIR}/msx_machine.cpp)

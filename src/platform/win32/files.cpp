@@ -2,6 +2,8 @@
 // page, as the command line delivers them.
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/platform.h"
 
 bool platform_file_copy(const char* from, const char* to)
@@ -33,6 +35,14 @@ bool platform_file_exists(const char* path)
     const HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
+        // The reason in errno's terms, as the POSIX side leaves it, for the
+        // error's detail line.
+        const DWORD reason = GetLastError();
+        if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
+            errno = ENOENT;
+        } else if (reason == ERROR_ACCESS_DENIED || reason == ERROR_SHARING_VIOLATION) {
+            errno = EACCES;
+        }
         return false;
     }
     const DWORD type = GetFileType(probe);
