@@ -16,7 +16,7 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
-#include "signal/widen.h"
+#include "signal/wide_form_notice.h"
 #include "tape/input_image.h"
 #include "tape/output_file.h"
 #include "tape/tape_format.h"
@@ -27,6 +27,10 @@ namespace {
 // The plans and the digests of the pre-scan, by tape order.
 FilePlan file_plans[max_file_count];
 std::uint64_t file_fingerprints[max_file_count];
+// What the pre-scan found, for writing the tape (again, for the MP3
+// export's 16-bit form).
+int planned_file_count = 0;
+bool planned_loader_chain = false;
 
 // Lets go of the input before the next one is opened.
 void release_input()
@@ -101,12 +105,14 @@ void write_bin_data_part(const std::uint8_t* image, std::uint32_t size, bool loa
 }
 
 void write_input_file(int index, int file_count, bool loader_chain, const char tape_name[tape_name_length],
-                      std::uint8_t* stub)
+                      std::uint8_t* stub, bool show_name)
 {
     const FilePlan& plan = file_plans[index];
-    console_colour(colour_dark_grey);
-    console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
-    console_colour(colour_bright_white);
+    if (show_name) {
+        console_colour(colour_dark_grey);
+        console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
+        console_colour(colour_bright_white);
+    }
 
     write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
     advance_chained_stub(stub, tape_name);
@@ -131,20 +137,15 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
 
 }  // namespace
 
-void encode_multi(int argument_count)
+void plan_multi_tape_header()
 {
-    const int last_position = argument_count < first_file_position + max_file_count
-                                  ? argument_count
-                                  : first_file_position + max_file_count;
-    const int file_count = last_position - first_file_position;
+    fill_signal_header(&wav_header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
+}
 
-    const bool loader_chain = prescan(file_count);
-    fill_mono_header(&wav_header, signal_params.sample_rate,
-                     multi_data_size(file_plans, file_count, current_unit_samples()));
-
-    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
-    create_wav_file();
+void write_multi_tape(bool show_names)
+{
+    const int file_count = planned_file_count;
+    const bool loader_chain = planned_loader_chain;
     write_tape_start();
 
     char tape_name[tape_name_length];
@@ -157,12 +158,27 @@ void encode_multi(int argument_count)
         write_starter_file(tape_name);
     }
     for (int i = 0; i < file_count; ++i) {
-        write_input_file(i, file_count, loader_chain, tape_name, stub);
+        write_input_file(i, file_count, loader_chain, tape_name, stub, show_names);
     }
     write_tape_end();
+}
+
+void encode_multi(int argument_count)
+{
+    const int last_position = argument_count < first_file_position + max_file_count
+                                  ? argument_count
+                                  : first_file_position + max_file_count;
+    planned_file_count = last_position - first_file_position;
+    planned_loader_chain = prescan(planned_file_count);
+    plan_multi_tape_header();
+
+    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
+    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    create_wav_file();
+    write_multi_tape(true);
     console_write("\n");
 
     if (settings.wide_output != 0) {
-        widen_wav();
+        announce_wide_form();
     }
 }

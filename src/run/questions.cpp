@@ -33,7 +33,8 @@ void ask_questions()
     settings.baud = key == '1' ? 1200 : key == '2' ? 2400 : 3600;
     console_print("%c", key);
 
-    if (settings.baud != 3600) {
+    // Only 1200 baud has a choice of sample form.
+    if (settings.baud == 1200) {
         key = ask(sampling_question, "12");
         settings.wide_output = key == '2' ? 1 : 0;
         console_print("%c", key);
@@ -57,12 +58,13 @@ void ask_questions()
 void apply_3600_baud_rule()
 {
     if (settings.baud == 3600) {
-        settings.stretch_factor = 3;
-        settings.inverted = settings.inverted != 0 ? 0 : 1;
-        settings.baud = 2400;
         settings.wide_output = 1;
         console_write_coloured(colour_yellow, baud_3600_note);
-    } else {
-        settings.stretch_factor = 4;
+    } else if (settings.baud == 2400) {
+        // An 11025 Hz signal cannot carry a 2400-baud cell the BIOS reads
+        // with margin: no 5-sample cell gives the sync tone one steady
+        // cycle length.
+        settings.wide_output = 1;
+        console_write_coloured(colour_yellow, baud_2400_note);
     }
 }

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
-#include "signal/widen.h"
+#include "signal/wide_form_notice.h"
 #include "tape/cartridge.h"
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
@@ -96,17 +96,21 @@ void write_single_tape()
     write_tape_end();
 }
 
+void plan_single_tape_header()
+{
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    fill_signal_header(&wav_header, plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+}
+
 void encode_single()
 {
     if (run_state.single_type == tape_type_none) {
         prepare_single_input();
     }
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(run_state.single_type);
-
-    fill_mono_header(&wav_header, signal_params.sample_rate,
-                     plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+    plan_single_tape_header();
 
     confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
@@ -118,6 +122,6 @@ void encode_single()
     write_single_tape();
 
     if (settings.wide_output != 0) {
-        widen_wav();
+        announce_wide_form();
     }
 }

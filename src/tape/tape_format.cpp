@@ -48,18 +48,16 @@ void write_tape_start()
 
 void write_header_part(std::uint8_t identification, const char tape_name[6])
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
-                            signal_params.sample_rate));
-    check(write_sync_run(signal_params.long_sync_seconds));
+    check(write_silence_run(signal_params.long_silence_frames));
+    check(write_sync_run(signal_params.long_sync_cells));
     write_repeated_byte(identification, identification_count);
     write_tape_bytes(reinterpret_cast<const std::uint8_t*>(tape_name), tape_name_length);
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
-                            signal_params.sample_rate));
+    check(write_silence_run(signal_params.short_silence_frames));
 }
 
 void write_data_block_sync()
 {
-    check(write_sync_run(signal_params.short_sync_seconds));
+    check(write_sync_run(signal_params.short_sync_cells));
 }
 
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
@@ -104,9 +102,7 @@ void write_asc_data_part(const std::uint8_t* image, std::uint32_t size)
 
 void write_tape_end()
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.final_silence_seconds) *
-                                signal_params.sample_rate +
-                            final_silence_extra_samples));
+    check(write_silence_run(signal_params.final_silence_frames));
     check(write_wav_trailer());
     // The stream holds up to its whole buffer of samples that have not
     // reached the file yet; a full disk shows only when they are written.

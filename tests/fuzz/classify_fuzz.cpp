@@ -43,7 +43,7 @@ void load_and_classify(void*)
         if (type < tape_type_bas || type > tape_type_asc) {
             fuzz_invariant_failed("accepted image without a kind", tape_type_bas, type);
         }
-        for (const UnitSamples& units : {unit_samples(signal_sample_rate, 10), unit_samples(signal_sample_rate, 5)}) {
+        for (const UnitSamples& units : {unit_samples(SignalForm::eight_bit_1200), unit_samples(SignalForm::sixteen_bit_3600)}) {
             plan_data_size(single_tape_plan(type, static_cast<std::uint32_t>(size), image[3]), units);
         }
     }
@@ -54,7 +54,7 @@ void load_and_classify(void*)
             TapeFileType multi_type = tape_type_none;
             if (prescan_refusal(image, size, loader_chain, &multi_type) == 0) {
                 const FilePlan plan = plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
-                multi_data_size(&plan, 1, unit_samples(signal_sample_rate, 10));
+                multi_data_size(&plan, 1, unit_samples(SignalForm::eight_bit_1200));
             }
         }
     }
