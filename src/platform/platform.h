@@ -27,6 +27,15 @@ void platform_console_title(const char* title);
 // or -1 when there is no key to be had (end of input).
 int platform_console_read_key();
 
+// As platform_console_read_key(), but waits at most `timeout_ms` for the
+// key: platform_no_key_yet when none has come by then.
+inline constexpr int platform_no_key_yet = -2;
+int platform_console_read_key_within(int timeout_ms);
+
+// True when standard output is a terminal (a console on Win32), where a
+// line may be rewritten in place.
+bool platform_console_output_is_terminal();
+
 // Puts the terminal back in the mode and colour it had before the program
 // started. Safe to call any number of times.
 void platform_console_restore();
@@ -81,13 +90,40 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status);
 const char* platform_encoder_output();
 
 // ---- sound -----------------------------------------------------------------
+// One sound at a time, played once in the background from memory.
 
-// Starts playing a whole WAV file image in the background (once, no loop).
-// The image must stay valid until platform_sound_stop() has returned. False
-// when the sound output refuses it: no device, or an image it cannot play
-// (not RIFF/WAVE, not PCM, no data chunk, a format the device will not take).
-bool platform_sound_start(const std::uint8_t* wav_image, std::size_t size);
+// Samples as the WAV reader describes them: interleaved frames,
+// little-endian, 8-bit unsigned or signed 16, 24 (packed in 3 bytes) and 32
+// bits, or IEEE float.
+enum class SoundSampleFormat : std::uint8_t { u8, s16, s24, s32, float32 };
 
-// Stops the sound if any is playing and waits until the image is no longer
-// in use. Safe to call when nothing plays, and any number of times.
+struct SoundStream {
+    SoundSampleFormat format;
+    unsigned channels;        // 1..8
+    unsigned rate;            // frames per second
+    unsigned frame_bytes;     // bytes of one frame, all channels
+    const std::uint8_t* frames;
+    std::size_t frame_count;  // at least 1
+};
+
+// Starts playing `stream` in the background. The frames must stay valid
+// until platform_sound_stop() has returned. False when the sound output
+// refuses it (no device, a format the device will not take);
+// platform_sound_error() then says why.
+bool platform_sound_start(const SoundStream& stream);
+
+// Why the last start failed, in the sound system's own words (ALSA: the
+// device and snd_strerror's text); empty after a start that succeeded.
+const char* platform_sound_error();
+
+// Frames heard so far: what the device has taken, less what it still holds
+// (the whole count once the sound has ended by itself).
+std::uint64_t platform_sound_frames_played();
+
+// True once the sound has been played to its end, or the device gave up.
+bool platform_sound_finished();
+
+// Stops the sound if any is playing, dropping whatever is queued, and waits
+// until the frames are no longer in use. Safe to call when nothing plays,
+// and any number of times.
 void platform_sound_stop();

@@ -39,6 +39,11 @@ struct WavDescription {
     std::uint64_t declared_data_bytes;  // what the data chunk's header says
     bool data_truncated;            // the file ends before the declared data does
     std::uint64_t frame_count;      // data_bytes / block_align
+    // As written, for callers that check a writer's header; never used to
+    // find anything: streaming writers leave the first 0, and the second
+    // is block_align * sample_rate in any WAV that tells the truth.
+    std::uint32_t declared_riff_size;  // the RIFF form's length field
+    std::uint32_t byte_rate;           // the fmt chunk's bytes per second
 };
 
 struct WavReadResult {
@@ -51,8 +56,14 @@ struct WavReadResult {
 // the file, `file_size` is the whole file's length (head_size when the whole
 // file is in memory; larger when the caller streams the samples itself).
 // The `data` chunk's header must lie within `head`; its samples may lie
-// beyond it. Chunks may come in any order before `data`, odd chunk sizes
-// are padded, and a second `data` chunk is ignored.
+// beyond it. Chunks may come in any order, odd chunk sizes are padded (a
+// missing pad byte at the very end is no fault), and a second `data` or
+// `fmt ` chunk is ignored. A `fmt ` chunk after the data is taken when the
+// data chunk is complete and the chunk headers after it lie within `head`.
+// Data that the file cuts short is reported as data_truncated, with
+// data_bytes the whole frames present. The RIFF form's own length is not
+// trusted (streaming writers leave it 0 or 0xFFFFFFFF): `file_size` bounds
+// everything.
 WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uint64_t file_size);
 
 // Converts `frames` whole frames at `bytes` (data_bytes-relative, so the

@@ -1,23 +1,30 @@
-// Playback through ALSA, captured by an ALSA configuration of the tests' own:
-// the default device is a file PCM over the null device, so what the program
-// plays lands in a file and no sound card is needed.
+// Playback through ALSA, captured by ALSA configurations of the tests' own,
+// so no sound card is needed: the default device is a file PCM over the
+// null device, so what the program plays lands in a file (at once: neither
+// is paced), or, where the timing matters, a file PCM that writes into a
+// FIFO which the test empties at the sound's own rate, as a speaker would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <regex>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "expected_texts.h"
+#include "signal/wav_reader.h"
 #include "support/tool_runner.h"
-
 
 namespace {
 
@@ -188,25 +195,120 @@ void replace_wav(const ScratchDirectory& dir, const std::vector<unsigned char>& 
     ASSERT_EQ(rename(dir.file("replacement").c_str(), dir.file("game.wav").c_str()), 0);
 }
 
-bool wait_for_length(const std::string& path, long length)
-{
-    const auto deadline = std::chrono::steady_clock::now() + hang_limit;
-    while (file_length(path) < length) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
+// A sound device that keeps to the clock with no sound card. ALSA's file
+// PCM writes what it is given into a FIFO (its null slave takes every
+// frame at once), and this reader empties the FIFO at `bytes_per_second`,
+// counted from the first byte. The FIFO holds one page, so a write blocks
+// once the program is more than that, plus ALSA's own buffer, ahead of
+// the clock: its feeding, its drain at the end and its stop all happen at
+// the pace a real device would set.
+class PacedDevice {
+public:
+    PacedDevice(const ScratchDirectory& dir, double bytes_per_second)
+        : fifo_(dir.file("speaker")), config_(dir.file("paced.conf")), rate_(bytes_per_second)
+    {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+            return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Read and write: the FIFO then never reports an end while the
+        // program opens and closes it, and opening it never blocks.
+        fd_ = open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd_ < 0) {
+            ADD_FAILURE() << "open FIFO: " << std::strerror(errno);
+            return;
+        }
+        fcntl(fd_, F_SETPIPE_SZ, 4096);
+        write_file_text(config_, "pcm.!default {\n  type file\n  slave { pcm { type null } }\n  file \"" + fifo_ +
+                                     "\"\n  format \"raw\"\n}\n");
+        reader_ = std::thread([this] { listen(); });
     }
-    return true;
+
+    ~PacedDevice() { finish(); }
+
+    std::string configuration() const { return "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + config_; }
+
+    // Once the program has ended: takes what is left at once and stops.
+    std::vector<unsigned char> finish()
+    {
+        stop_.store(true);
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (fd_ >= 0) {
+            take(1 << 30);
+            close(fd_);
+            fd_ = -1;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+private:
+    void listen()
+    {
+        bool started = false;
+        std::chrono::steady_clock::time_point first;
+        std::size_t taken = 0;
+        while (!stop_.load()) {
+            std::size_t allowed = 4096;
+            if (started) {
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+                const double due = rate_ * seconds + 4096.0;
+                allowed = due > static_cast<double>(taken) ? static_cast<std::size_t>(due) - taken : 0;
+            }
+            const std::size_t got = allowed > 0 ? take(allowed) : 0;
+            if (got > 0 && !started) {
+                started = true;
+                first = std::chrono::steady_clock::now();
+            }
+            taken += got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::size_t take(std::size_t most)
+    {
+        std::size_t got_total = 0;
+        unsigned char block[65536];
+        while (got_total < most) {
+            const std::size_t want = std::min(sizeof block, most - got_total);
+            const ssize_t got = read(fd_, block, want);
+            if (got <= 0) {
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.insert(received_.end(), block, block + got);
+            got_total += static_cast<std::size_t>(got);
+        }
+        return got_total;
+    }
+
+    std::string fifo_;
+    std::string config_;
+    double rate_;
+    int fd_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<unsigned char> received_;
+};
+
+// 16-bit stereo at 44100 Hz, as the program writes its wide form.
+constexpr double wide_bytes_per_second = 44100.0 * 4;
+
+bool starts_with_bytes(const std::vector<unsigned char>& played, const std::vector<unsigned char>& data)
+{
+    const std::size_t compared = played.size() < data.size() ? played.size() : data.size();
+    return std::equal(played.begin(), played.begin() + static_cast<long>(compared), data.begin());
 }
 
 // ---- what is played --------------------------------------------------------
 
 struct PlayCase {
     const char* name;
-    std::string answers;             // speed, sampling, waveform, MP3 "n"
-    unsigned char silence;           // the silence level of the samples
-    bool key_after_the_whole_sound;  // otherwise the key comes at once
+    std::string answers;    // speed, sampling, waveform, MP3 "n"
+    unsigned char silence;  // the silence level of the samples
 };
 
 void PrintTo(const PlayCase& c, std::ostream* os)
@@ -216,7 +318,9 @@ void PrintTo(const PlayCase& c, std::ostream* os)
 
 class Playback : public testing::TestWithParam<PlayCase> {};
 
-TEST_P(Playback, PlaysTheSampleDataUntilTheKey)
+// No key comes (standard input stays open): the program ends by itself
+// once the whole sound has been played.
+TEST_P(Playback, PlaysTheSampleDataToItsEnd)
 {
     const PlayCase& c = GetParam();
     ScratchDirectory dir;
@@ -227,37 +331,251 @@ TEST_P(Playback, PlaysTheSampleDataUntilTheKey)
     session.send(c.answers);
     ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
     session.send("y");
-    ASSERT_TRUE(session.read_until(playback_started)) << session.output;
-    // The WAV is complete once playback has begun.
-    const std::vector<unsigned char> data = sample_data(read_file_bytes(dir.file("game.wav")));
-    ASSERT_GT(data.size(), 0u);
-    if (c.key_after_the_whole_sound) {
-        ASSERT_TRUE(wait_for_length(capture, static_cast<long>(data.size())));
-        EXPECT_TRUE(session.still_running()) << "the sound has ended, but the key has not come";
-    }
-    session.send("x");
+    ASSERT_TRUE(session.read_until(playback_started + farewell)) << session.output;
     const int status = session.finish();
 
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + playback_started + farewell)) << session.output;
     EXPECT_EQ(session.errors, "");
+    const std::vector<unsigned char> data = sample_data(read_file_bytes(dir.file("game.wav")));
+    ASSERT_GT(data.size(), 0u);
     const std::vector<unsigned char> played = read_file_bytes(capture);
-    if (c.key_after_the_whole_sound) {
-        ASSERT_GE(played.size(), data.size());
-    }
-    const std::size_t compared = played.size() < data.size() ? played.size() : data.size();
-    EXPECT_TRUE(std::equal(played.begin(), played.begin() + static_cast<long>(compared), data.begin()));
-    for (std::size_t i = compared; i < played.size(); ++i) {
+    ASSERT_GE(played.size(), data.size());
+    EXPECT_TRUE(starts_with_bytes(played, data));
+    for (std::size_t i = data.size(); i < played.size(); ++i) {
         ASSERT_EQ(played[i], c.silence) << "only silence may follow the sound, at byte " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Playback,
-                         testing::Values(PlayCase{"eight_bit_mono_11025", "111n", 128, true},
-                                         PlayCase{"sixteen_bit_stereo_44100", "121n", 0, true},
-                                         PlayCase{"sixteen_bit_3600_baud", "31n", 0, true},
-                                         PlayCase{"key_at_once_stops_it", "121n", 0, false}),
+                         testing::Values(PlayCase{"eight_bit_mono_11025", "111n", 128},
+                                         PlayCase{"sixteen_bit_stereo_44100", "121n", 0},
+                                         PlayCase{"sixteen_bit_3600_baud", "31n", 0}),
                          [](const testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
+
+// ---- at the device's pace --------------------------------------------------
+
+// The key comes as soon as playback has begun: the sound stops then, so
+// the program ends long before the tape's eleven seconds are over and
+// only their first part reaches the device.
+TEST(PacedPlayback, key_at_once_stops_it)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    PacedDevice device(dir, wide_bytes_per_second);
+    Session session({"/e", "game.bas"}, dir.path(), {device.configuration()});
+
+    session.send("121n");
+    ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
+    session.send("y");
+    ASSERT_TRUE(session.read_until(playback_started)) << session.output;
+    const auto key_time = std::chrono::steady_clock::now();
+    session.send("x");
+    const int status = session.finish();
+    const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - key_time).count();
+    const std::vector<unsigned char> played = device.finish();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + playback_started + farewell)) << session.output;
+    const std::vector<unsigned char> data = sample_data(read_file_bytes(dir.file("game.wav")));
+    const double sound_seconds = static_cast<double>(data.size()) / wide_bytes_per_second;
+    ASSERT_GT(sound_seconds, 10.0);
+    EXPECT_LT(stop_seconds, 3.0) << "the key must stop a sound of " << sound_seconds << " s at once";
+    EXPECT_LT(played.size(), data.size() / 4) << "the device must not receive the whole sound";
+    EXPECT_TRUE(starts_with_bytes(played, data));
+}
+
+// 16-bit stereo frames at 44100 Hz whose bytes count up, so that a frame
+// lost, doubled or out of order shows.
+std::vector<unsigned char> counting_wav(std::size_t frames)
+{
+    const std::uint32_t data_size = static_cast<std::uint32_t>(frames * 4);
+    std::vector<unsigned char> image;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) image.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto put_text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) image.push_back(static_cast<unsigned char>(t[i]));
+    };
+    put_text("RIFF");
+    put32(36 + data_size);
+    put_text("WAVE");
+    put_text("fmt ");
+    put32(16);
+    put32(1 | 2u << 16);       // PCM, 2 channels
+    put32(44100);
+    put32(44100 * 4);
+    put32(4 | 16u << 16);      // 4-byte frames of 16 bits
+    put_text("data");
+    put32(data_size);
+    for (std::size_t i = 0; i < data_size; ++i) {
+        image.push_back(static_cast<unsigned char>(i * 7 + i / 256));
+    }
+    return image;
+}
+
+std::vector<unsigned char> data_of(const std::vector<unsigned char>& wav)
+{
+    const WavReadResult r = read_wav(wav.data(), wav.size(), wav.size());
+    if (r.verdict != WavVerdict::ok) {
+        return {};
+    }
+    const auto start = wav.begin() + static_cast<long>(r.description.data_offset);
+    return std::vector<unsigned char>(start, start + static_cast<long>(r.description.data_bytes));
+}
+
+// No key, standard input left open: the program ends by itself when the
+// device has played the sound, and not before.
+TEST(PacedPlayback, ends_by_itself_with_input_open)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    PacedDevice device(dir, wide_bytes_per_second);
+    Session session({"/e", "game.bas"}, dir.path(), {device.configuration()});
+    const std::vector<unsigned char> wav = counting_wav(44100 * 3 / 2);  // 1.5 s
+
+    session.send("121n");
+    ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
+    replace_wav(dir, wav);
+    session.send("y");
+    ASSERT_TRUE(session.read_until(playback_started)) << session.output;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session.read_until(playback_started + farewell)) << "no end without a key: " << session.output;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int status = session.finish();
+    const std::vector<unsigned char> played = device.finish();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + playback_started + farewell)) << session.output;
+    EXPECT_GE(seconds, 1.2) << "the program ended before the device could have played 1.5 s";
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_TRUE(played == data_of(wav)) << played.size() << " bytes played of " << data_of(wav).size();
+}
+
+// Standard input ends right after the answer: no key can come any more, so
+// the sound is played to its end rather than stopped at once.
+TEST(PacedPlayback, end_of_input_plays_to_the_end)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    PacedDevice device(dir, wide_bytes_per_second);
+    Session session({"/e", "game.bas"}, dir.path(), {device.configuration()});
+    const std::vector<unsigned char> wav = counting_wav(44100);  // 1 s
+
+    session.send("121n");
+    ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
+    replace_wav(dir, wav);
+    session.send("y");
+    const int status = session.finish();
+    const std::vector<unsigned char> played = device.finish();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + playback_started + farewell)) << session.output;
+    EXPECT_TRUE(played == data_of(wav)) << played.size() << " bytes played of " << data_of(wav).size();
+}
+
+// ---- on a terminal ---------------------------------------------------------
+
+// tmux on a private socket gives the program a terminal; the test reads
+// the screen and types keys into it.
+class Terminal {
+public:
+    explicit Terminal(const ScratchDirectory& dir) : dir_(dir), socket_("tonelux-playback-" + std::to_string(getpid()))
+    {
+    }
+
+    ~Terminal() { tmux({"kill-server"}); }
+
+    bool start(const std::string& command)
+    {
+        // The window stays after the program has ended, so its last screen
+        // can still be read.
+        return tmux({"-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-s", "play", command}) &&
+               tmux({"set-option", "-t", "play", "remain-on-exit", "on"});
+    }
+
+    void type(const std::string& keys) { tmux({"send-keys", "-t", "play", "-l", keys}); }
+
+    std::string screen()
+    {
+        const ToolResult r = run_program_in("tmux", {"-L", socket_, "capture-pane", "-p", "-t", "play"}, "", dir_.path());
+        return r.output;
+    }
+
+    // Waits until the screen matches `pattern`; false after `limit`.
+    bool wait_for(const std::regex& pattern, std::chrono::seconds limit = hang_limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::regex_search(screen(), pattern)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    bool tmux(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"-L", socket_});
+        return run_program_in("tmux", arguments, "", dir_.path()).status == 0;
+    }
+
+    const ScratchDirectory& dir_;
+    std::string socket_;
+};
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// On a terminal a line under the start text shows the time played and the
+// total, rewritten in place as the seconds go by.
+TEST(TerminalPlayback, ShowsTimePlayedAndTotalInPlace)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), small_basic);
+    PacedDevice device(dir, wide_bytes_per_second);
+    Terminal terminal(dir);
+    const std::string status_file = dir.file("status");
+    ASSERT_TRUE(terminal.start("cd " + shell_quoted(dir.path()) + " && env NO_COLOR=1 " +
+                               shell_quoted(device.configuration()) + " " + shell_quoted(TONELUX2_PROGRAM) +
+                               " /e game.bas; echo $? > " + shell_quoted(status_file)));
+
+    // Each answer once its question is on the screen, as a user types.
+    for (const auto& [question, key] : {std::pair{"I/O speed", "1"}, std::pair{"sampling rate", "2"},
+                                        std::pair{"waveform type", "1"}, std::pair{"MP3 file in addition", "n"},
+                                        std::pair{"playback the created WAV file now", "y"}}) {
+        ASSERT_TRUE(terminal.wait_for(std::regex(question))) << terminal.screen();
+        terminal.type(key);
+    }
+    // The WAV is complete once playback has begun; its length gives the total.
+    ASSERT_TRUE(terminal.wait_for(std::regex("Playback started"))) << terminal.screen();
+    const std::vector<unsigned char> data = sample_data(read_file_bytes(dir.file("game.wav")));
+    const unsigned total = static_cast<unsigned>(data.size() / 4 / 44100);
+    const std::string total_text = std::to_string(total / 60) + ":" + (total % 60 < 10 ? "0" : "") +
+                                   std::to_string(total % 60);
+    ASSERT_TRUE(terminal.wait_for(std::regex("\n 0:02 / " + total_text + "\n"))) << terminal.screen();
+    const std::string playing = terminal.screen();
+    terminal.type("x");
+    ASSERT_TRUE(terminal.wait_for(std::regex("Have a nice day!"))) << terminal.screen();
+    device.finish();
+
+    EXPECT_TRUE(std::regex_search(playing, std::regex("return to OS\\.\\.\\.\n 0:02 / " + total_text + "\n")))
+        << playing;
+    // One line for every second shown: the earlier seconds were written over.
+    const std::string screen = terminal.screen();
+    EXPECT_FALSE(std::regex_search(screen, std::regex(" 0:0[01] / "))) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("\n 0:0[2-4] / " + total_text + "\n\n Have a nice day!")))
+        << screen;
+    EXPECT_EQ(read_file_bytes(status_file), (std::vector<unsigned char>{'0', '\n'}));
+}
 
 // ---- what cannot be played -------------------------------------------------
 
@@ -268,6 +586,8 @@ struct RefusalCase {
     Device device;
     bool delete_wav;
     std::vector<unsigned char> wav_replacement;  // written over the WAV when not empty
+    std::string detail;                          // the line under the error message
+    std::string answers = "111n";
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os)
@@ -296,6 +616,19 @@ std::vector<unsigned char> wav_with_format_tag(unsigned char format_tag)
     return image;
 }
 
+// The smallest WAV whose last chunk is of odd size and ends the file: the
+// RIFF form header, then "junk" of length 1 and its one byte, no pad byte
+// (21 bytes). A walk that steps over the missing pad byte lands past the
+// end of the image.
+std::vector<unsigned char> odd_chunk_that_ends_the_file()
+{
+    std::vector<unsigned char> image = bytes_of("RIFF");
+    for (unsigned char b : {13, 0, 0, 0}) image.push_back(b);
+    for (unsigned char b : bytes_of("WAVEjunk")) image.push_back(b);
+    for (unsigned char b : {1, 0, 0, 0, 7}) image.push_back(b);
+    return image;
+}
+
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, EndsWithError19)
@@ -309,9 +642,10 @@ TEST_P(Refusal, EndsWithError19)
         : c.device == Device::missing_card ? missing_device_configuration(dir, "{ type hw; card 99 }")
                                            : missing_device_configuration(dir, "\"no_such_device\"");
     Session session({"/e", "game.bas"}, dir.path(), {configuration});
+    const bool mp3 = c.answers.size() > 4;
 
-    session.send("111n");
-    ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
+    session.send(c.answers);
+    ASSERT_TRUE(session.read_until(mp3 ? closing_mp3 : closing_wav)) << session.output;
     if (c.delete_wav) {
         ASSERT_EQ(unlink(dir.file("game.wav").c_str()), 0);
     }
@@ -322,23 +656,42 @@ TEST_P(Refusal, EndsWithError19)
     const int status = session.finish();
 
     EXPECT_EQ(status, 19);
-    EXPECT_TRUE(session.output.ends_with(closing_wav + "Y\n" + error_text(19))) << session.output;
+    EXPECT_TRUE(session.output.ends_with((mp3 ? closing_mp3 : closing_wav) + "Y\n" + error_text(19) + c.detail))
+        << session.output;
     EXPECT_EQ(session.errors, "") << "libasound's own messages stay silent";
     EXPECT_LE(file_length(capture), 0) << "nothing may be played";
+    if (!c.delete_wav) {
+        EXPECT_GT(file_length(dir.file("game.wav")), 0) << "the WAV is kept";
+    }
+    if (mp3) {
+        EXPECT_GT(file_length(dir.file("game.mp3")), 0) << "the MP3 is kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusal,
-    testing::Values(RefusalCase{"wav_deleted_before_playback", Device::capture, true, {}},
-                    RefusalCase{"file_that_is_not_a_wav", Device::capture, false,
-                                bytes_of("10 PRINT \"this is a BASIC listing, not a WAV file\"\r\n")},
-                    RefusalCase{"wav_that_is_not_pcm", Device::capture, false, wav_with_format_tag(3)},
-                    RefusalCase{"no_sound_card", Device::missing_card, false, {}},
-                    RefusalCase{"unknown_device_quietly", Device::unknown_name, false, {}}),
+    testing::Values(
+        RefusalCase{"wav_deleted_before_playback", Device::capture, true, {}, " game.wav: No such file or directory\n"},
+        RefusalCase{"file_that_is_not_a_wav", Device::capture, false,
+                    bytes_of("10 PRINT \"this is a BASIC listing, not a WAV file\"\r\n"),
+                    " game.wav: not a WAV file (no RIFF/WAVE header)\n"},
+        RefusalCase{"wav_that_is_not_pcm", Device::capture, false, wav_with_format_tag(2),
+                    " game.wav: format tag 2 (ADPCM) is not PCM or float\n"},
+        RefusalCase{"float_wav_of_8_bits", Device::capture, false, wav_with_format_tag(3),
+                    " game.wav: float samples of 8 bits (only 32)\n"},
+        RefusalCase{"odd_chunk_that_ends_the_file", Device::capture, false, odd_chunk_that_ends_the_file(),
+                    " game.wav: no fmt chunk\n"},
+        RefusalCase{"no_sound_card", Device::missing_card, false, {},
+                    " No sound device (ALSA \"default\": Invalid argument); the WAV file was kept\n"},
+        RefusalCase{"unknown_device_quietly", Device::unknown_name, false, {},
+                    " No sound device (ALSA \"default\": No such file or directory); the WAV file was kept\n"},
+        RefusalCase{"no_sound_device_keeps_wav_and_mp3", Device::unknown_name, false, {},
+                    " No sound device (ALSA \"default\": No such file or directory); the WAV and MP3 files were kept\n",
+                    "111y1"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// The same hand-made image with the PCM tag is played: the refusal above is
-// for its format tag, not for the way the image is made.
+// The same hand-made image with the PCM tag is played: the refusals above
+// are for its format tag, not for the way the image is made.
 TEST(HandMadeWav, PcmImagePlaysItsFourSamples)
 {
     ScratchDirectory dir;
@@ -350,9 +703,7 @@ TEST(HandMadeWav, PcmImagePlaysItsFourSamples)
     ASSERT_TRUE(session.read_until(closing_wav)) << session.output;
     replace_wav(dir, wav_with_format_tag(1));
     session.send("y");
-    ASSERT_TRUE(session.read_until(playback_started)) << session.output;
-    ASSERT_TRUE(wait_for_length(capture, 4));
-    session.send("x");
+    ASSERT_TRUE(session.read_until(playback_started + farewell)) << session.output;
 
     EXPECT_EQ(session.finish(), 0);
     const std::vector<unsigned char> played = read_file_bytes(capture);

@@ -29,3 +29,10 @@ foreach(target ${tonelux_fuzz_targets})
     add_test(NAME fuzz.corpus.${target}
              COMMAND fuzz_${target} -runs=0 ${fuzz_dir}/corpus/${target})
 endforeach()
+
+# The WAV reader is pure code over bytes: it needs no harness, no files and
+# no program state, so its target is the reader and the input alone.
+add_executable(fuzz_wav_reader ${fuzz_dir}/wav_reader_fuzz.cpp)
+target_link_libraries(fuzz_wav_reader PRIVATE tonelux_fuzz_core)
+target_link_options(fuzz_wav_reader PRIVATE -fsanitize=fuzzer ${fuzz_sanitizers})
+add_test(NAME fuzz.corpus.wav_reader COMMAND fuzz_wav_reader -runs=0 ${fuzz_dir}/corpus/wav_reader)

@@ -4,12 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+#include "signal/wav_reader.h"
 
-std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+namespace {
 
 std::uint16_t get16(const std::vector<std::uint8_t>& b, std::size_t at)
 {
@@ -18,7 +15,6 @@ std::uint16_t get16(const std::vector<std::uint8_t>& b, std::size_t at)
 
 const char expected_trailer[49] = " *** This WAV file was produced by Tonelux2 *** ";
 
-// 0 = zero cell, 1 = one cell, -1 = neither.
 bool matches(const std::vector<std::int8_t>& s, std::size_t at, const CellShape& shape)
 {
     for (int r = 0; r < shape.run_count; ++r) {
@@ -30,6 +26,7 @@ bool matches(const std::vector<std::int8_t>& s, std::size_t at, const CellShape&
     return true;
 }
 
+// 0 = zero cell, 1 = one cell, -1 = neither.
 int cell_at(const std::vector<std::int8_t>& s, std::size_t at, const SignalFormDefinition& form)
 {
     if (at + form.cell_frames > s.size()) {
@@ -65,19 +62,27 @@ DecodedWav read_wav(const std::string& path, bool inverted)
         wav.problem = "file shorter than header and trailer";
         return wav;
     }
-    if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVEfmt ", 8) != 0 ||
-        std::memcmp(file.data() + 36, "data", 4) != 0 || get32(file, 16) != 16) {
+    // The container through the program's one WAV reader; what is checked
+    // here is only that the program wrote its own canonical form: a PCM fmt
+    // chunk of 16 bytes, then the data, at 44.
+    const WavReadResult read = read_wav(file.data(), file.size(), file.size());
+    if (read.verdict != WavVerdict::ok) {
+        wav.problem = std::string("not a WAV the reader takes: ") + read.reason;
+        return wav;
+    }
+    const WavDescription& d = read.description;
+    if (d.format_tag != 1 || d.data_offset != 44) {
         wav.problem = "not a canonical RIFF/WAVE header";
         return wav;
     }
-    wav.riff_size = get32(file, 4);
-    wav.format_tag = get16(file, 20);
-    wav.channels = get16(file, 22);
-    wav.sample_rate = get32(file, 24);
-    wav.byte_rate = get32(file, 28);
-    wav.block_align = get16(file, 32);
-    wav.bits_per_sample = get16(file, 34);
-    wav.data_size = get32(file, 40);
+    wav.riff_size = d.declared_riff_size;
+    wav.format_tag = d.format_tag;
+    wav.channels = d.channels;
+    wav.sample_rate = d.sample_rate;
+    wav.byte_rate = d.byte_rate;
+    wav.block_align = d.block_align;
+    wav.bits_per_sample = d.bits_per_sample;
+    wav.data_size = static_cast<std::uint32_t>(d.declared_data_bytes);
     wav.trailer_ok = std::memcmp(file.data() + file.size() - 49, expected_trailer, 49) == 0;
     const std::size_t data_bytes = file.size() - 93;
     if (wav.data_size != data_bytes) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -118,6 +119,11 @@ void platform_console_title(const char* title)
 
 int platform_console_read_key()
 {
+    return platform_console_read_key_within(-1);
+}
+
+int platform_console_read_key_within(int timeout_ms)
+{
     if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
         struct termios key_mode = saved_mode;
         // No line editing and no echo; ISIG stays on, so Ctrl-C still
@@ -128,16 +134,33 @@ int platform_console_read_key()
         key_mode_on = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
     }
-    unsigned char byte = 0;
-    ssize_t got;
+    // A negative timeout waits for ever; end of input and errors count as
+    // ready, so that the read below reports them.
+    pollfd watch{STDIN_FILENO, POLLIN, 0};
+    int ready;
     do {
-        got = ::read(STDIN_FILENO, &byte, 1);
-    } while (got < 0 && errno == EINTR);
+        ready = ::poll(&watch, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    unsigned char byte = 0;
+    ssize_t got = 0;
+    if (ready != 0) {
+        do {
+            got = ::read(STDIN_FILENO, &byte, 1);
+        } while (got < 0 && errno == EINTR);
+    }
     if (key_mode_on) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         key_mode_on = 0;
     }
+    if (ready == 0) {
+        return platform_no_key_yet;
+    }
     return got == 1 ? byte : -1;
+}
+
+bool platform_console_output_is_terminal()
+{
+    return output_is_terminal;
 }
 
 void platform_console_restore()

@@ -89,6 +89,44 @@ int platform_console_read_key()
     return byte;
 }
 
+int platform_console_read_key_within(int timeout_ms)
+{
+    const ULONGLONG start = GetTickCount64();
+    const auto timed_out = [&] {
+        return timeout_ms >= 0 && GetTickCount64() - start >= static_cast<ULONGLONG>(timeout_ms);
+    };
+    // Neither a console nor a pipe can be waited on for one byte, so both
+    // are looked at every few milliseconds until the time is up.
+    constexpr DWORD look_interval_ms = 10;
+    if (input_is_console) {
+        while (_kbhit() == 0) {
+            if (timed_out()) {
+                return platform_no_key_yet;
+            }
+            Sleep(look_interval_ms);
+        }
+        return platform_console_read_key();
+    }
+    if (GetFileType(input_handle) == FILE_TYPE_PIPE) {
+        DWORD waiting = 0;
+        while (PeekNamedPipe(input_handle, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0) {
+            if (timed_out()) {
+                return platform_no_key_yet;
+            }
+            Sleep(look_interval_ms);
+        }
+        // A pipe that cannot be looked at has been closed: the read below
+        // then reports the end of input.
+    }
+    // A file never makes a read wait.
+    return platform_console_read_key();
+}
+
+bool platform_console_output_is_terminal()
+{
+    return output_is_console;
+}
+
 void platform_console_restore()
 {
     // Nothing to put back: _getch leaves the console mode as it was, and
