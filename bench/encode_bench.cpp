@@ -101,14 +101,15 @@ void measure_encoding(const std::string& dir, const Case& c)
 {
     const std::string input = dir + "/" + c.input_name;
     bench::write_whole(input, c.input);
-    // The encoder overwrites a WAV of its own, dd a file renamed over one.
-    bench::write_whole(dir + "/bench.wav", {0});
+    // dd's file is renamed over an existing one; the encoder makes its WAV
+    // anew (an existing one would be asked about).
     bench::write_whole(dir + "/copy.wav", {0});
     std::vector<double> encoder_times;
     std::vector<double> dd_times;
     long peak_kb = 0;
     long size = 0;
     for (int i = 0; i < runs; ++i) {
+        std::remove((dir + "/bench.wav").c_str());
         encoder_times.push_back(
             bench::run_in_child([&] { encode_in_process(c.input_name, c.baud, c.wide); }, &peak_kb));
         size = file_size(dir + "/bench.wav");
@@ -119,6 +120,7 @@ void measure_encoding(const std::string& dir, const Case& c)
         }
     }
     std::remove((dir + "/copy.wav").c_str());
+    std::remove((dir + "/bench.wav").c_str());
     const double encoder = bench::median(encoder_times);
     const double plain = bench::median(dd_times);
     std::printf("%-44s %9ld bytes  encoder %7.1f ms  dd %7.1f ms  ratio %.2f  peak %ld KB\n", c.label, size,

@@ -13,7 +13,9 @@ namespace {
 // holds all 256 byte frames, so a byte costs one copy.
 constexpr std::size_t block_bytes = 256 * 1024;
 
-std::uint8_t frame_table[256][max_byte_frame_bytes];
+// Packed at the form's own frame length, so that the 8-bit table stays as
+// small as its 28 KB and close in the cache.
+std::uint8_t frame_table[256 * max_byte_frame_bytes];
 std::uint8_t frame_block[block_bytes + max_byte_frame_bytes];
 // Silence and sync tone of the form in use, a whole number of frames and
 // cells long.
@@ -54,7 +56,7 @@ int write_byte_frame(std::uint8_t value)
 void prepare_frame_table()
 {
     for (unsigned value = 0; value < 256; ++value) {
-        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table[value]);
+        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table + value * byte_frame_bytes());
     }
     // 8-bit silence is the middle of the unsigned range; 16-bit silence is 0.
     std::memset(silence_block, signal_params.sample_bytes == 1 ? signal_params.silence_level : 0,
@@ -74,7 +76,7 @@ int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
         std::uint8_t* at = frame_block;
         for (std::size_t i = 0; i < n; ++i, at += frame_length) {
-            std::memcpy(at, frame_table[bytes[i]], frame_length);
+            std::memcpy(at, frame_table + bytes[i] * frame_length, frame_length);
         }
         if (sink_write(frame_block, n * frame_length) != 0) {
             return 1;
@@ -91,7 +93,7 @@ int write_repeated_frames(std::uint8_t value, std::size_t count)
     const std::size_t frames_per_block = block_bytes / frame_length;
     const std::size_t fill = count < frames_per_block ? count : frames_per_block;
     for (std::size_t i = 0; i < fill; ++i) {
-        std::memcpy(frame_block + i * frame_length, frame_table[value], frame_length);
+        std::memcpy(frame_block + i * frame_length, frame_table + value * frame_length, frame_length);
     }
     while (count > 0) {
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
