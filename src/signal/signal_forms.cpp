@@ -31,7 +31,8 @@ constexpr std::int32_t new_signal_level = 32000;
 constexpr SignalFormDefinition definitions[signal_form_count] = {
     // 1200 baud, 8-bit: a 0 bit is one square period of 5 low and 5 high
     // samples, a 1 bit two periods of 2 low and 3 high: 1102.5 and 2205 Hz,
-    // the MSX's 1200/2400 Hz tones as near as whole samples allow.
+    // the MSX's 1200/2400 Hz tones as near as whole samples allow. Speed
+    // x0.85-1.60, 6.5 us of jitter in the tests' BIOS model.
     {"1200 baud, 8-bit", rate_8bit, 1, 10,
      {{{false, 5}, {true, 5}}, 2},
      {{{false, 2}, {true, 3}, {false, 2}, {true, 3}}, 4},
@@ -51,7 +52,9 @@ constexpr SignalFormDefinition definitions[signal_form_count] = {
     // high frames (181 + 272 us), a 1 bit two equal cycles of 5 low and 5
     // high (227 us each), so the sync tone is one steady cycle the BIOS
     // locks on. The old 1 bit (low, high, low, high, low at 11025 Hz) gave
-    // cycles of 2 and 3 samples in turn and never locked.
+    // cycles of 2 and 3 samples in turn and never locked. Measured with the
+    // tests' BIOS model, in both polarities: speed x0.50-1.26, 8 us of
+    // jitter, comparator offset -0.75..+0.75.
     {"2400 baud, 16-bit", rate_16bit, 4, 20,
      {{{false, 8}, {true, 12}}, 2},
      {{{false, 5}, {true, 5}, {false, 5}, {true, 5}}, 4},
