@@ -1,5 +1,5 @@
 // The whole single-file encoding of an arbitrary image, at 1200 baud to the
-// 8-bit WAV and at 2400 baud widened to 16 bits, into a file on a memory
+// 8-bit WAV and at 2400 baud in its 16-bit form, into a file on a memory
 // file system. What must hold for every input: the run ends normally or
 // with one of the refusals the encoder has; a refused input leaves no WAV
 // behind; a written WAV is exactly as long as its header says.
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (code == 0) {
             fuzz_check_written_wav(wav_name);
             if (fuzz_file_length(temporary_name) != -1) {
-                fuzz_invariant_failed("the widening's temporary file is gone after it", -1,
+                fuzz_invariant_failed("no temporary file is left beside the WAV", -1,
                                       fuzz_file_length(temporary_name));
             }
         } else if (!refusal_of_an_input(code)) {
