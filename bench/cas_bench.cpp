@@ -58,7 +58,6 @@ void encode_in_process(const char* name, int wide)
     settings.baud = 1200;
     settings.amplitude = 100;
     settings.wide_output = wide;
-    settings.stretch_factor = 4;
     init_signal();
     encode_single();
 }

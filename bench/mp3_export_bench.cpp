@@ -1,6 +1,6 @@
 // The MP3 export of a 60-second tape against the same lame command run
-// alone on the same 16-bit WAV. What the export adds is the backup copy,
-// the widening, the restore and the wait for the encoder; the wait must cost
+// alone on the same 16-bit WAV. What the export adds is the synthesis of
+// the tape's 16-bit form beside the 8-bit WAV and the wait for the encoder; the wait must cost
 // nothing beyond the encoder's own time (no blind sleeps, no polling of the
 // MP3's size). Prints both times (median of several runs) and the difference.
 //
@@ -17,7 +17,6 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/signal_params.h"
-#include "signal/widen.h"
 #include "tape/encode_single.h"
 
 namespace {
@@ -59,7 +58,6 @@ void set_up_run(const char* wav_path)
     settings.wide_output = 0;
     settings.mp3_wanted = 1;
     settings.mp3_bitrate = bitrate;
-    settings.stretch_factor = 4;
 }
 
 }  // namespace
@@ -82,12 +80,14 @@ int main(int argc, char** argv)
     const long eight_bit_size = file_size("source.wav");
     const double tape_seconds = static_cast<double>(eight_bit_size - 93) / 11025.0;
 
-    // The file lame is given by the export: the widened form of the tape.
-    std::system("cp source.wav alone.wav");
+    // The file lame is given by the export: the 16-bit form of the tape.
     bench::run_in_child(
         [] {
             set_up_run("alone.wav");
-            widen_wav();
+            settings.wide_output = 1;
+            init_signal();
+            encode_single();
+            release_resources();
         },
         nullptr);
 
@@ -98,7 +98,11 @@ int main(int argc, char** argv)
         std::remove("bench.mp3");
         export_times.push_back(bench::run_in_child(
             [] {
+                // The run as the export meets it: the input loaded and
+                // checked by the encoder.
                 set_up_run("bench.wav");
+                run_state.mode = run_mode_encode_single;
+                prepare_single_input();
                 export_mp3();
             },
             nullptr));

@@ -3,9 +3,10 @@
 // WAV (about 42 MB), one run, against reading the same inputs and writing
 // the same number of bytes in large writes to a temporary file renamed over
 // an existing one. Each side runs in a child process of its own, so that
-// its peak resident memory is its own; the chain of 3 files shows that the
-// peak does not grow with the number of files (one input is held at a
-// time).
+// its peak resident memory is its own; the chains of 3 files, in both
+// forms, show that the peak does not grow with the number of files (one
+// input is held at a time, and the 16-bit tape is written directly, never
+// held or read back).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,12 +102,12 @@ Measured in_child(Work work)
     return m;
 }
 
-void encode_chain(int files)
+void encode_chain(int files, int wide)
 {
     reset_program_state();
     settings.baud = 1200;
     settings.amplitude = 100;
-    settings.stretch_factor = 4;
+    settings.wide_output = wide;
     run_state.mode = run_mode_encode_multi;
     for (int k = 1; k <= files; ++k) {
         const int position = first_file_position + k - 1;
@@ -153,11 +154,17 @@ int main()
     }
     write_inputs();
 
-    Measured encoder = in_child([] { encode_chain(chain_files); });
+    Measured encoder = in_child([] { encode_chain(chain_files, 0); });
     encoder.wav_bytes = file_size("bin01.wav");
     std::remove("bin01.wav");
-    Measured small = in_child([] { encode_chain(small_chain_files); });
+    Measured small = in_child([] { encode_chain(small_chain_files, 0); });
     small.wav_bytes = file_size("bin01.wav");
+    std::remove("bin01.wav");
+    Measured wide = in_child([] { encode_chain(chain_files, 1); });
+    wide.wav_bytes = file_size("bin01.wav");
+    std::remove("bin01.wav");
+    Measured small_wide = in_child([] { encode_chain(small_chain_files, 1); });
+    small_wide.wav_bytes = file_size("bin01.wav");
     std::remove("bin01.wav");
 
     std::FILE* existing = std::fopen("plain.wav", "wb");
@@ -175,5 +182,12 @@ int main()
     std::printf("  ratio            %8.2f x   (target <= 1.5)\n", encoder.seconds / plain.seconds);
     std::printf("  %d-file chain     %8.3f s   peak RSS %6ld KB   (WAV of %ld bytes)\n", small_chain_files,
                 small.seconds, small.peak_kilobytes, small.wav_bytes);
+    std::printf("16-bit WAV, 1200 baud:\n");
+    std::printf("  %d-file chain    %8.3f s   peak RSS %6ld KB   (WAV of %ld bytes)\n", chain_files, wide.seconds,
+                wide.peak_kilobytes, wide.wav_bytes);
+    std::printf("  %d-file chain     %8.3f s   peak RSS %6ld KB   (WAV of %ld bytes)\n", small_chain_files,
+                small_wide.seconds, small_wide.peak_kilobytes, small_wide.wav_bytes);
+    std::printf("  peak grows by    %8ld KB from %d to %d files (flat: one input held at a time)\n",
+                wide.peak_kilobytes - small_wide.peak_kilobytes, small_chain_files, chain_files);
     return 0;
 }

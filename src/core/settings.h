@@ -7,13 +7,12 @@
 #include <cstdint>
 
 struct EncodeSettings {
-    std::int32_t baud;            // 1200 or 2400 once the dialogue is over
-    std::int32_t wide_output;     // 1: 16-bit stereo 44100 Hz WAV
-    std::int32_t inverted;        // 1: polarity reversed when widening
+    std::int32_t baud;            // 1200, 2400 or 3600
+    std::int32_t wide_output;     // 1: 16-bit stereo 44100 Hz WAV (always at 2400 and 3600 baud)
+    std::int32_t inverted;        // 1: the low and high levels of every cell swapped
     std::int32_t mp3_wanted;
     std::int32_t mp3_bitrate;     // kbit/s, 0 when no MP3 is wanted
     std::int32_t amplitude;       // always 100
-    std::uint8_t stretch_factor;  // samples repeated when widening: 4, or 3 at 3600 baud
     // Options of the command line beyond the dialogue's answers.
     std::int32_t cas_output;  // 1: also write the tape as stem.cas (--cas)
     std::int32_t verify;      // 1: decode the tape just written and compare (--verify)

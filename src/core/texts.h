@@ -85,6 +85,10 @@ inline constexpr char baud_3600_note[] =
     "       playback causes \"Device I/O error\" on MSX, try to increase MP3 bitrate.\n"
     "       Also certain sound hardware may not play 3600 baud files correctly.\n";
 
+inline constexpr char baud_2400_note[] =
+    "\n NOTE: 2400 baud tapes are written in 16 bit/stereo/44 kHz format, because an\n"
+    "       11 kHz signal at this speed does not load on MSX computers.\n";
+
 inline constexpr char success_with_mp3_line[] = "\n The output files were created successfully!\n";
 inline constexpr char success_wav_line[] = "\n The output WAV file was created successfully!\n";
 inline constexpr char playback_question[] = " Do you want to playback the created WAV file now? [Y/N] - ";

@@ -18,10 +18,10 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
-#include "signal/widen.h"
 #include "tape/cas_image.h"
 #include "tape/cas_output.h"
 #include "tape/cas_tape.h"
+#include "signal/wide_form_notice.h"
 #include "tape/input_image.h"
 #include "tape/output_file.h"
 #include "tape/refusal_detail.h"
@@ -36,7 +36,10 @@ namespace {
 // the list opens a loader chain.
 FilePlan file_plans[max_file_count];
 std::uint64_t file_fingerprints[max_file_count];
-bool prescanned_loader_chain = false;
+// What the pre-scan found, for writing the tape (again, for the MP3
+// export's 16-bit form).
+int planned_file_count = 0;
+bool planned_loader_chain = false;
 
 int file_count_of(int argument_count)
 {
@@ -139,12 +142,14 @@ void write_bin_data_part(const std::uint8_t* image, std::uint32_t size, bool loa
 }
 
 void write_input_file(int index, int file_count, bool loader_chain, const char tape_name[tape_name_length],
-                      std::uint8_t* stub)
+                      std::uint8_t* stub, bool show_name)
 {
     const FilePlan& plan = file_plans[index];
-    console_colour(colour_dark_grey);
-    console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
-    console_colour(colour_bright_white);
+    if (show_name) {
+        console_colour(colour_dark_grey);
+        console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
+        console_colour(colour_bright_white);
+    }
 
     if (plan.type != tape_type_cas) {
         write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
@@ -175,31 +180,20 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
 
 void prescan_multi_inputs(int argument_count)
 {
-    prescanned_loader_chain = prescan(file_count_of(argument_count));
+    planned_file_count = file_count_of(argument_count);
+    planned_loader_chain = prescan(planned_file_count);
     run_state.multi_prescanned = true;
 }
 
-void encode_multi(int argument_count)
+void plan_multi_tape_header()
 {
-    const int file_count = file_count_of(argument_count);
-    if (!run_state.multi_prescanned) {
-        prescan_multi_inputs(argument_count);
-    }
-    const bool loader_chain = prescanned_loader_chain;
-    const int too_long = check_wav_size(multi_tape_plan(file_plans, file_count), current_unit_samples(),
-                                        settings.wide_output != 0, settings.stretch_factor, opened_name(0));
-    if (too_long != 0) {
-        fatal_error(too_long);
-    }
-    fill_mono_header(&wav_header, signal_params.sample_rate,
-                     multi_data_size(file_plans, file_count, current_unit_samples()));
+    fill_signal_header(&wav_header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
+}
 
-    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
-    create_wav_file();
-    if (cas_output_wanted()) {
-        tape_record_start();
-    }
+void write_multi_tape(bool show_names)
+{
+    const int file_count = planned_file_count;
+    const bool loader_chain = planned_loader_chain;
     write_tape_start();
 
     char tape_name[tape_name_length];
@@ -212,15 +206,36 @@ void encode_multi(int argument_count)
         write_starter_file(tape_name);
     }
     for (int i = 0; i < file_count; ++i) {
-        write_input_file(i, file_count, loader_chain, tape_name, stub);
+        write_input_file(i, file_count, loader_chain, tape_name, stub, show_names);
     }
     write_tape_end();
+}
+
+void encode_multi(int argument_count)
+{
+    if (!run_state.multi_prescanned) {
+        prescan_multi_inputs(argument_count);
+    }
+    const int too_long =
+        check_wav_size(multi_tape_plan(file_plans, planned_file_count), current_unit_samples(), opened_name(0));
+    if (too_long != 0) {
+        fatal_error(too_long);
+    }
+    plan_multi_tape_header();
+
+    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
+    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    create_wav_file();
+    if (cas_output_wanted()) {
+        tape_record_start();
+    }
+    write_multi_tape(true);
     tape_record_stop();
     wav_file_complete();
     console_write("\n");
 
     if (settings.wide_output != 0) {
-        widen_wav();
+        announce_wide_form();
     }
     if (cas_output_wanted()) {
         write_cas_output();

@@ -10,7 +10,8 @@
 #include "core/interrupted_outputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "signal/widen.h"
+#include "output/encoder_input.h"
+#include "signal/wide_form_notice.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ constexpr char progress_start_text[] = " ";
 constexpr char progress_dot_text[] = ".";
 constexpr char progress_end_text[] = "\n ";
 
-constexpr char backup_suffix[] = ".bak";
+// The 16-bit form of an 8-bit tape, made beside it for the encoder.
+constexpr char encoder_input_suffix[] = ".tmp";
 constexpr char mp3_suffix[] = ".mp3";
 constexpr char title_format[] = "Tonelux2: %s (MSX %d baud) %d kbps";
 constexpr char comment_text[] = "This MP3 file was produced by Tonelux2";
@@ -29,18 +31,13 @@ constexpr char comment_text[] = "This MP3 file was produced by Tonelux2";
 // that the program is alive.
 constexpr int progress_interval_ms = 2000;
 
-// The 3600-baud tape is the 2400-baud signal widened with each sample
-// repeated 3 times instead of 4; the title names the speed the MSX hears.
-constexpr std::uint8_t stretch_factor_3600_baud = 3;
-constexpr int baud_3600 = 3600;
-
 // Room for a name of the WAV path's size with a suffix added, and for that
 // with "./" before it.
 constexpr std::size_t path_buffer_size = max_path_size + 8;
 constexpr std::size_t argument_buffer_size = path_buffer_size + 2;
 constexpr std::size_t title_buffer_size = 128;
 
-char backup_path[path_buffer_size];
+char encoder_input_path[path_buffer_size];
 char mp3_path[path_buffer_size];
 // The names as the encoder is given them: a name beginning with "-" would
 // be read as an option, so such a name is passed as "./-name".
@@ -49,14 +46,22 @@ char mp3_argument[argument_buffer_size];
 char display_stem[name_buffer_size];
 char title[title_buffer_size];
 
+// An 8-bit tape is given to the encoder in its own 16-bit form, made from
+// the tape's cells at 44100 Hz like every 16-bit tape; the 8-bit WAV is
+// never touched.
 bool keeps_8bit_wav()
 {
     return settings.wide_output == 0;
 }
 
+const char* encoder_input()
+{
+    return keeps_8bit_wav() ? encoder_input_path : run_state.wav_path;
+}
+
 void form_names()
 {
-    std::snprintf(backup_path, sizeof backup_path, "%s%s", run_state.wav_path, backup_suffix);
+    std::snprintf(encoder_input_path, sizeof encoder_input_path, "%s%s", run_state.wav_path, encoder_input_suffix);
 
     // The MP3 goes beside the WAV (in the output directory, if one was
     // given): the WAV path with ".mp3" for its ".wav". File names on POSIX
@@ -71,27 +76,28 @@ void form_names()
     name_stem(path_file_name(run_state.wav_path), max_name_length, display_stem);
     display_stem[0] = static_cast<char>(upper_key(static_cast<unsigned char>(display_stem[0])));
 
-    const char* wav_prefix = run_state.wav_path[0] == '-' ? "./" : "";
-    std::snprintf(wav_argument, sizeof wav_argument, "%s%s", wav_prefix, run_state.wav_path);
+    const char* wav_prefix = encoder_input()[0] == '-' ? "./" : "";
+    std::snprintf(wav_argument, sizeof wav_argument, "%s%s", wav_prefix, encoder_input());
     const char* mp3_prefix = mp3_path[0] == '-' ? "./" : "";
     std::snprintf(mp3_argument, sizeof mp3_argument, "%s%s", mp3_prefix, mp3_path);
 
-    const int title_speed = settings.stretch_factor == stretch_factor_3600_baud ? baud_3600 : settings.baud;
-    std::snprintf(title, sizeof title, title_format, display_stem, title_speed, settings.mp3_bitrate);
+    std::snprintf(title, sizeof title, title_format, display_stem, settings.baud, settings.mp3_bitrate);
 }
 
-// Puts the 8-bit WAV back under its name in one rename over the widened
-// file, so there is a complete WAV under the WAV path at every moment.
-bool restore_8bit_wav()
+// The encoder's own 16-bit input goes once the encoder is done with it.
+void remove_encoder_input()
 {
-    return !keeps_8bit_wav() || platform_file_replace(backup_path, run_state.wav_path);
+    if (keeps_8bit_wav()) {
+        platform_file_delete(encoder_input_path);
+        forget_output_in_progress(encoder_input_path);
+    }
 }
 
 [[noreturn]] void export_failed()
 {
     // A failed encoder may leave a partial MP3; it is no MP3 of the tape.
     platform_file_delete(mp3_path);
-    restore_8bit_wav();
+    remove_encoder_input();
     fatal_error(error_convert_mp3);
 }
 
@@ -111,7 +117,9 @@ bool mp3_written()
 
 void export_mp3()
 {
-    release_resources();
+    // The tape's file is complete on disk; the input stays loaded, since
+    // the 16-bit form of an 8-bit tape is made from it.
+    close_slot(slots.wav_file);
 
     if (!platform_encoder_present()) {
         console_write_coloured(colour_yellow, encoder_missing_warning);
@@ -120,16 +128,15 @@ void export_mp3()
 
     form_names();
     if (keeps_8bit_wav()) {
-        // The encoder gets the 44.1 kHz form; the user keeps the 8-bit file.
-        note_output_in_progress(backup_path);
-        if (!platform_file_copy(run_state.wav_path, backup_path)) {
-            platform_file_delete(backup_path);
+        // The encoder gets the 44.1 kHz form, with the robust signal of
+        // the 16-bit tape; the user keeps the 8-bit file as it is. An
+        // interruption deletes the form half written.
+        announce_wide_form();
+        note_output_in_progress(encoder_input_path);
+        if (!write_encoder_input(encoder_input_path)) {
+            remove_encoder_input();
             fatal_error(error_convert_mp3);
         }
-        // Interrupted from here on, the copy goes back under the WAV's name.
-        forget_output_in_progress(backup_path);
-        note_moved_aside(backup_path, run_state.wav_path);
-        widen_wav();
     }
 
     console_write(creating_mp3_text);
@@ -169,9 +176,6 @@ void export_mp3()
         set_error_detail(platform_encoder_output());
         export_failed();
     }
-    if (!restore_8bit_wav()) {
-        fatal_error(error_convert_mp3);
-    }
-    forget_moved_aside();
+    remove_encoder_input();
     forget_output_in_progress(mp3_path);
 }

@@ -46,7 +46,9 @@ int speed_of_key(int key)
 
 bool speed_has_sampling_choice(int baud)
 {
-    return baud != 3600;
+    // Only 1200 baud has a choice of sample form: at 11025 Hz neither the
+    // 2400 nor the 3600 signal loads with any margin.
+    return baud == 1200;
 }
 
 void ask_questions()
@@ -85,12 +87,13 @@ void ask_questions()
 void apply_3600_baud_rule()
 {
     if (settings.baud == 3600) {
-        settings.stretch_factor = 3;
-        settings.inverted = settings.inverted != 0 ? 0 : 1;
-        settings.baud = 2400;
         settings.wide_output = 1;
         console_write_coloured(colour_yellow, baud_3600_note);
-    } else {
-        settings.stretch_factor = 4;
+    } else if (settings.baud == 2400) {
+        // An 11025 Hz signal cannot carry a 2400-baud cell the BIOS reads
+        // with margin: no 5-sample cell gives the sync tone one steady
+        // cycle length.
+        settings.wide_output = 1;
+        console_write_coloured(colour_yellow, baud_2400_note);
     }
 }

@@ -15,6 +15,7 @@ bool speed_has_sampling_choice(int baud);
 // The speed (1200, 2400, 3600) that a key of the speed question stands for.
 int speed_of_key(int key);
 
-// 3600 baud is the 2400-baud signal widened with each sample repeated 3
-// times instead of 4, so it plays four thirds as fast.
+// The speed rules after the questions: 2400 and 3600 baud are written in
+// the 16-bit form only (at 11025 Hz neither signal loads with any margin),
+// each with its yellow note.
 void apply_3600_baud_rule();

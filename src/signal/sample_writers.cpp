@@ -1,6 +1,5 @@
 #include "signal/sample_writers.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/resources.h"
@@ -9,31 +8,36 @@
 
 namespace {
 
-// Runs are written in blocks rather than sample by sample: the bytes are
-// the same, the number of calls into the file stream is not.
-constexpr std::size_t run_block_samples = 4000;  // a whole number of 10- and 5-sample cells
+// Everything goes out in blocks of about this size: the bytes are the
+// same, the number of calls into the sink is not. A frame table per form
+// holds all 256 byte frames, so a byte costs one copy.
+constexpr std::size_t block_bytes = 256 * 1024;
 
-int write_block(const std::uint8_t* block, std::size_t count)
+// Packed at the form's own frame length, so that the 8-bit table stays as
+// small as its 28 KB and close in the cache.
+std::uint8_t frame_table[256 * max_byte_frame_bytes];
+std::uint8_t frame_block[block_bytes + max_byte_frame_bytes];
+// Silence and sync tone of the form in use, a whole number of frames and
+// cells long.
+std::uint8_t silence_block[block_bytes];
+std::uint8_t sync_block[block_bytes];
+std::size_t sync_block_cells = 0;
+
+std::size_t byte_frame_bytes()
 {
-    return sink_write(block, count);
+    return cell_bytes() * frame_cell_count;
 }
 
 }  // namespace
 
-int write_sample(std::uint8_t level)
-{
-    return sink_write(&level, 1);
-}
-
 int write_bit_cell(const std::uint8_t* row)
 {
-    const std::size_t length = signal_params.cell_length;
-    return sink_write(row, length);
+    return sink_write(row, cell_bytes());
 }
 
 void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame)
 {
-    const std::size_t length = signal_params.cell_length;
+    const std::size_t length = cell_bytes();
     // Frame bit 0 is the start bit (0), bits 1..8 the data from the least
     // significant bit up, bits 9 and 10 the stop bits (1).
     const unsigned bits = (static_cast<unsigned>(value) << 1) | 0x600u;
@@ -45,39 +49,36 @@ void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame)
 
 int write_byte_frame(std::uint8_t value)
 {
-    const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
     assemble_byte_frame(value, slots.frame_buffer);
-    return sink_write(slots.frame_buffer, frame_length);
+    return sink_write(slots.frame_buffer, byte_frame_bytes());
 }
-
-namespace {
-
-// Frames of many bytes are copied from a table of all 256 frames, built
-// by init_signal from the levelled patterns, into a block that goes out in
-// one write.
-constexpr std::size_t max_frame_length = frame_cell_count * pattern_row_length;  // 110
-std::uint8_t frame_table[256][max_frame_length];
-constexpr std::size_t frames_per_block = 600;
-std::uint8_t frame_block[frames_per_block * max_frame_length];
-
-}  // namespace
 
 void prepare_frame_table()
 {
     for (unsigned value = 0; value < 256; ++value) {
-        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table[value]);
+        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table + value * byte_frame_bytes());
+    }
+    // 8-bit silence is the middle of the unsigned range; 16-bit silence is 0.
+    std::memset(silence_block, signal_params.sample_bytes == 1 ? signal_params.silence_level : 0,
+                sizeof silence_block);
+    const std::size_t length = cell_bytes();
+    sync_block_cells = sizeof sync_block / length;
+    for (std::size_t i = 0; i < sync_block_cells; ++i) {
+        std::memcpy(sync_block + i * length, one_bit_row(), length);
     }
 }
 
 int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
 {
-    const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
+    const std::size_t frame_length = byte_frame_bytes();
+    const std::size_t frames_per_block = block_bytes / frame_length;
     while (count > 0) {
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::memcpy(frame_block + i * frame_length, frame_table[bytes[i]], frame_length);
+        std::uint8_t* at = frame_block;
+        for (std::size_t i = 0; i < n; ++i, at += frame_length) {
+            std::memcpy(at, frame_table + bytes[i] * frame_length, frame_length);
         }
-        if (write_block(frame_block, n * frame_length) != 0) {
+        if (sink_write(frame_block, n * frame_length) != 0) {
             return 1;
         }
         bytes += n;
@@ -88,14 +89,15 @@ int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
 
 int write_repeated_frames(std::uint8_t value, std::size_t count)
 {
-    const std::size_t frame_length = static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count;
+    const std::size_t frame_length = byte_frame_bytes();
+    const std::size_t frames_per_block = block_bytes / frame_length;
     const std::size_t fill = count < frames_per_block ? count : frames_per_block;
     for (std::size_t i = 0; i < fill; ++i) {
-        std::memcpy(frame_block + i * frame_length, frame_table[value], frame_length);
+        std::memcpy(frame_block + i * frame_length, frame_table + value * frame_length, frame_length);
     }
     while (count > 0) {
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
-        if (write_block(frame_block, n * frame_length) != 0) {
+        if (sink_write(frame_block, n * frame_length) != 0) {
             return 1;
         }
         count -= n;
@@ -103,37 +105,28 @@ int write_repeated_frames(std::uint8_t value, std::size_t count)
     return 0;
 }
 
-int write_silence_run(std::uint32_t samples)
+int write_silence_run(std::uint32_t frames)
 {
-    std::uint8_t block[run_block_samples];
-    std::memset(block, signal_params.silence_level, sizeof block);
-    while (samples > 0) {
-        const std::size_t count = samples < run_block_samples ? samples : run_block_samples;
-        if (write_block(block, count) != 0) {
+    const std::size_t frames_per_block = sizeof silence_block / signal_params.sample_bytes;
+    while (frames > 0) {
+        const std::size_t n = frames < frames_per_block ? frames : frames_per_block;
+        if (sink_write(silence_block, n * signal_params.sample_bytes) != 0) {
             return 1;
         }
-        samples -= static_cast<std::uint32_t>(count);
+        frames -= static_cast<std::uint32_t>(n);
     }
     return 0;
 }
 
-int write_sync_run(std::uint32_t seconds)
+int write_sync_run(std::uint32_t cells)
 {
-    // Whole cells only: at 1200 baud one second is 1102 cells (11020
-    // samples), not 11025.
-    const std::size_t length = signal_params.cell_length;
-    std::uint32_t cells = seconds * signal_params.sample_rate / signal_params.cell_length;
-    const std::size_t cells_per_block = run_block_samples / length;
-    std::uint8_t block[run_block_samples];
-    for (std::size_t i = 0; i < cells_per_block; ++i) {
-        std::memcpy(block + i * length, one_bit_row(), length);
-    }
+    const std::size_t length = cell_bytes();
     while (cells > 0) {
-        const std::size_t count = cells < cells_per_block ? cells : cells_per_block;
-        if (write_block(block, count * length) != 0) {
+        const std::size_t n = cells < sync_block_cells ? cells : sync_block_cells;
+        if (sink_write(sync_block, n * length) != 0) {
             return 1;
         }
-        cells -= static_cast<std::uint32_t>(count);
+        cells -= static_cast<std::uint32_t>(n);
     }
     return 0;
 }

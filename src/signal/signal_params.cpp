@@ -1,82 +1,120 @@
 #include "signal/signal_params.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/sample_writers.h"
 
-
-// At 1200 baud a 0 bit is one square period of 5 low and 5 high samples and
-// a 1 bit two periods of 2 low and 3 high: 1102.5 Hz and 2205 Hz at 11025
-// samples per second, the MSX's 1200/2400 Hz tones as near as whole samples
-// allow. At 2400 baud the cells are half as long.
 const BitPatternTable stored_bit_patterns = {
-    // zero_bit: row 0 (1200 baud), row 1 (2400 baud)
-    {
-        {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-        {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},
-    },
-    // one_bit
-    {
-        {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
-        {0x00, 0xFF, 0x00, 0xFF, 0x00, 0, 0, 0, 0, 0},
-    },
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
 };
 
 namespace {
 
-void level_row(std::uint8_t* row, int length, std::int32_t amplitude)
+// The output bytes of one frame at a signed level.
+void put_frame(std::uint8_t* at, std::int32_t level, std::uint8_t sample_bytes)
 {
-    for (int i = 0; i < length; ++i) {
-        if (row[i] == 0x00) {
-            row[i] = static_cast<std::uint8_t>(100 - amplitude);
-        } else if (row[i] == 0xFF) {
-            row[i] = static_cast<std::uint8_t>(255 - (100 - amplitude));
+    if (sample_bytes == 1) {
+        at[0] = static_cast<std::uint8_t>(level + 128);
+        return;
+    }
+    const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(level));
+    at[0] = static_cast<std::uint8_t>(value);  // left
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    at[2] = at[0];                             // right
+    at[3] = at[1];
+}
+
+void build_cell(const CellShape& shape, std::int32_t low, std::int32_t high, std::uint8_t sample_bytes,
+                std::uint8_t* out)
+{
+    for (int r = 0; r < shape.run_count; ++r) {
+        const std::int32_t level = shape.runs[r].high ? high : low;
+        for (int f = 0; f < shape.runs[r].frames; ++f) {
+            put_frame(out, level, sample_bytes);
+            out += sample_bytes;
         }
     }
 }
 
 }  // namespace
 
-void init_signal()
+void init_signal_form(SignalForm form)
 {
+    const SignalFormDefinition& d = signal_form_definition(form);
     signal_params.long_sync_seconds = 6;
     signal_params.short_sync_seconds = 1;
     signal_params.long_silence_seconds = 2;
     signal_params.short_silence_seconds = 1;
     signal_params.final_silence_seconds = 1;
     signal_params.silence_level = 128;
-    signal_params.sample_rate = signal_sample_rate;
+    signal_params.sample_rate = d.sample_rate;
+    signal_params.pattern_row = static_cast<std::uint32_t>(form);
+    signal_params.cell_length = d.cell_frames;
+    signal_params.sample_bytes = d.sample_bytes;
+    signal_params.long_silence_frames = d.long_silence_frames;
+    signal_params.short_silence_frames = d.short_silence_frames;
+    signal_params.final_silence_frames = d.final_silence_frames;
+    signal_params.long_sync_cells = d.long_sync_cells;
+    signal_params.short_sync_cells = d.short_sync_cells;
 
-    signal_params.pattern_row = static_cast<std::uint32_t>(settings.baud) / 1200u - 1u;
-    if (signal_params.pattern_row >= pattern_row_count) {
-        signal_params.pattern_row = pattern_row_count - 1;  // only 1200 and 2400 reach here
+    // Levelling: at 8 bits the low level is 100 - amplitude and the high
+    // one amplitude + 155, so amplitude 100 is the full swing around 128;
+    // 16-bit levels scale with the amplitude. The amplitude is always 100.
+    std::int32_t low = d.low_level;
+    std::int32_t high = d.high_level;
+    if (d.sample_bytes == 1) {
+        low = (100 - settings.amplitude) - 128;
+        high = (settings.amplitude + 155) - 128;
+    } else if (settings.amplitude != 100) {
+        low = low * settings.amplitude / 100;
+        high = high * settings.amplitude / 100;
     }
-    signal_params.cell_length = signal_params.pattern_row == 0 ? 10 : 5;
-
-    const int row = static_cast<int>(signal_params.pattern_row);
-    bit_patterns = stored_bit_patterns;  // levelled afresh on every call
-    level_row(bit_patterns.zero_bit[row], signal_params.cell_length, settings.amplitude);
-    level_row(bit_patterns.one_bit[row], signal_params.cell_length, settings.amplitude);
+    // The inverted waveform swaps the two levels in every form, so that an
+    // input stage that inverts the signal sees it the right way up again.
+    if (settings.inverted != 0) {
+        const std::int32_t swapped = low;
+        low = high;
+        high = swapped;
+    }
+    bit_patterns = BitPatternTable{};
+    build_cell(d.zero_bit, low, high, d.sample_bytes, bit_patterns.zero_bit);
+    build_cell(d.one_bit, low, high, d.sample_bytes, bit_patterns.one_bit);
     prepare_frame_table();
 
     std::free(slots.frame_buffer);
     slots.frame_buffer = nullptr;
-    slots.frame_buffer = static_cast<std::uint8_t*>(
-        std::malloc(static_cast<std::size_t>(signal_params.cell_length) * frame_cell_count));
+    slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(cell_bytes() * frame_cell_count));
     if (slots.frame_buffer == nullptr) {
         fatal_error(error_output_buffer_memory);
     }
 }
 
+void init_signal()
+{
+    init_signal_form(signal_form_for(settings.baud, settings.wide_output != 0));
+}
+
+SignalForm current_signal_form()
+{
+    return static_cast<SignalForm>(signal_params.pattern_row);
+}
+
 const std::uint8_t* zero_bit_row()
 {
-    return bit_patterns.zero_bit[signal_params.pattern_row];
+    return bit_patterns.zero_bit;
 }
 
 const std::uint8_t* one_bit_row()
 {
-    return bit_patterns.one_bit[signal_params.pattern_row];
+    return bit_patterns.one_bit;
+}
+
+std::size_t cell_bytes()
+{
+    return static_cast<std::size_t>(signal_params.cell_length) * signal_params.sample_bytes;
 }

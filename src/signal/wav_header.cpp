@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "signal/sample_sink.h"
+#include "signal/signal_params.h"
 
 const char wav_trailer[wav_trailer_size] = " *** This WAV file was produced by Tonelux2 *** ";
 
@@ -51,6 +52,17 @@ void fill_mono_header(WavHeader* header, std::uint32_t sample_rate, std::uint32_
     header->byte_rate = header->bits_per_sample / 8u * sample_rate * header->channels;
     header->data_size = data_size;
     header->riff_size = data_size + riff_size_overhead;
+}
+
+void fill_signal_header(WavHeader* header, std::uint32_t data_size)
+{
+    fill_mono_header(header, signal_params.sample_rate, data_size);
+    if (signal_params.sample_bytes == 4) {
+        header->channels = 2;
+        header->bits_per_sample = 16;
+        header->block_align = 4;
+        header->byte_rate = signal_params.sample_rate * header->block_align;
+    }
 }
 
 void serialize_header(const WavHeader& header, std::uint8_t out[wav_header_size])

@@ -37,6 +37,10 @@ extern WavHeader& wav_header;  // program.header
 // sample bytes.
 void fill_mono_header(WavHeader* header, std::uint32_t sample_rate, std::uint32_t data_size);
 
+// Fills `header` for the form in use (signal_params): 8-bit mono, or 16-bit
+// stereo with both channels equal.
+void fill_signal_header(WavHeader* header, std::uint32_t data_size);
+
 // The little-endian memory image of the header, and back.
 void serialize_header(const WavHeader& header, std::uint8_t out[wav_header_size]);
 void parse_header(const std::uint8_t in[wav_header_size], WavHeader* header);

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
-#include "signal/widen.h"
+#include "signal/wide_form_notice.h"
 #include "tape/cartridge.h"
 #include "tape/cas_output.h"
 #include "tape/cas_tape.h"
@@ -125,7 +125,14 @@ void write_single_tape()
     default: write_cartridge_data(image, size, tape_name); break;
     }
     write_tape_end();
-    wav_file_complete();
+}
+
+void plan_single_tape_header()
+{
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    fill_signal_header(&wav_header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
 }
 
 void encode_single()
@@ -133,17 +140,16 @@ void encode_single()
     if (run_state.single_type == tape_type_none) {
         prepare_single_input();
     }
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(run_state.single_type);
 
-    const TapePlan plan = image_tape_plan(type, image, size);
-    const int too_long = check_wav_size(plan, current_unit_samples(), settings.wide_output != 0,
-                                        settings.stretch_factor, run_state.first_name_as_typed);
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const int too_long =
+        check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), run_state.first_name_as_typed);
     if (too_long != 0) {
         fatal_error(too_long);
     }
-    fill_mono_header(&wav_header, signal_params.sample_rate, plan_data_size(plan, current_unit_samples()));
+    plan_single_tape_header();
 
     confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
@@ -157,9 +163,10 @@ void encode_single()
     }
     write_single_tape();
     tape_record_stop();
+    wav_file_complete();
 
     if (settings.wide_output != 0) {
-        widen_wav();
+        announce_wide_form();
     }
     if (cas_output_wanted()) {
         write_cas_output();

@@ -15,6 +15,9 @@ void check_single_image();
 // wav_header must hold the planned sizes.
 void write_single_tape();
 
+// Fills wav_header for the checked image in the form in use.
+void plan_single_tape_header();
+
 // Turns the input named by the first name into one WAV file holding a
 // complete MSX cassette tape: prepares the input unless that was done,
 // plans the size, asks before overwriting, creates the WAV and writes the

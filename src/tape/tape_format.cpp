@@ -28,17 +28,15 @@ void check(int result)
 // long silence and the long sync tone; a block opens behind it.
 void write_long_leader()
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
-                            signal_params.sample_rate));
-    check(write_sync_run(signal_params.long_sync_seconds));
+    check(write_silence_run(signal_params.long_silence_frames));
+    check(write_sync_run(signal_params.long_sync_cells));
     tape_record_open_block(true);
 }
 
 // What follows them: the short silence before the data's sync.
 void write_short_silence()
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
-                            signal_params.sample_rate));
+    check(write_silence_run(signal_params.short_silence_frames));
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ void write_header_part(std::uint8_t identification, const char tape_name[6])
 
 void write_data_block_sync()
 {
-    check(write_sync_run(signal_params.short_sync_seconds));
+    check(write_sync_run(signal_params.short_sync_cells));
     tape_record_open_block(false);
 }
 
@@ -133,9 +131,7 @@ void write_asc_data_part(const std::uint8_t* image, std::uint32_t size)
 
 void write_tape_end()
 {
-    check(write_silence_run(static_cast<std::uint32_t>(signal_params.final_silence_seconds) *
-                                signal_params.sample_rate +
-                            final_silence_extra_samples));
+    check(write_silence_run(signal_params.final_silence_frames));
     check(write_wav_trailer());
     // The stream holds up to its whole buffer of samples that have not
     // reached the file yet; a full disk shows only when they are written.

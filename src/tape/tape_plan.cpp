@@ -2,36 +2,40 @@
 
 #include "signal/signal_params.h"
 
-UnitSamples unit_samples(std::uint32_t sample_rate, std::uint32_t cell_length)
+UnitSamples unit_samples(SignalForm form)
 {
+    const SignalFormDefinition& d = signal_form_definition(form);
     UnitSamples units{};
-    units.long_silence = 2 * sample_rate;
-    units.short_silence = sample_rate;
-    units.long_sync = 6 * sample_rate / cell_length * cell_length;
-    units.short_sync = sample_rate / cell_length * cell_length;
-    units.byte_frame = frame_cell_count * cell_length;
-    units.final_silence = sample_rate + final_silence_extra_samples;
+    units.long_silence = d.long_silence_frames;
+    units.short_silence = d.short_silence_frames;
+    units.long_sync = d.long_sync_cells * d.cell_frames;
+    units.short_sync = d.short_sync_cells * d.cell_frames;
+    units.byte_frame = frame_cell_count * d.cell_frames;
+    units.final_silence = d.final_silence_frames;
+    units.frame_bytes = d.sample_bytes;
     return units;
 }
 
 UnitSamples current_unit_samples()
 {
     UnitSamples units{};
-    const std::uint32_t rate = signal_params.sample_rate;
     const std::uint32_t cell = signal_params.cell_length;
-    units.long_silence = signal_params.long_silence_seconds * rate;
-    units.short_silence = signal_params.short_silence_seconds * rate;
-    units.long_sync = signal_params.long_sync_seconds * rate / cell * cell;
-    units.short_sync = signal_params.short_sync_seconds * rate / cell * cell;
+    units.long_silence = signal_params.long_silence_frames;
+    units.short_silence = signal_params.short_silence_frames;
+    units.long_sync = signal_params.long_sync_cells * cell;
+    units.short_sync = signal_params.short_sync_cells * cell;
     units.byte_frame = frame_cell_count * cell;
-    units.final_silence = signal_params.final_silence_seconds * rate + final_silence_extra_samples;
+    units.final_silence = signal_params.final_silence_frames;
+    units.frame_bytes = signal_params.sample_bytes;
     return units;
 }
 
 std::uint32_t plan_data_size(const TapePlan& plan, const UnitSamples& units)
 {
-    return plan.files * (units.long_silence + units.long_sync + units.short_silence) +
-           plan.blocks * units.short_sync + plan.byte_frames * units.byte_frame + units.final_silence;
+    const std::uint32_t frames = plan.files * (units.long_silence + units.long_sync + units.short_silence) +
+                                 plan.blocks * units.short_sync + plan.byte_frames * units.byte_frame +
+                                 units.final_silence;
+    return frames * units.frame_bytes;
 }
 
 void plan_add_file(TapePlan* plan, std::uint32_t blocks, std::uint32_t data_bytes)

@@ -1,21 +1,24 @@
 // The size plan of a tape: the WAV header is written first and never
-// rewritten, so the exact number of samples is worked out from the plan
-// before anything is written. Pure functions of their inputs.
+// rewritten, so the exact number of sample bytes is worked out from the
+// plan before anything is written. Pure functions of their inputs.
 #pragma once
 
 #include <cstdint>
 
-// Samples of each unit at a given sample rate and bit-cell length.
+#include "signal/signal_forms.h"
+
+// Frames of each unit of a signal form, and the bytes of one frame.
 struct UnitSamples {
-    std::uint32_t long_silence;   // 2 s
-    std::uint32_t short_silence;  // 1 s
-    std::uint32_t long_sync;      // 6 s of whole cells
-    std::uint32_t short_sync;     // 1 s of whole cells
+    std::uint32_t long_silence;   // 2 s (1.5 s at 3600 baud)
+    std::uint32_t short_silence;  // 1 s (0.75 s)
+    std::uint32_t long_sync;      // 6 s of whole cells (4.5 s)
+    std::uint32_t short_sync;     // 1 s of whole cells (0.75 s)
     std::uint32_t byte_frame;     // 11 cells
-    std::uint32_t final_silence;  // 1 s and 25 samples
+    std::uint32_t final_silence;  // 1 s and 25 samples at 11025 Hz (three quarters of it)
+    std::uint32_t frame_bytes;    // 1, or 4 for 16-bit stereo
 };
 
-UnitSamples unit_samples(std::uint32_t sample_rate, std::uint32_t cell_length);
+UnitSamples unit_samples(SignalForm form);
 
 // The units in use for the current SignalParams.
 UnitSamples current_unit_samples();
@@ -27,6 +30,7 @@ struct TapePlan {
     std::uint32_t byte_frames;
 };
 
+// The sample bytes between the WAV header and its trailer.
 std::uint32_t plan_data_size(const TapePlan& plan, const UnitSamples& units);
 
 // Adds one tape file of `blocks` data blocks and `data_bytes` bytes in its

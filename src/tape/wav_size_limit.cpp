@@ -12,16 +12,14 @@ std::uint64_t plan_sample_count(const TapePlan& plan, const UnitSamples& units)
            static_cast<std::uint64_t>(plan.byte_frames) * units.byte_frame + units.final_silence;
 }
 
-std::uint64_t planned_riff_size(std::uint64_t samples, bool wide_output, unsigned stretch)
+std::uint64_t planned_riff_size(std::uint64_t frames, std::uint32_t frame_bytes)
 {
-    const std::uint64_t data = wide_output ? samples * stretch * wide_frame_size : samples;
-    return data + riff_size_overhead;
+    return frames * frame_bytes + riff_size_overhead;
 }
 
-int check_wav_size(const TapePlan& plan, const UnitSamples& units, bool wide_output, unsigned stretch,
-                   const char* file_name)
+int check_wav_size(const TapePlan& plan, const UnitSamples& units, const char* file_name)
 {
-    const std::uint64_t riff = planned_riff_size(plan_sample_count(plan, units), wide_output, stretch);
+    const std::uint64_t riff = planned_riff_size(plan_sample_count(plan, units), units.frame_bytes);
     if (riff <= max_riff_size) {
         return 0;
     }

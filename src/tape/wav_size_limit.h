@@ -10,18 +10,15 @@
 
 #include "tape/tape_plan.h"
 
-// Bytes of one 16-bit stereo frame.
-inline constexpr std::uint32_t wide_frame_size = 4;
 inline constexpr std::uint64_t max_riff_size = 0xFFFFFFFFu;
 
-// The 8-bit sample count of a plan, without the 32-bit wrap of
-// plan_data_size.
+// The frame count of a plan in the units' signal form, without the 32-bit
+// wrap of plan_data_size.
 std::uint64_t plan_sample_count(const TapePlan& plan, const UnitSamples& units);
 
-// The RIFF size of the WAV the run writes for `samples` 8-bit samples: the
-// 8-bit form, or the 16-bit stereo form with each sample `stretch` times.
-std::uint64_t planned_riff_size(std::uint64_t samples, bool wide_output, unsigned stretch);
+// The RIFF size of the WAV the run writes for `frames` frames of
+// `frame_bytes` bytes each (1 for 8-bit mono, 4 for 16-bit stereo).
+std::uint64_t planned_riff_size(std::uint64_t frames, std::uint32_t frame_bytes);
 
 // 0 when the tape fits, else error 8 with a detail line naming the file.
-int check_wav_size(const TapePlan& plan, const UnitSamples& units, bool wide_output, unsigned stretch,
-                   const char* file_name);
+int check_wav_size(const TapePlan& plan, const UnitSamples& units, const char* file_name);

@@ -60,7 +60,7 @@ struct RomCase {
     std::size_t size;
     std::uint16_t init;
     std::string answers;
-    unsigned cell_length;
+    SignalForm form;
     std::uint32_t data_size;  // 0: not checked here
 };
 
@@ -83,7 +83,7 @@ Encoded encode_rom(const ScratchDirectory& dir, const RomCase& c)
     write_file_bytes(dir.file("game.rom"), e.image);
     e.result = run_tonelux({"/e", "game.rom"}, c.answers + "n", dir.path());
     e.wav = read_wav(dir.file("game.wav"));
-    if (e.wav.ok) e.tape = decode_tape(e.wav.samples, c.cell_length);
+    if (e.wav.ok) e.tape = decode_tape(e.wav, c.form);
     return e;
 }
 
@@ -119,20 +119,20 @@ TEST_P(Relocated, TravelsBehindRomStub)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Relocated,
-    testing::Values(RomCase{"16k_init_4010_at_2400", 16384, 0x4010, "211n", 5, 1156540},
-                    RomCase{"8k_init_4123", 8192, 0x4123, "111n", 10, 0},
-                    RomCase{"16k_init_in_page_0", 16384, 0x0010, "211n", 5, 0},
+    testing::Values(RomCase{"16k_init_4010_at_2400", 16384, 0x4010, "21n", SignalForm::sixteen_bit_2400, 18504640},
+                    RomCase{"8k_init_4123", 8192, 0x4123, "111n", SignalForm::eight_bit_1200, 0},
+                    RomCase{"16k_init_in_page_0", 16384, 0x0010, "21n", SignalForm::sixteen_bit_2400, 0},
                     // RomStub and the image are BLOAD'ed from 0x9000: 24253 bytes end
                     // at 0xEF9F, below BASIC's stack, the largest one part.
-                    RomCase{"largest_one_part_24253_bytes", 24253, 0x4010, "111n", 10, 2947110},
-                    RomCase{"largest_one_part_in_page_0", 24253, 0x0010, "111n", 10, 0},
-                    RomCase{"5_bytes", 5, 0x4010, "211n", 5, 0}),
+                    RomCase{"largest_one_part_24253_bytes", 24253, 0x4010, "111n", SignalForm::eight_bit_1200, 2947110},
+                    RomCase{"largest_one_part_in_page_0", 24253, 0x0010, "111n", SignalForm::eight_bit_1200, 0},
+                    RomCase{"5_bytes", 5, 0x4010, "21n", SignalForm::sixteen_bit_2400, 0}),
     [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.name); });
 
 TEST(Direct, IsLoadedStraightToItsPage)
 {
     ScratchDirectory dir;
-    const RomCase c{"8k_init_8010", 8192, 0x8010, "111n", 10, 0};
+    const RomCase c{"8k_init_8010", 8192, 0x8010, "111n", SignalForm::eight_bit_1200, 0};
     const Encoded e = encode_rom(dir, c);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
@@ -150,7 +150,7 @@ struct SplitCase {
     std::uint16_t init;
     std::uint16_t base;
     std::string answers;
-    unsigned cell_length;
+    SignalForm form;
     std::uint32_t data_size;
 };
 
@@ -165,7 +165,7 @@ TEST_P(Split, GoesInTwoPartsBehindItsTwoLoaders)
 {
     const SplitCase& c = GetParam();
     ScratchDirectory dir;
-    const Encoded e = encode_rom(dir, {c.name, c.size, c.init, c.answers, c.cell_length, 0});
+    const Encoded e = encode_rom(dir, {c.name, c.size, c.init, c.answers, c.form, 0});
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
     if (c.data_size != 0) {
@@ -197,15 +197,17 @@ TEST_P(Split, GoesInTwoPartsBehindItsTwoLoaders)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Split,
-    testing::Values(SplitCase{"32k_init_4010_at_1200", 32768, 0x4010, 0x4000, "111n", 10, 4040975},
-                    SplitCase{"32k_byte3_9a", 32768, 0x9A10, 0x4000, "211n", 5, 0},
-                    SplitCase{"32k_byte3_12", 32768, 0x1210, 0x0000, "211n", 5, 0},
-                    SplitCase{"25000_bytes", 25000, 0x4010, 0x4000, "211n", 5, 0},
-                    SplitCase{"33000_bytes", 33000, 0x4010, 0x4000, "211n", 5, 0},
-                    // Too long for one BLOAD below BASIC's stack: two parts, to the
-                    // same 0x4000 RomStub would have moved the image to.
-                    SplitCase{"24254_bytes_go_in_two_parts", 24254, 0x4010, 0x4000, "111n", 10, 3104435},
-                    SplitCase{"24999_bytes_byte3_7f_go_in_two_parts", 24999, 0x7F10, 0x4000, "111n", 10, 0}),
+    testing::Values(
+        SplitCase{"32k_init_4010_at_1200", 32768, 0x4010, 0x4000, "111n", SignalForm::eight_bit_1200, 4040975},
+        SplitCase{"32k_byte3_9a", 32768, 0x9A10, 0x4000, "21n", SignalForm::sixteen_bit_2400, 0},
+        SplitCase{"32k_byte3_12", 32768, 0x1210, 0x0000, "21n", SignalForm::sixteen_bit_2400, 0},
+        SplitCase{"25000_bytes", 25000, 0x4010, 0x4000, "21n", SignalForm::sixteen_bit_2400, 0},
+        SplitCase{"33000_bytes", 33000, 0x4010, 0x4000, "21n", SignalForm::sixteen_bit_2400, 0},
+        // Too long for one BLOAD below BASIC's stack: two parts, to the
+        // same 0x4000 RomStub would have moved the image to.
+        SplitCase{"24254_bytes_go_in_two_parts", 24254, 0x4010, 0x4000, "111n", SignalForm::eight_bit_1200, 3104435},
+        SplitCase{"24999_bytes_byte3_7f_go_in_two_parts", 24999, 0x7F10, 0x4000, "111n", SignalForm::eight_bit_1200,
+                  0}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // Refusals that say why on the line under the error: nothing is created

@@ -103,7 +103,7 @@ TEST_P(CasImageTape, CarriesEveryBlockBehindItsLeader)
     // The parser agrees with the blocks written out, and the tape carries
     // exactly those.
     EXPECT_EQ(cas_blocks(c.image), c.blocks) << describe(cas_blocks(c.image));
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("game.wav"), 10);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("game.wav"), SignalForm::eight_bit_1200);
     EXPECT_EQ(played, c.blocks) << describe(played);
 }
 
@@ -115,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Images, CasImageTape, testing::ValuesIn(cas_cases()),
 struct FormCase {
     const char* name;
     std::string answers;
-    unsigned cell_length;
-    unsigned stretch;
+    SignalForm form;
     bool inverted;
     std::string shown_dialogue;
     bool wide;
@@ -141,18 +140,20 @@ TEST_P(CasAtEverySpeed, GivesTheSameBlocks)
                                  "\n  [ tape.cas ]: File format - CAS (tape image)\n" +
                                  (f.wide ? "\n Converting WAV file into 16 bit/stereo/44 kHz format...\n" : "") +
                                  closing_wav + "N\n" + farewell);
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), f.cell_length, f.stretch, f.inverted);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), f.form, f.inverted);
     EXPECT_EQ(played, c.blocks) << describe(played);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CasAtEverySpeed,
-    testing::Values(FormCase{"baud_1200_8_bit", "111n", 10, 4, false, dialogue("111"), false},
-                    FormCase{"baud_2400_8_bit", "211n", 5, 4, false, dialogue("211"), false},
-                    FormCase{"baud_1200_16_bit", "121n", 10, 4, false, dialogue("121"), true},
-                    FormCase{"baud_2400_16_bit_inverted", "222n", 5, 4, true, dialogue("222"), true},
-                    // 3600 baud: the 2400-baud signal played faster, no sampling question, polarity turned.
-                    FormCase{"baud_3600", "31n", 5, 3, true,
+    testing::Values(FormCase{"baud_1200_8_bit", "111n", SignalForm::eight_bit_1200, false, dialogue("111"), false},
+                    FormCase{"baud_1200_16_bit", "121n", SignalForm::sixteen_bit_1200, false, dialogue("121"), true},
+                    // 2400 and 3600 baud have no sampling question: 16 bits only.
+                    FormCase{"baud_2400", "21n", SignalForm::sixteen_bit_2400, false,
+                             q_speed + "2" + q_waveform + "1\n" + q_mp3 + "N\n" + note_2400, true},
+                    FormCase{"baud_2400_inverted", "22n", SignalForm::sixteen_bit_2400, true,
+                             q_speed + "2" + q_waveform + "2\n" + q_mp3 + "N\n" + note_2400, true},
+                    FormCase{"baud_3600", "31n", SignalForm::sixteen_bit_3600, false,
                              q_speed + "3" + q_waveform + "1\n" + q_mp3 + "N\n" + note_3600, true}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
@@ -181,7 +182,7 @@ TEST(CasImage, LargeImageHasNoMsxFileLimitAndItsPlannedSize)
     EXPECT_EQ(file_length(dir.file("big.wav")), static_cast<long>(wav.data_size) + 93);
     std::vector<TapeBlock> expected;
     for (std::size_t i = 0; i < blocks.size(); ++i) expected.push_back({i % 2 == 0, blocks[i]});
-    EXPECT_EQ(wav_blocks(dir.file("big.wav"), 10), expected);
+    EXPECT_EQ(wav_blocks(dir.file("big.wav"), SignalForm::eight_bit_1200), expected);
 }
 
 TEST(CasImage, TapeBeyondTheWavLimitIsRefusedBeforeAnythingIsWritten)
@@ -285,7 +286,7 @@ TEST(CasImage, StandsWhereItIsInAListOfFiles)
     expected.push_back(long_block(concat({Bytes(10, 0xD0), text("intro ")})));
     // A plain tape: BLOAD reads the file's own addresses.
     expected.push_back(short_block(slice(bin, 1, bin.size() - 1)));
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("intro.wav"), 10);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("intro.wav"), SignalForm::eight_bit_1200);
     EXPECT_EQ(played, expected) << describe(played);
     const DecodedWav wav = read_wav(dir.file("intro.wav"));
     EXPECT_TRUE(wav.ok) << wav.problem;
@@ -306,7 +307,7 @@ TEST(CasOption, WritesTheTapeBesideTheWavInTheOutputDirectory)
     const ToolResult result = run_tonelux({"--cas", "--output=" + out.path(), "/e", "Game.Bin"}, "121nn", dir.path());
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_FALSE(file_present(dir.file("game.cas")));
-    const std::vector<TapeBlock> played = wav_blocks(out.file("game.wav"), 10);
+    const std::vector<TapeBlock> played = wav_blocks(out.file("game.wav"), SignalForm::sixteen_bit_1200);
     ASSERT_EQ(played.size(), 4u) << describe(played);
     EXPECT_EQ(read_file_bytes(out.file("game.cas")), cas_of(played));
 }
@@ -331,9 +332,9 @@ TEST(CasOption, ListOfFilesGoesToTheCasAsToTheWav)
     write_file_bytes(dir.file("intro.bas"), bas_image(80));
     write_file_bytes(dir.file("tape.cas"), cas_cases()[3].image);
     write_file_bytes(dir.file("code.bin"), bin_image(0xC000, 0xC031, 0xC000, 50));
-    const ToolResult result = run_tonelux({"--cas", "/m", "intro.bas", "tape.cas", "code.bin"}, "211nn", dir.path());
+    const ToolResult result = run_tonelux({"--cas", "/m", "intro.bas", "tape.cas", "code.bin"}, "21nn", dir.path());
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("intro.wav"), 5);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("intro.wav"), SignalForm::sixteen_bit_2400);
     ASSERT_EQ(played.size(), 8u) << describe(played);
     const Bytes image = read_file_bytes(dir.file("intro.cas"));
     EXPECT_EQ(image, cas_of(played));

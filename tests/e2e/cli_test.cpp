@@ -332,7 +332,7 @@ TEST_P(PathArguments, NameTheTapeAndTheWavAfterTheFilesOwnName)
     EXPECT_NE(r.output.find("\n  [ " + c.shown_name + " ]: File format - BAS"), std::string::npos) << r.output;
     const DecodedWav wav = read_wav(dir.file(c.wav));
     ASSERT_TRUE(wav.ok) << wav.problem;
-    const DecodedTape tape = decode_tape(wav.samples, 10);
+    const DecodedTape tape = decode_tape(wav.levels, SignalForm::eight_bit_1200);
     ASSERT_TRUE(tape.ok) << tape.problem;
     ASSERT_EQ(tape.files.size(), 1u);
     EXPECT_EQ(tape.files[0].name, c.tape_name);
@@ -364,7 +364,7 @@ TEST(PathArguments, MultiFileTapeNamedAfterTheFirstFilesOwnName)
     ASSERT_EQ(r.status, 0) << r.output;
     const DecodedWav wav = read_wav(dir.file("first.wav"));
     ASSERT_TRUE(wav.ok) << wav.problem;
-    const DecodedTape tape = decode_tape(wav.samples, 10);
+    const DecodedTape tape = decode_tape(wav.levels, SignalForm::eight_bit_1200);
     ASSERT_TRUE(tape.ok) << tape.problem;
     ASSERT_EQ(tape.files.size(), 2u);
     EXPECT_EQ(tape.files[0].name, "first ");

@@ -42,7 +42,7 @@ TEST(Examples, EachEncodesIntoATapeOfItsKind)
         ASSERT_EQ(result.status, 0) << r.name << result.output;
         const DecodedWav wav = read_wav(dir.file("hello.wav"));
         ASSERT_TRUE(wav.ok) << r.name << wav.problem;
-        const DecodedTape tape = decode_tape(wav.samples, 10);
+        const DecodedTape tape = decode_tape(wav, SignalForm::eight_bit_1200);
         ASSERT_TRUE(tape.ok) << r.name << tape.problem;
         ASSERT_EQ(tape.files.size(), r.files) << r.name;
         EXPECT_EQ(tape.files.back().identification, std::vector<std::uint8_t>(10, r.identification)) << r.name;

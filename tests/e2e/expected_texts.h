@@ -66,6 +66,11 @@ inline const std::string note_3600 =
     "\n NOTE: Not all MSX computers support 3600 baud cassette I/O speed. If MP3 file\n"
     "       playback causes \"Device I/O error\" on MSX, try to increase MP3 bitrate.\n"
     "       Also certain sound hardware may not play 3600 baud files correctly.\n";
+inline const std::string note_2400 =
+    "\n NOTE: 2400 baud tapes are written in 16 bit/stereo/44 kHz format, because an\n"
+    "       11 kHz signal at this speed does not load on MSX computers.\n";
+// Where a 16-bit tape has always been announced: after it is written.
+inline const std::string wide_line = "\n Converting WAV file into 16 bit/stereo/44 kHz format...\n";
 inline const std::string closing_wav =
     "\n The output WAV file was created successfully!\n Do you want to playback the created WAV file now? [Y/N] - ";
 inline const std::string closing_mp3 =

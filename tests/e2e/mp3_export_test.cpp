@@ -189,8 +189,8 @@ TEST_P(RealEncoder, MakesTheTaggedMp3AndLeavesTheWavAsTheEncoderMadeIt)
     const std::string output = with_one_dot(r.output, &dots);
     EXPECT_GE(dots, 1);
     EXPECT_TRUE(ends_with(output, widening_line + creating_mp3 + " .\n " + closing_mp3 + "N\n" + farewell)) << output;
-    // A 16-bit WAV was widened by the encoder and must not be widened again;
-    // an 8-bit one is widened only by the export.
+    // A 16-bit WAV is announced by the encoder and given to the encoder as
+    // it is; the 16-bit form of an 8-bit one is made only by the export.
     EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
 
     EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);
@@ -214,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExportCase{"eight_bit_1200_baud_192_kbps", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3",
                    "Tonelux2: Game (MSX 1200 baud) 192 kbps", "192000"},
-        ExportCase{"sixteen_bit_2400_baud_256_kbps", "game.bas", "221y2n", "221nn", "game.wav", "game.mp3",
+        ExportCase{"sixteen_bit_2400_baud_256_kbps", "game.bas", "21y2n", "21nn", "game.wav", "game.mp3",
                    "Tonelux2: Game (MSX 2400 baud) 256 kbps", "256000"},
         ExportCase{"title_says_3600_baud_320_kbps", "game.bas", "31y3n", "31nn", "game.wav", "game.mp3",
                    "Tonelux2: Game (MSX 3600 baud) 320 kbps", "320000"},
-        ExportCase{"name_beginning_with_dash_is_no_option", "-a.bas", "211y1n", "211nn", "-a.wav", "-a.mp3",
+        ExportCase{"name_beginning_with_dash_is_no_option", "-a.bas", "21y1n", "21nn", "-a.wav", "-a.mp3",
                    "Tonelux2: -a (MSX 2400 baud) 192 kbps", "192000"},
         ExportCase{"semicolon_in_name_runs_no_command", "a1;x.bas", "111y1n", "111nn", "a1;x.wav", "a1;x.mp3",
                    "Tonelux2: A1;x (MSX 1200 baud) 192 kbps", "192000"},
@@ -318,12 +318,13 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 
 class FailingEncoder : public testing::TestWithParam<FailureCase> {};
 
+// An 8-bit tape reaches the encoder as its 16-bit form, made beside it.
 const std::string game_arguments_192 =
     "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
     "--tt\nTonelux2: Game (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
-    "game.wav\ngame.mp3\n";
+    "game.wav.tmp\ngame.mp3\n";
 
-TEST_P(FailingEncoder, EndsWithError22AndPutsTheWavBack)
+TEST_P(FailingEncoder, EndsWithError22AndLeavesTheWavAsItWas)
 {
     const FailureCase& c = GetParam();
     const std::vector<unsigned char> expected_wav = wav_made_without_mp3(c.input_name, c.answers_without_mp3, c.wav_name);
@@ -373,7 +374,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit 1\n", "",
                     "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
                     "--tt\nTonelux2: -a (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
-                    "./-a.wav\n./-a.mp3\n"}),
+                    "./-a.wav.tmp\n./-a.mp3\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// ---- what the encoder is given ---------------------------------------------
+
+struct InputCase {
+    const char* name;
+    std::string answers;          // with an MP3
+    std::string answers_16_bit;   // the same tape as a 16-bit WAV, without an MP3
+    std::vector<std::string> more_inputs = {};
+};
+
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EncoderInput : public testing::TestWithParam<InputCase> {};
+
+// The encoder reads the 16-bit form of the tape, byte for byte the WAV a
+// 16-bit run of the same answers writes: the same cells, not the 8-bit
+// file widened. A stand-in encoder keeps a copy of what it was given.
+TEST_P(EncoderInput, IsTheSixteenBitFormOfTheTape)
+{
+    const InputCase& c = GetParam();
+    const std::vector<unsigned char> sixteen_bit = wav_made_without_mp3("game.bas", c.answers_16_bit, "game.wav",
+                                                                        c.more_inputs);
+    ScratchDirectory dir;
+    ScratchDirectory bin;
+    std::vector<std::string> arguments = {c.more_inputs.empty() ? "/e" : "/m", "game.bas"};
+    for (const std::string& name : c.more_inputs) arguments.push_back(name);
+    for (std::size_t i = 1; i < arguments.size(); ++i) write_file_bytes(dir.file(arguments[i]), small_basic);
+    const std::string given = bin.file("given.wav");
+    // The input is the next to last argument; the MP3 the last.
+    write_script(bin.file("lame"), "while [ $# -gt 2 ]; do shift; done\ncp \"$1\" '" + given +
+                                       "'\necho mp3 > \"$2\"\n");
+
+    const ToolResult r = run_tonelux(arguments, c.answers, dir.path(), {"PATH=" + bin.path() + ":" + system_path});
+
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file_bytes(given), sixteen_bit);
+    EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncoderInput,
+    testing::Values(InputCase{"eight_bit_1200_normal", "111y1n", "121nn"},
+                    InputCase{"eight_bit_1200_inverted", "112y1n", "122nn"},
+                    InputCase{"eight_bit_1200_multi_file", "111y1n", "121nn", {"more.bas"}},
+                    InputCase{"sixteen_bit_1200", "121y1n", "121nn"},
+                    InputCase{"at_2400", "22y1n", "22nn"},
+                    InputCase{"at_3600", "31y1n", "31nn"}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

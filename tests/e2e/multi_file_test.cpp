@@ -73,7 +73,11 @@ struct Encoded {
 
 std::string dialogue(const std::string& answers)
 {
-    // Speed, sampling, waveform and MP3, echoed as the run flow echoes them.
+    // Speed, sampling, waveform and MP3, echoed as the run flow echoes them;
+    // at 2400 baud there is no sampling question, and a note follows.
+    if (answers.size() == 2) {
+        return q_speed + answers.substr(0, 1) + q_waveform + answers.substr(1, 1) + "\n" + q_mp3 + "N\n" + note_2400;
+    }
     return q_speed + answers.substr(0, 1) + q_sampling + answers.substr(1, 1) + q_waveform + answers.substr(2, 1) +
            "\n" + q_mp3 + "N\n";
 }
@@ -88,15 +92,18 @@ std::vector<std::string> arguments_of(const std::vector<InputFile>& files)
 // Writes the files, runs /m on them with `answers` and "n" at the closing
 // question, and decodes the WAV.
 Encoded encode(const ScratchDirectory& dir, const std::vector<InputFile>& files, const std::string& answers,
-               const std::string& wav_name, unsigned cell_length, unsigned stretch = 4)
+               const std::string& wav_name, SignalForm form)
 {
     for (const InputFile& f : files) write_file_bytes(dir.file(f.name), f.image);
     Encoded e;
     e.result = run_tonelux(arguments_of(files), answers + "n", dir.path());
-    e.wav = read_wav(dir.file(wav_name), stretch, false);
-    if (e.wav.ok) e.tape = decode_tape(e.wav.samples, cell_length);
+    e.wav = read_wav(dir.file(wav_name));
+    if (e.wav.ok) e.tape = decode_tape(e.wav, form);
     return e;
 }
+
+constexpr SignalForm at_1200 = SignalForm::eight_bit_1200;
+constexpr SignalForm at_2400 = SignalForm::sixteen_bit_2400;
 
 std::string format_line(const std::string& shown_name, const std::string& format)
 {
@@ -120,7 +127,7 @@ TEST(MultiFile, PlainTapeOfBasAndAscAt1200Baud)
     const Bytes bas = bas_image(1000);
     const Bytes asc = asc_image(600);
     // Opened by the names as typed, shown and used lower-cased.
-    const Encoded e = encode(dir, {{"Ab.BAS", bas}, {"CD.asc", asc}}, "111n", "ab.wav", 10);
+    const Encoded e = encode(dir, {{"Ab.BAS", bas}, {"CD.asc", asc}}, "111n", "ab.wav", at_1200);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output, banner + dialogue("111") + creating("ab.wav") + format_line("ab.bas", bas_format) +
                                    format_line("cd.asc", asc_format) + "\n" + closing_wav + "N\n" + farewell);
@@ -153,13 +160,14 @@ TEST(MultiFile, LoaderChainOfTwoBinsAt2400Baud)
     ScratchDirectory dir;
     const Bytes first = bin_image(0xC000, 0xC3E7, 0xC010, 1000, 1);
     const Bytes second = bin_image(0x8000, 0x83E7, 0x8000, 1000, 5);
-    const Encoded e = encode(dir, {{"game.bin", first}, {"more.bin", second}}, "211n", "game.wav", 5);
+    const Encoded e = encode(dir, {{"game.bin", first}, {"more.bin", second}}, "21n", "game.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
-    EXPECT_EQ(e.result.output, banner + dialogue("211") + creating("game.wav") +
+    EXPECT_EQ(e.result.output, banner + dialogue("21") + creating("game.wav") +
                                    format_line("game.bin", bin_format) + format_line("more.bin", bin_format) + "\n" +
-                                   closing_wav + "N\n" + farewell);
+                                   wide_line + closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
-    EXPECT_EQ(e.wav.data_size, 504765u);
+    // F 3, S 3, B 2963: (3 x 396900 + 3 x 44100 + 2963 x 220 + 44200) frames of 4 bytes.
+    EXPECT_EQ(e.wav.data_size, 8076240u);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 3u);
     for (const TapeFile& f : e.tape.files) {
@@ -204,7 +212,7 @@ TEST_P(LoaderChainTape, CountsPartNumbersAndZeroesTheLastAnnouncement)
         files.push_back({"part" + std::to_string(k + 1) + ".bin",
                          bin_image(start, static_cast<std::uint16_t>(start + 19), start, 20, static_cast<unsigned>(k))});
     }
-    const Encoded e = encode(dir, files, "211n", "part1.wav", 5);
+    const Encoded e = encode(dir, files, "21n", "part1.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
@@ -243,7 +251,7 @@ TEST(MultiFile, ChainedBinEndingAtFFFFIsRefusedWithTheLimit)
     const Bytes image = bin_image(0xFFF0, 0xFFFF, 0xFFF0, 16);
     write_file_bytes(dir.file("top.bin"), image);
     write_file_bytes(dir.file("low.bin"), bin_image(0xC000, 0xC00F, 0xC000, 16));
-    const ToolResult r = run_tonelux({"/m", "top.bin", "low.bin"}, "211n", dir.path());
+    const ToolResult r = run_tonelux({"/m", "top.bin", "low.bin"}, "21n", dir.path());
     EXPECT_EQ(r.status, 8);
     EXPECT_EQ(r.output, banner + error_text(8) + " top.bin (file 1 of 2): " +
                             "The loader would move the program to 0xFFF0 to 0xFFFF, which reaches the MSX's system "
@@ -251,7 +259,7 @@ TEST(MultiFile, ChainedBinEndingAtFFFFIsRefusedWithTheLimit)
                             "(STKTOP 0xF0A0, 256 bytes kept below it).\n");
     EXPECT_FALSE(file_present(dir.file("top.wav")));
 
-    const Encoded plain = encode(dir, {{"ab.bas", bas_image(20)}, {"top.bin", image}}, "211n", "ab.wav", 5);
+    const Encoded plain = encode(dir, {{"ab.bas", bas_image(20)}, {"top.bin", image}}, "21n", "ab.wav", at_2400);
     ASSERT_EQ(plain.result.status, 0) << plain.result.output;
     ASSERT_TRUE(plain.tape.ok) << plain.tape.problem;
     EXPECT_EQ(plain.tape.files.at(1).blocks.at(0), slice(image, 1, image.size() - 1));
@@ -269,11 +277,11 @@ TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
     }
     // A cartridge image: examined, it would end the run with error 15.
     files.push_back({"f116.rom", rom_image(64)});
-    const Encoded e = encode(dir, files, "211n", "f101.wav", 5);
+    const Encoded e = encode(dir, files, "21n", "f101.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output,
-              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("211") +
-                  creating("f101.wav") + format_lines + "\n" + closing_wav + "N\n" + farewell);
+              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("21") +
+                  creating("f101.wav") + format_lines + "\n" + wide_line + closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 15u);
     for (int k = 1; k <= 15; ++k) {
@@ -291,7 +299,7 @@ TEST(MultiFile, BasThenBinIsAPlainTapeWithTheBinsOwnAddressHeader)
     ScratchDirectory dir;
     const Bytes bas = bas_image(50);
     const Bytes bin = bin_image(0xC000, 0xC0FF, 0xC000, 256);
-    const Encoded e = encode(dir, {{"first.bas", bas}, {"code.bin", bin}}, "111n", "first.wav", 10);
+    const Encoded e = encode(dir, {{"first.bas", bas}, {"code.bin", bin}}, "111n", "first.wav", at_1200);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output, banner + dialogue("111") + creating("first.wav") +
                                    format_line("first.bas", bas_format) + format_line("code.bin", bin_format) + "\n" +
@@ -305,12 +313,13 @@ TEST(MultiFile, BasThenBinIsAPlainTapeWithTheBinsOwnAddressHeader)
     EXPECT_EQ(e.tape.files[1].blocks[0], slice(bin, 1, 262));
 }
 
-TEST(MultiFile, SixteenBitOutputIsWidened)
+TEST(MultiFile, SixteenBitOutputCarriesTheSameTape)
 {
     ScratchDirectory dir;
     const Bytes bas = bas_image(100);
     const Bytes asc = asc_image(300);
-    const Encoded e = encode(dir, {{"wide.bas", bas}, {"wide.asc", asc}}, "121n", "wide.wav", 10, 4);
+    const Encoded e = encode(dir, {{"wide.bas", bas}, {"wide.asc", asc}}, "121n", "wide.wav",
+                             SignalForm::sixteen_bit_1200);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
     EXPECT_EQ(e.wav.sample_rate, 44100u);
@@ -341,7 +350,7 @@ TEST_P(AcceptedFile, GoesToTapeInItsBlocks)
 {
     const AcceptedCase& c = GetParam();
     ScratchDirectory dir;
-    const Encoded e = encode(dir, {{"ab.bas", bas_image(20)}, {"cd.dat", c.second}}, "211n", "ab.wav", 5);
+    const Encoded e = encode(dir, {{"ab.bas", bas_image(20)}, {"cd.dat", c.second}}, "21n", "ab.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 2u);
@@ -476,7 +485,7 @@ TEST(MultiFile, ChainedBinOf24113ProgramBytesIsAccepted)
 {
     ScratchDirectory dir;
     const Bytes big = bin_image(0x8000, 0x8000 + 24112, 0x8000, 24113);
-    const Encoded e = encode(dir, {{"ab.bin", small_bin}, {"cd.bin", big}}, "211n", "ab.wav", 5);
+    const Encoded e = encode(dir, {{"ab.bin", small_bin}, {"cd.bin", big}}, "21n", "ab.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 3u);

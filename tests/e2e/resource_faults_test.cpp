@@ -1,8 +1,8 @@
 // The program against a world that fails it: a file system that fills up
-// while the tape is written or widened, an output it may not create, an
-// input it may not read, an input that changes under it, and a standard
-// output whose reader has gone. Each ends with its own status and never
-// costs the user the input or a finished tape.
+// while the tape is written, an output it may not create, an input it may
+// not read, an input that changes under it, and a standard output whose
+// reader has gone. Each ends with its own status and never costs the user
+// the input or a finished tape.
 //
 // A full file system is a file-size limit on the child (RLIMIT_FSIZE with
 // SIGXFSZ ignored): a write past it fails with EFBIG as on a full disk, and
@@ -31,7 +31,6 @@ const std::string bas_format = "BAS (tokenized Basic program)";
 const std::string bin_format = "BIN (binary program)";
 const std::string asc_format = "ASC (detokenized Basic program)";
 const std::string multi_overwrite_question = "\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ";
-const std::string converting = "\n Converting WAV file into 16 bit/stereo/44 kHz format...\n";
 
 // Speed, sampling, waveform and MP3, echoed as the run flow echoes them.
 std::string dialogue(const std::string& answers)
@@ -152,60 +151,54 @@ INSTANTIATE_TEST_SUITE_P(
                      multi_format_line("more.asc", asc_format)}),
     [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
-// ---- the file system fills up while the tape is widened -------------------------
+// ---- the file system fills up while the 16-bit tape is written ------------------
 
-struct WideningCase {
+struct WideCase {
     const char* name;
     std::string key;
     std::vector<InputFile> files;
-    std::string console_after_dialogue;  // up to the widening's own line
+    std::string console_after_dialogue;  // up to the error message
 };
 
-void PrintTo(const WideningCase& c, std::ostream* os)
+void PrintTo(const WideCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FileSystemFullWhileWidening : public testing::TestWithParam<WideningCase> {};
+class FileSystemFullWhileWriting16Bit : public testing::TestWithParam<WideCase> {};
 
-// The 8-bit tape of these inputs is about 230 KB (single) or 460 KB (multi),
-// its 16-bit form sixteen times that: 1 MB holds the one, not the other.
-constexpr long room_for_the_8bit_tape_only = 1000000;
+// The 16-bit tape of these inputs is about 3.7 MB (single) or 7.4 MB
+// (multi): 1 MB is met in mid-tape, in the multi-file tape within its
+// first file.
+constexpr long room_for_part_of_the_16bit_tape = 1000000;
 
-TEST_P(FileSystemFullWhileWidening, EndsWithError18AndKeepsThe8BitTape)
+// The 16-bit form is written directly, like the 8-bit one: a full file
+// system is a write error, and nothing is left beside the tape.
+TEST_P(FileSystemFullWhileWriting16Bit, EndsWithError13AndLeavesNoTemporaryFile)
 {
-    const WideningCase& c = GetParam();
-    ScratchDirectory reference;
-    write_inputs(reference, c.files);
-    const ToolResult plain = run_tonelux(arguments_of(c.key, c.files), "111nn", reference.path());
-    ASSERT_EQ(plain.status, 0) << plain.output;
-
+    const WideCase& c = GetParam();
     ScratchDirectory dir;
     write_inputs(dir, c.files);
     ChildOptions options;
-    options.file_size_limit = room_for_the_8bit_tape_only;
+    options.file_size_limit = room_for_part_of_the_16bit_tape;
     const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "121nn", dir.path());
-    EXPECT_EQ(r.status, 18) << r.output;
-    EXPECT_EQ(r.output,
-              banner + dialogue("121") + c.console_after_dialogue + converting + error_text(18) + wav_too_large);
+    EXPECT_EQ(r.status, 13) << r.output;
+    EXPECT_EQ(r.output, banner + dialogue("121") + c.console_after_dialogue + error_text(13) + wav_too_large);
     expect_inputs_untouched(dir, c.files);
-    // The widening writes beside the tape and renames only on success: the
-    // 8-bit tape is there whole, byte for byte the one an unlimited run makes.
-    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), read_file_bytes(reference.file("game.wav")));
-    EXPECT_TRUE(file_present(dir.file("game.wav.tmp")));
-    EXPECT_LE(file_length(dir.file("game.wav.tmp")), room_for_the_8bit_tape_only);
+    EXPECT_TRUE(file_present(dir.file("game.wav")));
+    EXPECT_LE(file_length(dir.file("game.wav")), room_for_part_of_the_16bit_tape);
+    EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FileSystemFullWhileWidening,
-    testing::Values(WideningCase{"single_file", "/e", {{"game.bas", bas_image(1000)}},
-                                 creating("game.wav") + single_format_line("game.bas", bas_format)},
-                    WideningCase{"multi_file",
-                                 "/m",
-                                 {{"game.bas", bas_image(1000)}, {"more.asc", asc_image(600)}},
-                                 creating("game.wav") + multi_format_line("game.bas", bas_format) +
-                                     multi_format_line("more.asc", asc_format) + "\n"}),
-    [](const testing::TestParamInfo<WideningCase>& info) { return std::string(info.param.name); });
+    Table, FileSystemFullWhileWriting16Bit,
+    testing::Values(WideCase{"single_file", "/e", {{"game.bas", bas_image(1000)}},
+                             creating("game.wav") + single_format_line("game.bas", bas_format)},
+                    WideCase{"multi_file",
+                             "/m",
+                             {{"game.bas", bas_image(1000)}, {"more.asc", asc_image(600)}},
+                             creating("game.wav") + multi_format_line("game.bas", bas_format)}),
+    [](const testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
 
 // ---- the WAV cannot be created ---------------------------------------------------
 

@@ -687,12 +687,13 @@ INSTANTIATE_TEST_SUITE_P(Table, InterruptedTape, testing::Values(SIGINT, SIGTERM
                                                                         : "sighup");
                          });
 
-// A signal while the tape is widened to 16 bits: the temporary beside the
-// WAV is cut short and deleted; the 8-bit tape, whole, stays (as when the
-// widening fails). The program is caught with SIGSTOP while the temporary
-// exists, which proves the widening is under way; the widening of about
-// 50 MB takes long enough that a tight watch catches it.
-TEST(InterruptedWidening, TemporaryIsDeletedAndThe8BitTapeKept)
+// A signal while the 16-bit form an 8-bit tape's MP3 is made from is
+// written beside the WAV (or while LAME reads it): the temporary is cut
+// short and deleted, so is any partial MP3; the 8-bit tape, whole, stays.
+// The program is caught with SIGSTOP while the temporary exists, which
+// proves the step is under way; the 16-bit form of about 50 MB takes long
+// enough that a tight watch catches it.
+TEST(InterruptedEncoderInput, TemporaryIsDeletedAndThe8BitTapeKept)
 {
     const Bytes input = bas_image(30000);
     const Bytes expected_wav = reference_wav(input, "111nn");
@@ -708,7 +709,7 @@ TEST(InterruptedWidening, TemporaryIsDeletedAndThe8BitTapeKept)
         std::vector<char*> argv = c_string_array(argv_strings);
         int input_pipe[2];
         ASSERT_EQ(pipe(input_pipe), 0);
-        (void)!write(input_pipe[1], "121nn", 5);
+        (void)!write(input_pipe[1], "111y1n", 6);
         close(input_pipe[1]);
         const pid_t child = fork();
         if (child == 0) {
@@ -732,12 +733,12 @@ TEST(InterruptedWidening, TemporaryIsDeletedAndThe8BitTapeKept)
         kill(child, SIGCONT);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (!caught) continue;  // the widening ended between the two looks
+        if (!caught) continue;  // the step ended between the two looks
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
         EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav"}));
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
     }
-    EXPECT_TRUE(caught) << "the widening was never caught under way in " << attempts << " attempts";
+    EXPECT_TRUE(caught) << "the 16-bit form was never caught under way in " << attempts << " attempts";
 }
 
 }  // namespace

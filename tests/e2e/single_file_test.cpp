@@ -32,34 +32,42 @@ struct Encoded {
 // Runs /e on `name` holding `image`; `answers` are the keys of the dialogue
 // (the closing question is answered "n").
 Encoded encode(const ScratchDirectory& dir, const std::string& name, const Bytes& image, const std::string& answers,
-               const std::string& wav_name, unsigned cell_length, unsigned stretch = 4, bool inverted = false)
+               const std::string& wav_name, SignalForm form, bool inverted = false)
 {
     write_file_bytes(dir.file(name), image);
     Encoded e;
     e.result = run_tonelux({"/e", name}, answers + "n", dir.path());
-    e.wav = read_wav(dir.file(wav_name), stretch, inverted);
-    if (e.wav.ok) e.tape = decode_tape(e.wav.samples, cell_length);
+    e.wav = read_wav(dir.file(wav_name), inverted);
+    if (e.wav.ok) e.tape = decode_tape(e.wav, form);
     return e;
 }
+
+constexpr SignalForm at_1200 = SignalForm::eight_bit_1200;
+constexpr SignalForm at_2400 = SignalForm::sixteen_bit_2400;
 
 TEST(SingleFile, BasicProgramAt2400Baud)
 {
     ScratchDirectory dir;
     const Bytes image = bas_image(1000);
-    const Encoded e = encode(dir, "GAME.BAS", image, "211n", "game.wav", 5);
+    const Encoded e = encode(dir, "GAME.BAS", image, "21n", "game.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
-    EXPECT_EQ(e.result.output, banner + q_speed + "2" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n" +
+    // No sampling question at 2400 baud: the tape is 16-bit, and a note
+    // says why.
+    EXPECT_EQ(e.result.output, banner + q_speed + "2" + q_waveform + "1\n" + q_mp3 + "N\n" + note_2400 +
                                    "\n Creating output file \"game.wav\". Please wait...\n" +
-                                   "\n  [ game.bas ]: File format - BAS (tokenized Basic program)\n" + closing_wav +
-                                   "N\n" + farewell);
+                                   "\n  [ game.bas ]: File format - BAS (tokenized Basic program)\n" + wide_line +
+                                   closing_wav + "N\n" + farewell);
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
-    EXPECT_EQ(e.wav.data_size, 177510u);
-    EXPECT_EQ(e.wav.riff_size, 177595u);
-    EXPECT_EQ(file_length(dir.file("game.wav")), 177603);
-    EXPECT_EQ(e.wav.sample_rate, 11025u);
-    EXPECT_EQ(e.wav.byte_rate, 11025u);
-    EXPECT_EQ(e.wav.channels, 1);
-    EXPECT_EQ(e.wav.block_align, 1);
+    // F 1, S 1, B 1022: (396900 + 44100 + 1022 x 220 + 44200) frames of 4 bytes.
+    EXPECT_EQ(e.wav.data_size, 2840160u);
+    EXPECT_EQ(e.wav.riff_size, 2840245u);
+    EXPECT_EQ(file_length(dir.file("game.wav")), 2840253);
+    EXPECT_EQ(e.wav.sample_rate, 44100u);
+    EXPECT_EQ(e.wav.byte_rate, 176400u);
+    EXPECT_EQ(e.wav.channels, 2);
+    EXPECT_EQ(e.wav.block_align, 4);
+    EXPECT_EQ(e.wav.low_value, -32000);
+    EXPECT_EQ(e.wav.high_value, 32000);
     EXPECT_TRUE(e.wav.trailer_ok);
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 1u);
@@ -75,7 +83,7 @@ TEST(SingleFile, ListingAt1200BaudIn256ByteBlocks)
 {
     ScratchDirectory dir;
     const Bytes image = asc_image(600);
-    const Encoded e = encode(dir, "list.asc", image, "111n", "list.wav", 10);
+    const Encoded e = encode(dir, "list.asc", image, "111n", "list.wav", at_1200);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
     EXPECT_EQ(e.wav.data_size, 239255u);
@@ -98,7 +106,7 @@ TEST(SingleFile, AscBlockCountsAtTheBoundaries)
     };
     for (const Row& r : {Row{256, 1}, Row{257, 2}, Row{512, 2}, Row{513, 3}}) {
         ScratchDirectory dir;
-        const Encoded e = encode(dir, "ab.asc", asc_image(r.size), "211n", "ab.wav", 5);
+        const Encoded e = encode(dir, "ab.asc", asc_image(r.size), "21n", "ab.wav", at_2400);
         ASSERT_TRUE(e.tape.ok) << e.tape.problem;
         ASSERT_EQ(e.tape.files[0].blocks.size(), r.blocks) << r.size;
         const Bytes& last = e.tape.files[0].blocks.back();
@@ -127,7 +135,7 @@ TEST(SingleFile, BinaryBehindBinStub)
 {
     ScratchDirectory dir;
     const Bytes image = bin_image(0xC000, 0xC3E7, 0xC010, 1000);
-    const Encoded e = encode(dir, "prog.bin", image, "111n", "prog.wav", 10);
+    const Encoded e = encode(dir, "prog.bin", image, "111n", "prog.wav", at_1200);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_NE(e.result.output.find("\n  [ prog.bin ]: File format - BIN (binary program)\n"), std::string::npos);
     ASSERT_TRUE(e.wav.ok) << e.wav.problem;
@@ -177,7 +185,7 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
     write_file_text(dir.file("ab.wav"), "an older tape");
     const Bytes image = bin_image(c.start, c.end, c.exec, c.program_bytes);
     // An accepted input meets the overwrite question and answers it "y".
-    const Encoded e = encode(dir, "ab.bin", image, c.status == 0 ? "211ny" : "211n", "ab.wav", 5);
+    const Encoded e = encode(dir, "ab.bin", image, c.status == 0 ? "21ny" : "21n", "ab.wav", at_2400);
     EXPECT_EQ(e.result.status, c.status) << e.result.output;
     if (c.status != 0) {
         // Refused before the first question.
@@ -234,7 +242,7 @@ TEST(SingleFile, LargestBinaryIsOnePart)
 {
     ScratchDirectory dir;
     const Bytes image = bin_image(0x9000, 0x9001, 0x9000, 24274);
-    const Encoded e = encode(dir, "big.bin", image, "211n", "big.wav", 5);
+    const Encoded e = encode(dir, "big.bin", image, "21n", "big.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     expect_starter_file(e.tape.files[0], "big   ", true);
@@ -262,7 +270,7 @@ TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
 {
     const InputCase& c = GetParam();
     ScratchDirectory dir;
-    const Encoded e = encode(dir, "in.dat", c.image, "211n", "in.wav", 5);
+    const Encoded e = encode(dir, "in.dat", c.image, "21n", "in.wav", at_2400);
     EXPECT_EQ(e.result.status, c.status) << e.result.output;
     if (c.status == 0) {
         EXPECT_TRUE(e.tape.ok) << e.tape.problem;
@@ -335,40 +343,69 @@ TEST(Overwrite, OnlyAnExistingWavIsAskedFor)
     }
 }
 
-// One tape in every output form: the widened files narrow back to exactly
-// the 8-bit samples.
-TEST(OutputForms, SixteenBitAnd3600BaudCarryTheSameSamples)
+// One tape in every output form: each decodes to the same files, the
+// 16-bit 1200-baud tape is the 8-bit one with each sample as 4 frames, and
+// every form's size is the planned one.
+TEST(OutputForms, EveryFormCarriesTheSameTape)
 {
     ScratchDirectory dir;
     const Bytes image = bin_image(0xC000, 0xC0FF, 0xC000, 256);
-    const Encoded eight = encode(dir, "ab.bin", image, "211n", "ab.wav", 5);
+    const Encoded eight = encode(dir, "ab.bin", image, "111n", "ab.wav", at_1200);
     ASSERT_TRUE(eight.wav.ok) << eight.wav.problem;
     ASSERT_TRUE(eight.tape.ok) << eight.tape.problem;
 
     struct Row {
         const char* name;
         std::string answers;
-        unsigned stretch;
+        SignalForm form;
         bool inverted;
-        bool note;
+        std::string note;
+        std::uint32_t data_size;
+        std::int32_t low, high;  // the sample values below and above silence
     };
-    for (const Row& r : {Row{"16_bit_normal", "221n", 4, false, false}, Row{"16_bit_inverted", "222n", 4, true, false},
-                         Row{"3600_normal_answer_is_inverted", "31n", 3, true, true},
-                         Row{"3600_inverted_answer_is_normal", "32n", 3, false, true}}) {
+    // F 2, S 2, B 669: the StarterStub file's 185 bytes, the main file's 16 + 6 + 206 + 256.
+    for (const Row& r : {Row{"1200_8_bit_inverted", "112n", at_1200, true, "", 2 * 99225 + 2 * 11020 + 669 * 110 + 11050, -128, 127},
+                         Row{"1200_16_bit_normal", "121n", SignalForm::sixteen_bit_1200, false, "", 16 * (2 * 99225 + 2 * 11020 + 669 * 110 + 11050), -32768, 32767},
+                         Row{"1200_16_bit_inverted", "122n", SignalForm::sixteen_bit_1200, true, "", 16 * (2 * 99225 + 2 * 11020 + 669 * 110 + 11050), -32768, 32767},
+                         Row{"2400_normal", "21n", at_2400, false, note_2400,
+                             4 * (2 * 396900 + 2 * 44100 + 669 * 220 + 44200), -32000, 32000},
+                         Row{"2400_inverted", "22n", at_2400, true, note_2400,
+                             4 * (2 * 396900 + 2 * 44100 + 669 * 220 + 44200), -32000, 32000},
+                         Row{"3600_normal", "31n", SignalForm::sixteen_bit_3600, false, note_3600,
+                             4 * (2 * 297673 + 2 * 33072 + 669 * 176 + 33150), -32000, 32000},
+                         Row{"3600_inverted", "32n", SignalForm::sixteen_bit_3600, true, note_3600,
+                             4 * (2 * 297673 + 2 * 33072 + 669 * 176 + 33150), -32000, 32000}}) {
         ScratchDirectory wide_dir;
-        const Encoded wide = encode(wide_dir, "ab.bin", image, r.answers, "ab.wav", 5, r.stretch, r.inverted);
+        const Encoded wide = encode(wide_dir, "ab.bin", image, r.answers, "ab.wav", r.form, r.inverted);
         ASSERT_EQ(wide.result.status, 0) << r.name << wide.result.output;
-        EXPECT_NE(wide.result.output.find("\n Converting WAV file into 16 bit/stereo/44 kHz format...\n"),
-                  std::string::npos)
-            << r.name;
-        EXPECT_EQ(wide.result.output.find(note_3600) != std::string::npos, r.note) << r.name;
+        const bool is_wide = r.form != at_1200;
+        EXPECT_EQ(wide.result.output.find(wide_line) != std::string::npos, is_wide) << r.name;
+        if (!r.note.empty()) {
+            EXPECT_NE(wide.result.output.find(r.note), std::string::npos) << r.name;
+        }
+        EXPECT_EQ(wide.result.output.find("NOTE") != std::string::npos, !r.note.empty()) << r.name;
         ASSERT_TRUE(wide.wav.ok) << r.name << wide.wav.problem;
-        EXPECT_EQ(wide.wav.bits_per_sample, 16) << r.name;
-        EXPECT_EQ(wide.wav.sample_rate, 44100u) << r.name;
-        EXPECT_EQ(wide.wav.data_size, eight.wav.data_size * r.stretch * 4) << r.name;
-        EXPECT_EQ(file_length(wide_dir.file("ab.wav")), static_cast<long>(eight.wav.data_size * r.stretch * 4 + 93));
+        EXPECT_EQ(wide.wav.bits_per_sample, is_wide ? 16 : 8) << r.name;
+        EXPECT_EQ(wide.wav.sample_rate, is_wide ? 44100u : 11025u) << r.name;
+        EXPECT_EQ(wide.wav.data_size, r.data_size) << r.name;
+        EXPECT_EQ(file_length(wide_dir.file("ab.wav")), static_cast<long>(r.data_size + 93)) << r.name;
+        EXPECT_EQ(wide.wav.low_value, r.low) << r.name;
+        EXPECT_EQ(wide.wav.high_value, r.high) << r.name;
         EXPECT_TRUE(wide.wav.trailer_ok) << r.name;
-        EXPECT_EQ(wide.wav.samples, eight.wav.samples) << r.name;
+        ASSERT_TRUE(wide.tape.ok) << r.name << wide.tape.problem;
+        ASSERT_EQ(wide.tape.files.size(), eight.tape.files.size()) << r.name;
+        for (std::size_t f = 0; f < eight.tape.files.size(); ++f) {
+            EXPECT_EQ(wide.tape.files[f].identification, eight.tape.files[f].identification) << r.name;
+            EXPECT_EQ(wide.tape.files[f].name, eight.tape.files[f].name) << r.name;
+            EXPECT_EQ(wide.tape.files[f].blocks, eight.tape.files[f].blocks) << r.name;
+        }
+        if (r.form == SignalForm::sixteen_bit_1200) {
+            ASSERT_EQ(wide.wav.levels.size(), eight.wav.levels.size() * 4) << r.name;
+            for (std::size_t i = 0; i < eight.wav.levels.size(); ++i) {
+                ASSERT_EQ(wide.wav.levels[4 * i], eight.wav.levels[i]) << r.name << " sample " << i;
+                ASSERT_EQ(wide.wav.levels[4 * i + 3], eight.wav.levels[i]) << r.name << " sample " << i;
+            }
+        }
         EXPECT_FALSE(file_present(wide_dir.file("ab.wav.tmp"))) << r.name;
     }
 }

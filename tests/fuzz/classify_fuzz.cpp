@@ -52,7 +52,8 @@ void load_and_classify(void*)
         if ((type < tape_type_bas || type > tape_type_asc) && type != tape_type_cas) {
             fuzz_invariant_failed("accepted image without a kind", tape_type_bas, type);
         }
-        for (const UnitSamples& units : {unit_samples(signal_sample_rate, 10), unit_samples(signal_sample_rate, 5)}) {
+        for (const UnitSamples& units :
+             {unit_samples(SignalForm::eight_bit_1200), unit_samples(SignalForm::sixteen_bit_3600)}) {
             plan_data_size(image_tape_plan(type, image, size), units);
         }
     }
@@ -65,7 +66,7 @@ void load_and_classify(void*)
                 const FilePlan plan = multi_type == tape_type_cas
                                           ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                           : plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
-                multi_data_size(&plan, 1, unit_samples(signal_sample_rate, 10));
+                multi_data_size(&plan, 1, unit_samples(SignalForm::eight_bit_1200));
             }
         }
     }

@@ -1,5 +1,6 @@
-// The whole single-file encoding of an arbitrary image, at 1200 and at 2400
-// baud, with the input handed over in memory and the tape sent to memory.
+// The whole single-file encoding of an arbitrary image, at 1200 baud (the
+// 8-bit form) and at 2400 (its only, 16-bit form), with the input handed
+// over in memory and the tape sent to memory.
 // Threat model: the image is any bytes at all, of any length, named as the
 // one input of `/e`. What must hold for every input: the run ends normally
 // or with one of the refusals the encoder has; a refused input writes no

@@ -112,7 +112,7 @@ TEST_P(OpenmsxTape, ReadsTheBlocksOfOurCasAndWav)
     const ToolResult encoded = run_tonelux({"--cas", "/e", c.file_name}, "111nn", dir.path());
     ASSERT_EQ(encoded.status, 0) << encoded.output;
     const Bytes cas = read_file_bytes(dir.file("game.cas"));
-    const std::vector<TapeBlock> carried = wav_blocks(dir.file("game.wav"), 10);
+    const std::vector<TapeBlock> carried = wav_blocks(dir.file("game.wav"), SignalForm::eight_bit_1200);
     ASSERT_EQ(carried.size(), c.block_count);
 
     // openMSX plays every byte up to the next marker, the zeros that pad a
@@ -172,7 +172,7 @@ TEST(OpenmsxCasImage, WrittenByOpenmsxIsEncodedBlockForBlock)
         {true, cas_header(0xEA, "LIST")},
         {false, concat({text("10 END\r\n"), Bytes(3, 0x1A), Bytes(5, 0x00)})},
     };
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), 10);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), SignalForm::eight_bit_1200);
     EXPECT_EQ(played, expected) << describe(played);
 }
 

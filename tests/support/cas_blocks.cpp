@@ -29,10 +29,12 @@ Bytes cas_of(const std::vector<TapeBlock>& blocks)
     return image;
 }
 
-bool tape_blocks(const std::vector<TapeUnit>& units, unsigned cell_length, std::vector<TapeBlock>& blocks,
+bool tape_blocks(const std::vector<TapeUnit>& units, SignalForm form, std::vector<TapeBlock>& blocks,
                  std::string& problem)
 {
-    constexpr std::size_t long_leader_samples = 2 * 11025;
+    const SignalFormDefinition& definition = signal_form_definition(form);
+    const std::size_t cell_length = definition.cell_frames;
+    const std::size_t long_leader_samples = 2 * static_cast<std::size_t>(definition.sample_rate);
     blocks.clear();
     for (const TapeUnit& unit : units) {
         switch (unit.kind) {
@@ -50,17 +52,17 @@ bool tape_blocks(const std::vector<TapeUnit>& units, unsigned cell_length, std::
     return true;
 }
 
-std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch, bool inverted)
+std::vector<TapeBlock> wav_blocks(const std::string& path, SignalForm form, bool inverted)
 {
-    const DecodedWav wav = read_wav(path, stretch, inverted);
+    const DecodedWav wav = read_wav(path, inverted);
     EXPECT_TRUE(wav.ok) << path << ": " << wav.problem;
     if (!wav.ok) return {};
     std::vector<TapeUnit> units;
     std::string problem;
-    const bool decoded = decode_units(wav.samples, cell_length, units, problem);
+    const bool decoded = decode_units(wav.levels, form, units, problem);
     EXPECT_TRUE(decoded) << path << ": " << problem;
     std::vector<TapeBlock> blocks;
-    const bool split = decoded && tape_blocks(units, cell_length, blocks, problem);
+    const bool split = decoded && tape_blocks(units, form, blocks, problem);
     EXPECT_TRUE(split) << path << ": " << problem;
     return blocks;
 }

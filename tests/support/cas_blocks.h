@@ -27,13 +27,13 @@ Bytes cas_of(const std::vector<TapeBlock>& blocks);
 // The blocks of a decoded tape: each sync run opens one (long when it
 // lasts longer than two seconds), and the bytes that follow join it.
 // Returns false with a description when bytes come before any sync.
-bool tape_blocks(const std::vector<TapeUnit>& units, unsigned cell_length, std::vector<TapeBlock>& blocks,
+bool tape_blocks(const std::vector<TapeUnit>& units, SignalForm form, std::vector<TapeBlock>& blocks,
                  std::string& problem);
 
-// The blocks the WAV at `path` carries; `stretch` as read_wav takes it.
-// Fails the calling test (and returns nothing) when the WAV does not read.
-std::vector<TapeBlock> wav_blocks(const std::string& path, unsigned cell_length, unsigned stretch = 4,
-                                  bool inverted = false);
+// The blocks the WAV at `path` carries, written in `form` (`inverted` as
+// read_wav takes it). Fails the calling test (and returns nothing) when the
+// WAV does not read.
+std::vector<TapeBlock> wav_blocks(const std::string& path, SignalForm form, bool inverted = false);
 
 // The blocks of a CAS image as parse_cas reads them, with the leader each
 // is played with.

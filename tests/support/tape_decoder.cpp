@@ -8,9 +8,6 @@
 
 namespace {
 
-const std::uint8_t zero_cells[2][10] = {{0, 0, 0, 0, 0, 255, 255, 255, 255, 255}, {0, 0, 255, 255, 255}};
-const std::uint8_t one_cells[2][10] = {{0, 0, 255, 255, 255, 0, 0, 255, 255, 255}, {0, 255, 0, 255, 0}};
-
 std::uint16_t get16(const std::vector<std::uint8_t>& b, std::size_t at)
 {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -18,16 +15,35 @@ std::uint16_t get16(const std::vector<std::uint8_t>& b, std::size_t at)
 
 const char expected_trailer[49] = " *** This WAV file was produced by Tonelux2 *** ";
 
-// 0 = zero cell, 1 = one cell, -1 = neither.
-int cell_at(const std::vector<std::uint8_t>& s, std::size_t at, unsigned length)
+bool matches(const std::vector<std::int8_t>& s, std::size_t at, const CellShape& shape)
 {
-    if (at + length > s.size()) {
+    for (int r = 0; r < shape.run_count; ++r) {
+        const std::int8_t level = shape.runs[r].high ? 1 : -1;
+        for (int f = 0; f < shape.runs[r].frames; ++f, ++at) {
+            if (s[at] != level) return false;
+        }
+    }
+    return true;
+}
+
+// 0 = zero cell, 1 = one cell, -1 = neither.
+int cell_at(const std::vector<std::int8_t>& s, std::size_t at, const SignalFormDefinition& form)
+{
+    if (at + form.cell_frames > s.size()) {
         return -1;
     }
-    const int row = length == 10 ? 0 : 1;
-    if (std::memcmp(s.data() + at, one_cells[row], length) == 0) return 1;
-    if (std::memcmp(s.data() + at, zero_cells[row], length) == 0) return 0;
+    if (matches(s, at, form.one_bit)) return 1;
+    if (matches(s, at, form.zero_bit)) return 0;
     return -1;
+}
+
+// Notes a sample value of one side and fails when the side has had another.
+bool same_value(std::int32_t value, std::int32_t& seen)
+{
+    if (seen == 0) {
+        seen = value;
+    }
+    return seen == value;
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t offset
     return get16(bytes, offset);
 }
 
-DecodedWav read_wav(const std::string& path, unsigned stretch, bool inverted)
+DecodedWav read_wav(const std::string& path, bool inverted)
 {
     DecodedWav wav;
     std::ifstream in(path, std::ios::binary);
@@ -74,57 +90,59 @@ DecodedWav read_wav(const std::string& path, unsigned stretch, bool inverted)
                       " bytes between header and trailer";
         return wav;
     }
+    const std::int8_t flip = inverted ? -1 : 1;
     if (wav.bits_per_sample == 8) {
-        wav.samples.assign(file.begin() + 44, file.begin() + 44 + static_cast<long>(data_bytes));
-    } else {
-        const std::size_t group = 4u * stretch;
-        if (data_bytes % group != 0) {
-            wav.problem = "16-bit data is not a whole number of sample groups";
-            return wav;
-        }
-        wav.samples.reserve(data_bytes / group);
-        for (std::size_t at = 44; at < 44 + data_bytes; at += group) {
-            const std::uint16_t value = get16(file, at);
-            for (std::size_t k = 0; k < group; k += 2) {
-                if (get16(file, at + k) != value) {
-                    wav.problem = "16-bit frames of one sample differ at byte " + std::to_string(at + k);
-                    return wav;
-                }
-            }
-            std::uint8_t sample;
-            if (value == 0) {
-                sample = 128;
-            } else if (value == 0x7FFF) {
-                sample = inverted ? 0 : 255;
-            } else if (value == 0x8000) {
-                sample = inverted ? 255 : 0;
-            } else {
-                wav.problem = "16-bit value not at full scale";
+        wav.levels.reserve(data_bytes);
+        for (std::size_t at = 44; at < 44 + data_bytes; ++at) {
+            const std::int32_t value = file[at] - 128;
+            if (value != 0 && !same_value(value, value < 0 ? wav.low_value : wav.high_value)) {
+                wav.problem = "8-bit sample off its level at byte " + std::to_string(at);
                 return wav;
             }
-            wav.samples.push_back(sample);
+            wav.levels.push_back(static_cast<std::int8_t>(value == 0 ? 0 : (value < 0 ? -flip : flip)));
+        }
+    } else {
+        if (wav.channels != 2 || wav.bits_per_sample != 16 || data_bytes % 4 != 0) {
+            wav.problem = "16-bit data is not whole stereo frames";
+            return wav;
+        }
+        wav.levels.reserve(data_bytes / 4);
+        for (std::size_t at = 44; at < 44 + data_bytes; at += 4) {
+            const auto left = static_cast<std::int16_t>(get16(file, at));
+            const auto right = static_cast<std::int16_t>(get16(file, at + 2));
+            if (left != right) {
+                wav.problem = "channels of a frame differ at byte " + std::to_string(at);
+                return wav;
+            }
+            if (left != 0 && !same_value(left, left < 0 ? wav.low_value : wav.high_value)) {
+                wav.problem = "16-bit sample off its level at byte " + std::to_string(at);
+                return wav;
+            }
+            wav.levels.push_back(static_cast<std::int8_t>(left == 0 ? 0 : (left < 0 ? -flip : flip)));
         }
     }
     wav.ok = true;
     return wav;
 }
 
-bool decode_units(const std::vector<std::uint8_t>& s, unsigned length, std::vector<TapeUnit>& units,
+bool decode_units(const std::vector<std::int8_t>& s, SignalForm form_id, std::vector<TapeUnit>& units,
                   std::string& problem)
 {
+    const SignalFormDefinition& form = signal_form_definition(form_id);
+    const std::size_t length = form.cell_frames;
     std::size_t at = 0;
     while (at < s.size()) {
-        if (s[at] == 128) {
+        if (s[at] == 0) {
             std::size_t end = at;
-            while (end < s.size() && s[end] == 128) ++end;
+            while (end < s.size() && s[end] == 0) ++end;
             units.push_back({UnitKind::silence, end - at, {}});
             at = end;
             continue;
         }
-        const int cell = cell_at(s, at, length);
+        const int cell = cell_at(s, at, form);
         if (cell == 1) {
             std::size_t cells = 0;
-            while (cell_at(s, at, length) == 1) {
+            while (cell_at(s, at, form) == 1) {
                 ++cells;
                 at += length;
             }
@@ -133,18 +151,18 @@ bool decode_units(const std::vector<std::uint8_t>& s, unsigned length, std::vect
         }
         if (cell == 0) {
             TapeUnit bytes{UnitKind::bytes, 0, {}};
-            while (cell_at(s, at, length) == 0) {
+            while (cell_at(s, at, form) == 0) {
                 unsigned value = 0;
                 for (unsigned bit = 0; bit < 8; ++bit) {
-                    const int data = cell_at(s, at + (1 + bit) * length, length);
+                    const int data = cell_at(s, at + (1 + bit) * length, form);
                     if (data < 0) {
-                        problem = "broken data cell at sample " + std::to_string(at + (1 + bit) * length);
+                        problem = "broken data cell at frame " + std::to_string(at + (1 + bit) * length);
                         return false;
                     }
                     value |= static_cast<unsigned>(data) << bit;
                 }
-                if (cell_at(s, at + 9 * length, length) != 1 || cell_at(s, at + 10 * length, length) != 1) {
-                    problem = "missing stop bits at sample " + std::to_string(at);
+                if (cell_at(s, at + 9 * length, form) != 1 || cell_at(s, at + 10 * length, form) != 1) {
+                    problem = "missing stop bits at frame " + std::to_string(at);
                     return false;
                 }
                 bytes.data.push_back(static_cast<std::uint8_t>(value));
@@ -153,42 +171,58 @@ bool decode_units(const std::vector<std::uint8_t>& s, unsigned length, std::vect
             units.push_back(std::move(bytes));
             continue;
         }
-        problem = "sample " + std::to_string(at) + " is neither silence nor a bit cell";
+        problem = "frame " + std::to_string(at) + " is neither silence nor a bit cell";
         return false;
     }
     return true;
 }
 
-DecodedTape decode_tape(const std::vector<std::uint8_t>& samples, unsigned length)
+DecodedTape decode_tape(const DecodedWav& wav, SignalForm form)
 {
-    DecodedTape tape;
-    std::vector<TapeUnit> units;
-    if (!decode_units(samples, length, units, tape.problem)) {
+    if (!wav.ok) {
+        DecodedTape tape;
+        tape.problem = "no WAV: " + wav.problem;
         return tape;
     }
-    const std::size_t long_sync_cells = 6 * 11025 / length;
-    const std::size_t short_sync_cells = 11025 / length;
+    return decode_tape(wav.levels, form);
+}
+
+DecodedTape decode_tape(const std::vector<std::int8_t>& levels, SignalForm form_id)
+{
+    const SignalFormDefinition& form = signal_form_definition(form_id);
+    DecodedTape tape;
+    std::vector<TapeUnit> units;
+    if (!decode_units(levels, form_id, units, tape.problem)) {
+        return tape;
+    }
     std::size_t i = 0;
     auto fail = [&](const std::string& what) {
         tape.problem = what + " at unit " + std::to_string(i);
         return tape;
     };
     while (i < units.size()) {
-        if (units[i].kind == UnitKind::silence && units[i].samples == 11050 && i + 1 == units.size()) {
+        if (units[i].kind == UnitKind::silence && units[i].samples == form.final_silence_frames &&
+            i + 1 == units.size()) {
             tape.ok = true;
             return tape;
         }
         if (i + 4 > units.size()) return fail("tape ends inside a header part");
-        if (units[i].kind != UnitKind::silence || units[i].samples != 22050) return fail("no 2 s silence");
-        if (units[i + 1].kind != UnitKind::sync || units[i + 1].samples != long_sync_cells) return fail("no 6 s sync");
+        if (units[i].kind != UnitKind::silence || units[i].samples != form.long_silence_frames) {
+            return fail("no long silence");
+        }
+        if (units[i + 1].kind != UnitKind::sync || units[i + 1].samples != form.long_sync_cells) {
+            return fail("no long sync");
+        }
         if (units[i + 2].kind != UnitKind::bytes || units[i + 2].data.size() != 16) return fail("no 16 header bytes");
-        if (units[i + 3].kind != UnitKind::silence || units[i + 3].samples != 11025) return fail("no 1 s silence");
+        if (units[i + 3].kind != UnitKind::silence || units[i + 3].samples != form.short_silence_frames) {
+            return fail("no short silence");
+        }
         TapeFile file;
         file.identification.assign(units[i + 2].data.begin(), units[i + 2].data.begin() + 10);
         file.name.assign(units[i + 2].data.begin() + 10, units[i + 2].data.end());
         i += 4;
         while (i + 1 < units.size() && units[i].kind == UnitKind::sync) {
-            if (units[i].samples != short_sync_cells) return fail("data block sync is not 1 s");
+            if (units[i].samples != form.short_sync_cells) return fail("data block sync is not the short sync");
             if (units[i + 1].kind != UnitKind::bytes) return fail("sync without bytes");
             file.blocks.push_back(units[i + 1].data);
             i += 2;
@@ -196,5 +230,5 @@ DecodedTape decode_tape(const std::vector<std::uint8_t>& samples, unsigned lengt
         if (file.blocks.empty()) return fail("file without data block");
         tape.files.push_back(std::move(file));
     }
-    return fail("no final silence of 11050 samples");
+    return fail("no final silence");
 }

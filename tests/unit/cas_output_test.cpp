@@ -27,7 +27,7 @@ struct OutputCase {
     std::vector<std::pair<std::string, Bytes>> files;  // the first names the tape
     int baud;
     bool wide;
-    unsigned cell_length;
+    SignalForm form;
     std::size_t block_count;
 };
 
@@ -63,7 +63,6 @@ protected:
         settings.baud = c.baud;
         settings.wide_output = c.wide ? 1 : 0;
         settings.amplitude = 100;
-        settings.stretch_factor = 4;
         settings.cas_output = 1;
         init_signal();
         if (c.files.size() == 1) {
@@ -84,7 +83,7 @@ TEST_P(CasOutput, HoldsTheBlocksTheWavCarries)
 {
     const OutputCase& c = GetParam();
     encode(c);
-    const std::vector<TapeBlock> played = wav_blocks(dir.file("game.wav"), c.cell_length);
+    const std::vector<TapeBlock> played = wav_blocks(dir.file("game.wav"), c.form);
     ASSERT_EQ(played.size(), c.block_count) << describe(played);
     // Byte for byte: each block behind an aligned marker, as the WAV has it.
     const Bytes image = read_file_bytes(dir.file("game.cas"));
@@ -101,22 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
     Tapes, CasOutput,
     testing::Values(
         // StarterStub file, then the BIN behind BinStub.
-        OutputCase{"bin_at_1200", {{"game.bin", bin_image(0xC000, 0xC3E7, 0xC000, 1000)}}, 1200, false, 10, 4},
-        OutputCase{"bin_at_2400_16_bit", {{"game.bin", bin_image(0x8000, 0x8063, 0x8010, 100)}}, 2400, true, 5, 4},
-        OutputCase{"rom_relocated", {{"game.rom", rom_image(16384, 0x4010)}}, 1200, false, 10, 4},
-        OutputCase{"rom_direct", {{"game.rom", rom_image(8192, 0x8010)}}, 2400, false, 5, 4},
-        OutputCase{"rom_split", {{"game.rom", rom_image(32768, 0x4010)}}, 1200, false, 10, 6},
-        OutputCase{"basic", {{"game.bas", bas_image(500)}}, 1200, false, 10, 2},
-        OutputCase{"listing", {{"game.asc", asc_image(700)}}, 1200, false, 10, 4},
+        OutputCase{"bin_at_1200", {{"game.bin", bin_image(0xC000, 0xC3E7, 0xC000, 1000)}}, 1200, false, SignalForm::eight_bit_1200, 4},
+        OutputCase{"bin_at_2400_16_bit", {{"game.bin", bin_image(0x8000, 0x8063, 0x8010, 100)}}, 2400, true, SignalForm::sixteen_bit_2400, 4},
+        OutputCase{"rom_relocated", {{"game.rom", rom_image(16384, 0x4010)}}, 1200, false, SignalForm::eight_bit_1200, 4},
+        OutputCase{"rom_direct", {{"game.rom", rom_image(8192, 0x8010)}}, 2400, true, SignalForm::sixteen_bit_2400, 4},
+        OutputCase{"rom_split", {{"game.rom", rom_image(32768, 0x4010)}}, 1200, false, SignalForm::eight_bit_1200, 6},
+        OutputCase{"basic", {{"game.bas", bas_image(500)}}, 1200, false, SignalForm::eight_bit_1200, 2},
+        OutputCase{"listing", {{"game.asc", asc_image(700)}}, 1200, false, SignalForm::eight_bit_1200, 4},
         OutputCase{"list_of_bas_cas_and_bin",
                    {{"game.bas", bas_image(100)},
                     {"tape.cas", cas_of({Bytes(20, 0x77), cas_header(0xEA, "L"), Bytes(256, 0x1A)})},
                     {"code.bin", bin_image(0xC000, 0xC009, 0xC000, 10)}},
-                   1200, false, 10, 7},
+                   1200, false, SignalForm::eight_bit_1200, 7},
         OutputCase{"loader_chain",
                    {{"game.bin", bin_image(0xC000, 0xC009, 0xC000, 10)},
                     {"more.bin", bin_image(0xA000, 0xA009, 0xA000, 10)}},
-                   2400, false, 5, 6}),
+                   2400, true, SignalForm::sixteen_bit_2400, 6}),
     [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CasOutputRun, CasImageInputIsLeftAsItIs)
@@ -125,9 +124,9 @@ TEST_F(CasOutputRun, CasImageInputIsLeftAsItIs)
     // after the header and all, and no question is asked about it.
     const Bytes marker(cas_marker, cas_marker + cas_marker_size);
     const Bytes image = concat({marker, cas_header(0xD0, "X"), Bytes{0x37, 0, 0, 0, 0, 0, 0, 0}, marker, Bytes(5, 2)});
-    encode({"cas_image", {{"game.cas", image}}, 1200, false, 10, 2});
+    encode({"cas_image", {{"game.cas", image}}, 1200, false, SignalForm::eight_bit_1200, 2});
     EXPECT_EQ(read_file_bytes(dir.file("game.cas")), image);
-    EXPECT_EQ(wav_blocks(dir.file("game.wav"), 10),
+    EXPECT_EQ(wav_blocks(dir.file("game.wav"), SignalForm::eight_bit_1200),
               (std::vector<TapeBlock>{{true, cas_header(0xD0, "X")}, {false, Bytes(5, 2)}}));
 }
 

@@ -54,7 +54,9 @@ TEST_P(CasPlan, IsTheNumberOfSamplesWritten)
     write_cas_blocks(image.data(), image.size());
     write_tape_end();
     EXPECT_EQ(samples.size(), plan_data_size(plan, current_unit_samples()) + wav_trailer_size);
-    EXPECT_EQ(plan_sample_count(plan, current_unit_samples()), plan_data_size(plan, current_unit_samples()));
+    // Frames, counted in 64 bits, make the data size in the form's own bytes.
+    EXPECT_EQ(plan_sample_count(plan, current_unit_samples()) * current_unit_samples().frame_bytes,
+              plan_data_size(plan, current_unit_samples()));
     reset_program_state();
 }
 
@@ -82,7 +84,9 @@ TEST_P(WavSizeLimit, RefusesATapeBeyondFourGigabytes)
 {
     const LimitCase& c = GetParam();
     const TapePlan plan{0, 0, c.byte_frames};
-    EXPECT_EQ(check_wav_size(plan, unit_samples(11025, 10), c.wide, 4, "game.cas"), c.refusal);
+    EXPECT_EQ(check_wav_size(plan, unit_samples(c.wide ? SignalForm::sixteen_bit_1200 : SignalForm::eight_bit_1200),
+                             "game.cas"),
+              c.refusal);
     set_error_detail("");
 }
 
@@ -100,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WavSizeLimit, SumsBeyondThirtyTwoBits)
 {
     const TapePlan plan{0, 0, 40000000};
-    EXPECT_EQ(plan_sample_count(plan, unit_samples(11025, 10)), 40000000ull * 110 + 11050);
-    EXPECT_EQ(planned_riff_size(1000, true, 3), 1000u * 3 * 4 + 85);
+    EXPECT_EQ(plan_sample_count(plan, unit_samples(SignalForm::eight_bit_1200)), 40000000ull * 110 + 11050);
+    EXPECT_EQ(planned_riff_size(1000, 4), 1000u * 4 + 85);
 }
 
 }  // namespace

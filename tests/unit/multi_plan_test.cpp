@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilePlans,
 struct SizeCase {
     const char* name;
     std::vector<FilePlan> plans;
-    std::uint32_t cell_length;
+    SignalForm form;
     std::uint32_t data_size;
 };
 
@@ -192,7 +192,7 @@ class MultiDataSize : public testing::TestWithParam<SizeCase> {};
 TEST_P(MultiDataSize, IsTheExactSampleCount)
 {
     const SizeCase& c = GetParam();
-    EXPECT_EQ(multi_data_size(c.plans.data(), static_cast<int>(c.plans.size()), unit_samples(11025, c.cell_length)),
+    EXPECT_EQ(multi_data_size(c.plans.data(), static_cast<int>(c.plans.size()), unit_samples(c.form)),
               c.data_size);
 }
 
@@ -200,14 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MultiDataSize,
     testing::Values(
         SizeCase{"plain_bas_1000_asc_600_at_1200",
-                 {plan_file(tape_type_bas, 1000, false), plan_file(tape_type_asc, 600, false)}, 10, 461920},
+                 {plan_file(tape_type_bas, 1000, false), plan_file(tape_type_asc, 600, false)}, SignalForm::eight_bit_1200, 461920},
+        // F 3, S 3, B 2963: (3 x 396900 + 3 x 44100 + 2963 x 220 + 44200) x 4.
         SizeCase{"chain_of_two_bin_1007_at_2400",
-                 {plan_file(tape_type_bin, 1007, true), plan_file(tape_type_bin, 1007, true)}, 5, 504765},
+                 {plan_file(tape_type_bin, 1007, true), plan_file(tape_type_bin, 1007, true)},
+                 SignalForm::sixteen_bit_2400, 8076240},
         // BAS 222665; the BIN's 506 bytes after its marker: 110245 + 522 x 110 = 167665; no StarterStub.
         SizeCase{"plain_bas_then_bin_has_no_starter",
-                 {plan_file(tape_type_bas, 1000, false), plan_file(tape_type_bin, 507, false)}, 10, 401380},
+                 {plan_file(tape_type_bas, 1000, false), plan_file(tape_type_bin, 507, false)}, SignalForm::eight_bit_1200, 401380},
         // StarterStub 22050 + 66150 + 11025 + 11020 + 185 x 110 = 130595; the file 110245 + (16 + 993 + 373) x 110.
-        SizeCase{"chain_of_one_bin_1000_at_1200", {plan_file(tape_type_bin, 1000, true)}, 10, 403910}),
+        SizeCase{"chain_of_one_bin_1000_at_1200", {plan_file(tape_type_bin, 1000, true)}, SignalForm::eight_bit_1200, 403910}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 // ---- ChainedBinStub ---------------------------------------------------------------

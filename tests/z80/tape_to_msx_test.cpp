@@ -48,7 +48,7 @@ TapeRun play_tape(msx::MsxMachine& machine, const std::string& name, const Bytes
         run.problem = decoded.problem;
         return run;
     }
-    const DecodedTape tape = decode_tape(decoded.samples, 10);
+    const DecodedTape tape = decode_tape(decoded.levels, SignalForm::eight_bit_1200);
     if (!tape.ok) {
         run.problem = tape.problem;
         return run;

@@ -1,0 +1,45 @@
+#include "output/encoder_input.h"
+
+#include <cstdio>
+
+#include "core/resources.h"
+#include "core/settings.h"
+#include "multi/encode_multi.h"
+#include "signal/sample_sink.h"
+#include "signal/signal_params.h"
+#include "tape/encode_single.h"
+
+namespace {
+
+// As for the WAV itself: many small units, so a large stream buffer. It
+// is static because it must outlive the stream, which fatal_error may close
+// at any moment.
+constexpr std::size_t stream_buffer_size = 1 << 20;
+char stream_buffer[stream_buffer_size];
+
+}  // namespace
+
+bool write_encoder_input(const char* path)
+{
+    init_signal_form(signal_form_for(settings.baud, true));
+    const bool multi = run_state.mode == run_mode_encode_multi;
+    if (multi) {
+        plan_multi_tape_header();
+    } else {
+        plan_single_tape_header();
+    }
+    slots.wav_file = std::fopen(path, "wb");
+    if (slots.wav_file == nullptr) {
+        return false;
+    }
+    std::setvbuf(slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
+    sink_to_wav_file();
+    if (multi) {
+        write_multi_tape(false);
+    } else {
+        write_single_tape();
+    }
+    std::FILE* written = slots.wav_file;
+    slots.wav_file = nullptr;
+    return std::fclose(written) == 0;
+}
