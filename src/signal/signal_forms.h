@@ -13,7 +13,7 @@
 // classic ones and read with wide margins. At 2400 and 3600 baud the cells
 // were chosen with a timing model of those routines (tests/support) and
 // checked against it under speed error, jitter, filtering and comparator
-// offset; docs/decisions-signal.md holds the margins measured.
+// offset; docs/decisions/signal.md holds the margins measured.
 #pragma once
 
 #include <cstddef>

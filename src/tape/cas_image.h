@@ -31,7 +31,7 @@ struct CasBlock {
     // A header: its 16 bytes (what follows them up to the next marker is
     // junk that some converters leave, or padding, and is not played).
     // Data and custom blocks: every byte up to the next marker or the end,
-    // the padding before an aligned marker included (see decisions-cas.md:
+    // the padding before an aligned marker included (see docs/decisions/cas.md:
     // zero padding cannot be told from a block's own trailing zeros, and
     // the MSX ignores bytes after the ones it asked for, so they stay).
     std::size_t size;
