@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <regex>
 #include <signal.h>
 #include <string>
 #include <sys/stat.h>
@@ -501,12 +500,12 @@ public:
         return r.output;
     }
 
-    // Waits until the screen matches `pattern`; false after `limit`.
-    bool wait_for(const std::regex& pattern, std::chrono::seconds limit = hang_limit)
+    // Waits until the screen holds `text`; false after `limit`.
+    bool wait_for(const std::string& text, std::chrono::seconds limit = hang_limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (std::regex_search(screen(), pattern)) {
+            if (screen().find(text) != std::string::npos) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -551,28 +550,31 @@ TEST(TerminalPlayback, ShowsTimePlayedAndTotalInPlace)
     for (const auto& [question, key] : {std::pair{"I/O speed", "1"}, std::pair{"sampling rate", "2"},
                                         std::pair{"waveform type", "1"}, std::pair{"MP3 file in addition", "n"},
                                         std::pair{"playback the created WAV file now", "y"}}) {
-        ASSERT_TRUE(terminal.wait_for(std::regex(question))) << terminal.screen();
+        ASSERT_TRUE(terminal.wait_for(question)) << terminal.screen();
         terminal.type(key);
     }
     // The WAV is complete once playback has begun; its length gives the total.
-    ASSERT_TRUE(terminal.wait_for(std::regex("Playback started"))) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("Playback started")) << terminal.screen();
     const std::vector<unsigned char> data = sample_data(read_file_bytes(dir.file("game.wav")));
     const unsigned total = static_cast<unsigned>(data.size() / 4 / 44100);
     const std::string total_text = std::to_string(total / 60) + ":" + (total % 60 < 10 ? "0" : "") +
                                    std::to_string(total % 60);
-    ASSERT_TRUE(terminal.wait_for(std::regex("\n 0:02 / " + total_text + "\n"))) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("\n 0:02 / " + total_text + "\n")) << terminal.screen();
     const std::string playing = terminal.screen();
     terminal.type("x");
-    ASSERT_TRUE(terminal.wait_for(std::regex("Have a nice day!"))) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("Have a nice day!")) << terminal.screen();
     device.finish();
 
-    EXPECT_TRUE(std::regex_search(playing, std::regex("return to OS\\.\\.\\.\n 0:02 / " + total_text + "\n")))
-        << playing;
+    EXPECT_NE(playing.find("return to OS...\n 0:02 / " + total_text + "\n"), std::string::npos) << playing;
     // One line for every second shown: the earlier seconds were written over.
     const std::string screen = terminal.screen();
-    EXPECT_FALSE(std::regex_search(screen, std::regex(" 0:0[01] / "))) << screen;
-    EXPECT_TRUE(std::regex_search(screen, std::regex("\n 0:0[2-4] / " + total_text + "\n\n Have a nice day!")))
-        << screen;
+    EXPECT_EQ(screen.find(" 0:00 / "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" 0:01 / "), std::string::npos) << screen;
+    const auto last_line_shows = [&](const char* seconds) {
+        return screen.find(std::string("\n ") + seconds + " / " + total_text + "\n\n Have a nice day!") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(last_line_shows("0:02") || last_line_shows("0:03") || last_line_shows("0:04")) << screen;
     EXPECT_EQ(read_file_bytes(status_file), (std::vector<unsigned char>{'0', '\n'}));
 }
 
