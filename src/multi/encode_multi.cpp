@@ -86,21 +86,19 @@ bool prescan(int file_count)
             loader_chain = opens_loader_chain(image);
         }
         TapeFileType type = tape_type_none;
-        std::string detail;
-        const int refusal = prescan_refusal(image, size, loader_chain, &type, &detail);
-        if (refusal != 0) {
-            char reason[512];
-            if (!detail.empty()) {
-                // The memory limits word their own reason, as a whole line.
-                std::snprintf(reason, sizeof reason, "%s", detail.c_str());
-                const std::size_t length = std::strlen(reason);
-                if (length > 0 && reason[length - 1] == '\n') {
-                    reason[length - 1] = '\0';
-                }
-            } else {
-                describe_refusal(refusal, image, size, loader_chain ? chained_bin_stub_payload_address : 0, reason,
-                                 sizeof reason);
+        char reason[512] = "";
+        int refusal = 0;
+        {
+            // Scoped: in the fuzz targets' build fatal_error leaves by a jump
+            // that runs no destructors, so no string may be alive when it runs.
+            std::string detail;
+            refusal = prescan_refusal(image, size, loader_chain, &type, &detail);
+            if (refusal != 0) {
+                refusal_reason(refusal, image, size, loader_chain ? chained_bin_stub_payload_address : 0, detail,
+                               reason, sizeof reason);
             }
+        }
+        if (refusal != 0) {
             if (reason[0] == '\0') {
                 fatal_error_detail(refusal, " %s%s\n", opened_name(i), list_note);
             }

@@ -61,28 +61,25 @@ void check_single_image()
     int refusal = classify_image(image, size, &type);
     // Everything that refuses an input is found before the WAV path is
     // touched, so a refused input never costs an existing tape.
-    std::string detail;
-    if (refusal == 0 && type == tape_type_bin) {
-        refusal = check_bin_image(image, size, bin_stub_payload_address, &detail);
-    }
-    if (refusal == 0 && type == tape_type_rom) {
-        refusal = check_cartridge_image(image, size, &detail);
-    }
-    if (refusal == 0 && type == tape_type_cas) {
-        refusal = check_cas_image(image, size);
+    char reason[512] = "";
+    {
+        // Scoped: in the fuzz targets' build fatal_error leaves by a jump
+        // that runs no destructors, so no string may be alive when it runs.
+        std::string detail;
+        if (refusal == 0 && type == tape_type_bin) {
+            refusal = check_bin_image(image, size, bin_stub_payload_address, &detail);
+        }
+        if (refusal == 0 && type == tape_type_rom) {
+            refusal = check_cartridge_image(image, size, &detail);
+        }
+        if (refusal == 0 && type == tape_type_cas) {
+            refusal = check_cas_image(image, size);
+        }
+        if (refusal != 0) {
+            refusal_reason(refusal, image, size, bin_stub_payload_address, detail, reason, sizeof reason);
+        }
     }
     if (refusal != 0) {
-        char reason[512];
-        if (!detail.empty()) {
-            // The memory limits word their own reason, as a whole line.
-            std::snprintf(reason, sizeof reason, "%s", detail.c_str());
-            const std::size_t length = std::strlen(reason);
-            if (length > 0 && reason[length - 1] == '\n') {
-                reason[length - 1] = '\0';
-            }
-        } else {
-            describe_refusal(refusal, image, size, bin_stub_payload_address, reason, sizeof reason);
-        }
         if (reason[0] == '\0') {
             fatal_error(refusal);
         }

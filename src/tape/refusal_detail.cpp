@@ -1,6 +1,7 @@
 #include "tape/refusal_detail.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/errors.h"
 #include "tape/cas_image.h"
@@ -107,5 +108,19 @@ void describe_refusal(int code, const std::uint8_t* image, std::size_t size, std
         std::snprintf(out, out_size, "a BASIC program after a binary one; put BASIC programs first");
         break;
     default: break;
+    }
+}
+
+void refusal_reason(int code, const std::uint8_t* image, std::size_t size, std::uint16_t payload_address,
+                    const std::string& check_words, char* out, std::size_t out_size)
+{
+    if (check_words.empty()) {
+        describe_refusal(code, image, size, payload_address, out, out_size);
+        return;
+    }
+    std::snprintf(out, out_size, "%s", check_words.c_str());
+    const std::size_t length = std::strlen(out);
+    if (length > 0 && out[length - 1] == '\n') {
+        out[length - 1] = '\0';
     }
 }

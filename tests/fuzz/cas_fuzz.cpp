@@ -90,15 +90,17 @@ void check_rewritten(const std::uint8_t* data, const std::vector<CasBlock>& bloc
 void check_tape(const std::uint8_t* data, std::size_t size, const std::vector<CasBlock>& blocks, int baud)
 {
     fuzz_reset_state();
-    fuzz_prepare_signal(baud, false);
+    fuzz_prepare_signal(baud);
     std::vector<std::uint8_t> samples;
     sink_to_memory(&samples);
     tape_record_start();
     write_cas_blocks(data, size);
     tape_record_stop();
     const TapePlan plan = cas_tape_plan(data, size);
-    // The plan without its final silence, which write_tape_end adds.
-    const std::uint64_t planned = plan_sample_count(plan, current_unit_samples()) - current_unit_samples().final_silence;
+    // The plan without its final silence, which write_tape_end adds, in
+    // the form's own bytes.
+    const UnitSamples units = current_unit_samples();
+    const std::uint64_t planned = (plan_sample_count(plan, units) - units.final_silence) * units.frame_bytes;
     if (samples.size() != planned) {
         fuzz_invariant_failed("the tape of a CAS image is as long as its plan", static_cast<long>(planned),
                               static_cast<long>(samples.size()));
