@@ -1,0 +1,166 @@
+#include "decode/blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+void block_builder_init(BlockBuilder& b, unsigned channel, bool falling)
+{
+    b = BlockBuilder{};
+    b.channel = channel;
+    b.falling = falling;
+}
+
+namespace {
+
+void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
+{
+    TrackBlock& block = b.block;
+    std::size_t keep = block.bytes.size();
+    while (keep > 0 && block.faults[keep - 1] != fault_none) {
+        --keep;
+    }
+    block.bytes.resize(keep);
+    block.faults.resize(keep);
+    block.times.resize(keep);
+    b.open = false;
+    if (keep == 0) {
+        return;
+    }
+    block.end = end;
+    done.push_back(std::move(block));
+    block = TrackBlock{};
+}
+
+}  // namespace
+
+void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::vector<TrackBlock>& done)
+{
+    for (const FrameEvent& e : events) {
+        switch (e.kind) {
+        case FrameEventKind::block_open:
+            b.block = TrackBlock{};
+            b.block.start = e.time;
+            b.block.cell = e.cell;
+            b.block.channel = b.channel;
+            b.block.falling = b.falling;
+            b.open = true;
+            break;
+        case FrameEventKind::byte:
+            if (b.open && b.block.bytes.size() >= max_block_bytes) {
+                // No MSX block comes near this; a recording that makes one
+                // is cut into blocks of this size rather than hold memory.
+                const TrackBlock cut_from = b.block;
+                finish_block(b, e.time, done);
+                b.block = TrackBlock{};
+                b.block.start = e.time;
+                b.block.cell = cut_from.cell;
+                b.block.channel = b.channel;
+                b.block.falling = b.falling;
+                b.open = true;
+            }
+            if (b.open) {
+                b.block.bytes.push_back(e.value);
+                b.block.faults.push_back(e.fault);
+                b.block.times.push_back(e.time);
+            }
+            break;
+        case FrameEventKind::block_close:
+            if (b.open) {
+                finish_block(b, e.time, done);
+            }
+            break;
+        }
+    }
+}
+
+namespace {
+
+std::size_t good_bytes(const TrackBlock& b)
+{
+    return static_cast<std::size_t>(std::count(b.faults.begin(), b.faults.end(), fault_none));
+}
+
+// The byte of `other` recorded at `time`, if it read it cleanly.
+bool clean_byte_at(const TrackBlock& other, double time, double tolerance, std::uint8_t* value)
+{
+    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
+    if (it == other.times.end() || *it > time + tolerance) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(it - other.times.begin());
+    if (other.faults[index] != fault_none) {
+        return false;
+    }
+    *value = other.bytes[index];
+    return true;
+}
+
+TapeBlock join_group(std::vector<TrackBlock>& group)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < group.size(); ++i) {
+        const std::size_t good = good_bytes(group[i]);
+        const std::size_t best_good = good_bytes(group[best]);
+        const std::size_t size = group[i].bytes.size();
+        const std::size_t best_size = group[best].bytes.size();
+        // On a tie the later start wins: the track of the wrong direction
+        // takes the start bit from the middle of the leader's last cycle,
+        // half a cycle early.
+        if (good > best_good || (good == best_good && size < best_size) ||
+            (good == best_good && size == best_size && group[i].start > group[best].start)) {
+            best = i;
+        }
+    }
+    TrackBlock& chosen = group[best];
+    TapeBlock tape;
+    tape.start = chosen.start;
+    tape.end = chosen.end;
+    tape.cell = chosen.cell;
+    tape.channel = chosen.channel;
+    tape.falling = chosen.falling;
+    tape.bytes = std::move(chosen.bytes);
+    tape.faults = std::move(chosen.faults);
+    tape.times = std::move(chosen.times);
+    tape.status.assign(tape.bytes.size(), ByteStatus::good);
+    // Half a frame: two tracks place the same frame within a cell of each
+    // other, and the next frame is eleven cells away.
+    const double tolerance = 0.5 * frame_cells * tape.cell;
+    for (std::size_t i = 0; i < tape.bytes.size(); ++i) {
+        if (tape.faults[i] == fault_none) {
+            continue;
+        }
+        tape.status[i] = ByteStatus::bad;
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            std::uint8_t value = 0;
+            if (g != best && clean_byte_at(group[g], tape.times[i], tolerance, &value)) {
+                tape.bytes[i] = value;
+                tape.status[i] = ByteStatus::recovered;
+                break;
+            }
+        }
+    }
+    return tape;
+}
+
+}  // namespace
+
+std::vector<TapeBlock> join_tracks(std::vector<TrackBlock> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(),
+              [](const TrackBlock& a, const TrackBlock& b) { return a.start < b.start; });
+    std::vector<TapeBlock> tape;
+    std::size_t i = 0;
+    while (i < blocks.size()) {
+        std::vector<TrackBlock> group;
+        double group_end = blocks[i].end;
+        group.push_back(std::move(blocks[i]));
+        ++i;
+        while (i < blocks.size() && blocks[i].start < group_end) {
+            group_end = std::max(group_end, blocks[i].end);
+            group.push_back(std::move(blocks[i]));
+            ++i;
+        }
+        tape.push_back(join_group(group));
+    }
+    return tape;
+}

@@ -1,0 +1,100 @@
+#include "decode/decoder.h"
+
+#include <algorithm>
+
+namespace {
+
+void feed_track(Decoder& d, DecoderTrack& track, double time)
+{
+    if (!track.has_edge) {
+        track.has_edge = true;
+        track.last_edge = time;
+        return;
+    }
+    const Pulse pulse{track.last_edge, time - track.last_edge};
+    track.last_edge = time;
+    framer_feed(track.framer, pulse, d.events);
+}
+
+void drain_events(Decoder& d, DecoderTrack& track)
+{
+    if (d.events.empty()) {
+        return;
+    }
+    const std::size_t before = d.done.size();
+    build_blocks(track.builder, d.events, d.done);
+    for (std::size_t i = before; i < d.done.size(); ++i) {
+        d.decoded_bytes += d.done[i].bytes.size();
+    }
+    d.events.clear();
+}
+
+}  // namespace
+
+void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
+{
+    d.sample_rate = sample_rate;
+    d.channels.assign(channel_count, DecoderChannel{});
+    for (unsigned c = 0; c < channel_count; ++c) {
+        DecoderChannel& channel = d.channels[c];
+        conditioner_init(channel.conditioner, sample_rate);
+        edge_finder_init(channel.edge_finder);
+        for (int t = 0; t < 2; ++t) {
+            channel.tracks[t] = DecoderTrack{};
+            framer_init(channel.tracks[t].framer, sample_rate);
+            block_builder_init(channel.tracks[t].builder, c, t == 1);
+        }
+    }
+    d.done.clear();
+    d.signal.assign(decoder_chunk, 0.0f);
+    d.level.assign(decoder_chunk, 0.0f);
+    d.edges.clear();
+    d.edges.reserve(decoder_chunk);
+    d.events.clear();
+    d.decoded_bytes = 0;
+}
+
+void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std::size_t count)
+{
+    if (channel_index >= d.channels.size()) {
+        return;
+    }
+    DecoderChannel& channel = d.channels[channel_index];
+    while (count > 0) {
+        const std::size_t n = std::min(count, decoder_chunk);
+        condition_samples(channel.conditioner, samples, n, d.signal.data(), d.level.data());
+        d.edges.clear();
+        find_edges(channel.edge_finder, d.signal.data(), d.level.data(), n, d.edges);
+        for (int t = 0; t < 2; ++t) {
+            DecoderTrack& track = channel.tracks[t];
+            const bool rising = t == 0;
+            for (const Edge& e : d.edges) {
+                if (e.rising == rising) {
+                    feed_track(d, track, e.time);
+                }
+            }
+            drain_events(d, track);
+        }
+        samples += n;
+        count -= n;
+    }
+}
+
+std::vector<TapeBlock> decoder_finish(Decoder& d)
+{
+    for (DecoderChannel& channel : d.channels) {
+        for (DecoderTrack& track : channel.tracks) {
+            framer_finish(track.framer, d.events);
+            drain_events(d, track);
+        }
+    }
+    std::vector<TapeBlock> blocks = join_tracks(std::move(d.done));
+    d.done.clear();
+    d.channels.clear();
+    return blocks;
+}
+
+std::uint64_t decoder_bytes(const Decoder& d)
+{
+    return d.decoded_bytes;
+}

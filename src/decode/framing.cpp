@@ -1,0 +1,215 @@
+#include "decode/framing.h"
+
+#include <cmath>
+
+namespace {
+
+bool in_block(const Framer& f)
+{
+    return f.state == FramerState::bits || f.state == FramerState::between || f.state == FramerState::resync;
+}
+
+void close_block(Framer& f, std::vector<FrameEvent>& events)
+{
+    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell});
+}
+
+void begin_frame(Framer& f, double start)
+{
+    f.frame_start = start;
+    f.cells_done = 0;
+    f.value = 0;
+    f.fault = fault_none;
+    f.pending_short = false;
+    f.state = FramerState::bits;
+}
+
+void emit_byte(Framer& f, std::vector<FrameEvent>& events)
+{
+    events.push_back({FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell});
+    f.last_frame_start = f.frame_start;
+}
+
+void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
+{
+    f.fault = fault;
+    emit_byte(f, events);
+    f.state = FramerState::resync;
+    f.resync_target = f.frame_start + frame_cells * f.cell;
+    f.resync_misses = 0;
+}
+
+void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
+{
+    ++f.cells_done;
+    if (f.cells_done <= 8) {
+        f.value |= bit << (f.cells_done - 1);
+    } else if (bit != 1) {
+        fail_frame(f, fault_stop_bit, events);
+        return;
+    }
+    if (f.cells_done == frame_cells - 1) {
+        emit_byte(f, events);
+        f.state = FramerState::between;
+        f.idle_cycles = 0;
+    }
+}
+
+// A gap inside a block: a dropout when short, the block's end when long.
+bool gap_ends_block(const Framer& f, const Pulse& pulse)
+{
+    return pulse.length > block_gap_cells * f.cell;
+}
+
+void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    switch (classify_pulse(pulse.length, f.cell)) {
+    case PulseKind::short_cycle:
+        if (!f.pending_short) {
+            f.pending_short = true;
+            f.pending_length = pulse.length;
+            return;
+        }
+        {
+            const double measured = f.pending_length + pulse.length;
+            f.pending_short = false;
+            // Two short cycles make a 1 only when together they fill a cell.
+            if (measured < 0.55 * f.cell || measured > 1.45 * f.cell) {
+                fail_frame(f, fault_data_bit, events);
+                return;
+            }
+            f.cell = track_cell(f.cell, measured);
+            take_bit(f, 1, events);
+        }
+        return;
+    case PulseKind::long_cycle:
+        if (f.pending_short) {
+            fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+            return;
+        }
+        f.cell = track_cell(f.cell, pulse.length);
+        take_bit(f, 0, events);
+        return;
+    case PulseKind::runt:
+    case PulseKind::gap:
+        fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+        return;
+    }
+}
+
+void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    // Frames that passed without a start bit are missing bytes: they keep
+    // their places, so the bytes after them stay where they belong.
+    const double frames = (pulse.start - f.last_frame_start) / (frame_cells * f.cell);
+    const long missing = std::lround(frames) - 1;
+    for (long i = 0; i < missing; ++i) {
+        events.push_back({FrameEventKind::byte, 0, fault_lost,
+                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell});
+    }
+    begin_frame(f, pulse.start);
+}
+
+}  // namespace
+
+void framer_init(Framer& f, std::uint32_t sample_rate)
+{
+    f = Framer{};
+    leader_detector_init(f.leader, sample_rate);
+    f.state = FramerState::hunting;
+}
+
+void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    const std::uint32_t run = leader_feed(f.leader, pulse);
+    if (run >= leader_min_cycles) {
+        // A steady tone this long is a leader wherever it comes: the
+        // block before it, if any, is over.
+        if (in_block(f)) {
+            close_block(f, events);
+        }
+        f.state = FramerState::leader;
+        f.cell = leader_cell(f.leader);
+        return;
+    }
+    if (f.state == FramerState::hunting) {
+        return;
+    }
+    const PulseKind kind = classify_pulse(pulse.length, f.cell);
+    const double end = pulse.start + pulse.length;
+    switch (f.state) {
+    case FramerState::hunting:
+        return;
+    case FramerState::leader:
+        if (kind == PulseKind::long_cycle) {
+            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell});
+            f.last_frame_start = pulse.start;
+            f.last_end = end;
+            begin_frame(f, pulse.start);
+        } else if (kind == PulseKind::gap) {
+            f.state = FramerState::hunting;
+        }
+        return;
+    case FramerState::bits:
+        if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        f.last_end = end;
+        feed_bits(f, pulse, events);
+        return;
+    case FramerState::between:
+        if (kind == PulseKind::long_cycle) {
+            f.last_end = end;
+            begin_frame(f, pulse.start);
+        } else if (kind == PulseKind::short_cycle) {
+            if (++f.idle_cycles > max_idle_cycles) {
+                close_block(f, events);
+                f.state = FramerState::leader;
+            }
+        } else if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+        } else {
+            f.state = FramerState::resync;
+            f.resync_target = f.last_frame_start + frame_cells * f.cell;
+            f.resync_misses = 0;
+        }
+        return;
+    case FramerState::resync:
+        if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        while (pulse.start > f.resync_target + resync_window * f.cell) {
+            f.resync_target += frame_cells * f.cell;
+            ++f.resync_misses;
+        }
+        if (f.resync_misses > max_resync_frames) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        if (kind == PulseKind::long_cycle && pulse.start >= f.resync_target - resync_window * f.cell) {
+            f.last_end = end;
+            start_after_resync(f, pulse, events);
+        }
+        return;
+    }
+}
+
+void framer_finish(Framer& f, std::vector<FrameEvent>& events)
+{
+    if (f.state == FramerState::bits) {
+        // The recording ends inside a frame: the byte is cut short.
+        f.fault = f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+        emit_byte(f, events);
+    }
+    if (in_block(f)) {
+        close_block(f, events);
+    }
+    f.state = FramerState::hunting;
+}

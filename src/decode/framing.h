@@ -1,0 +1,74 @@
+// The fourth stage: cycles to bytes. The MSX frames every byte as a start
+// bit (0), eight data bits from the least significant up, and two stop
+// bits (1), each bit one cell long. The framer waits for a leader, takes
+// the first long cycle after it as the first start bit, and checks every
+// cell of every frame. A frame that breaks is reported with what broke;
+// the framer then keeps time (a frame is eleven cells, and the MSX writes
+// frames back to back) and picks the tape up again at the next frame
+// boundary, so noise costs the bytes it covers and not the rest of the
+// block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/pulses.h"
+
+// What was wrong with a byte; 0 for a byte whose every cell passed.
+enum ByteFault : std::uint8_t {
+    fault_none = 0,
+    fault_data_bit = 1,   // a data cell was neither one long nor two short cycles
+    fault_stop_bit = 2,   // a stop cell was not a 1
+    fault_lost = 4,       // no start bit where a frame was due: the byte is missing
+};
+
+enum class FrameEventKind : std::uint8_t { block_open, byte, block_close };
+
+struct FrameEvent {
+    FrameEventKind kind;
+    std::uint8_t value;
+    std::uint8_t fault;
+    double time;  // block_open and byte: start of the frame; block_close: end of the last cycle
+    double cell;  // samples per cell at that moment
+};
+
+enum class FramerState : std::uint8_t { hunting, leader, bits, between, resync };
+
+struct Framer {
+    LeaderDetector leader;
+    FramerState state;
+    double cell;
+    double frame_start;
+    double last_frame_start;  // of the frame decoded (or failed) last
+    double last_end;          // end of the last cycle taken into the block
+    int cells_done;
+    unsigned value;
+    std::uint8_t fault;
+    bool pending_short;
+    double pending_length;
+    std::uint32_t idle_cycles;
+    double resync_target;
+    std::uint32_t resync_misses;
+};
+
+inline constexpr int frame_cells = 11;
+// A cycle this many cells long ends the block: the inter-block silence of
+// every tape is far longer, a dropout of a worn tape (a few milliseconds)
+// far shorter.
+inline constexpr double block_gap_cells = 64.0;
+// Bits of 1 between two frames that still belong to the block; more are
+// the leader of the next block.
+inline constexpr std::uint32_t max_idle_cycles = 64;
+// Frames the framer keeps time through without finding a start bit before
+// it gives the block up.
+inline constexpr std::uint32_t max_resync_frames = 24;
+// How far from the expected boundary a start bit may begin, in cells.
+inline constexpr double resync_window = 0.5;
+
+void framer_init(Framer& f, std::uint32_t sample_rate);
+
+// Takes the next cycle; appends what it completes to `events`.
+void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events);
+
+// The recording has ended: closes an open block.
+void framer_finish(Framer& f, std::vector<FrameEvent>& events);

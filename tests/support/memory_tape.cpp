@@ -1,0 +1,49 @@
+#include "support/memory_tape.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/program_state.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "signal/sample_sink.h"
+#include "signal/signal_params.h"
+#include "signal/wav_header.h"
+#include "tape/encode_single.h"
+#include "tape/single_plan.h"
+#include "tape/tape_plan.h"
+
+MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud)
+{
+    reset_program_state();
+    settings.baud = baud;
+    settings.amplitude = 100;
+    settings.wide_output = 0;
+    init_signal();
+    std::snprintf(run_state.first_name, sizeof run_state.first_name, "%s", first_name.c_str());
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
+    std::memcpy(slots.input_buffer, image.data(), image.size());
+    slots.input_buffer_size = image.size();
+    check_single_image();
+    fill_mono_header(&wav_header, signal_params.sample_rate,
+                     plan_data_size(single_tape_plan(static_cast<TapeFileType>(run_state.single_type),
+                                                     static_cast<std::uint32_t>(image.size()), image[3]),
+                                    current_unit_samples()));
+    MemoryTape tape;
+    tape.sample_rate = signal_params.sample_rate;
+    sink_to_memory(&tape.wav);
+    write_single_tape();
+    sink_to_wav_file();
+    release_resources();
+    tape.samples.assign(tape.wav.begin() + wav_header_size, tape.wav.end() - wav_trailer_size);
+    return tape;
+}
+
+std::vector<float> samples_to_float(const std::vector<std::uint8_t>& samples)
+{
+    std::vector<float> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        out[i] = (static_cast<float>(samples[i]) - 128.0f) / 128.0f;
+    }
+    return out;
+}

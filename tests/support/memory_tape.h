@@ -1,0 +1,23 @@
+// Tapes made in the test process: the single-file encoder writes the tape
+// of an image through the sample sink into memory, exactly as the program
+// writes it to a WAV file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/msx_images.h"
+
+struct MemoryTape {
+    std::uint32_t sample_rate;
+    std::vector<std::uint8_t> wav;      // the whole WAV image: header, samples, trailer
+    std::vector<std::uint8_t> samples;  // the 8-bit samples alone
+};
+
+// The 8-bit mono tape of `image` named `first_name` (as typed on the
+// command line, lower case) at `baud` (1200 or 2400).
+MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud);
+
+// 8-bit samples as the decoder takes them: (v - 128) / 128.
+std::vector<float> samples_to_float(const std::vector<std::uint8_t>& samples);
