@@ -51,8 +51,14 @@ struct WavReadResult {
 // the file, `file_size` is the whole file's length (head_size when the whole
 // file is in memory; larger when the caller streams the samples itself).
 // The `data` chunk's header must lie within `head`; its samples may lie
-// beyond it. Chunks may come in any order before `data`, odd chunk sizes
-// are padded, and a second `data` chunk is ignored.
+// beyond it. Chunks may come in any order, odd chunk sizes are padded (a
+// missing pad byte at the very end is no fault), and a second `data` or
+// `fmt ` chunk is ignored. A `fmt ` chunk after the data is taken when the
+// data chunk is complete and the chunk headers after it lie within `head`.
+// Data that the file cuts short is reported as data_truncated, with
+// data_bytes the whole frames present. The RIFF form's own length is not
+// trusted (streaming writers leave it 0 or 0xFFFFFFFF): `file_size` bounds
+// everything.
 WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uint64_t file_size);
 
 // Converts `frames` whole frames at `bytes` (data_bytes-relative, so the
