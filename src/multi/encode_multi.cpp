@@ -17,10 +17,15 @@
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
+#include "tape/cas_image.h"
+#include "tape/cas_output.h"
+#include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/output_file.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
+#include "tape/tape_record.h"
+#include "tape/wav_size_limit.h"
 
 namespace {
 
@@ -64,9 +69,13 @@ bool prescan(int file_count)
         TapeFileType type = tape_type_none;
         const int refusal = prescan_refusal(image, size, loader_chain, &type);
         if (refusal != 0) {
+            if (refusal == error_input_not_processable && is_cas_image(image, size)) {
+                set_cas_refusal_detail(opened_name(i));
+            }
             fatal_error(refusal);
         }
-        file_plans[i] = plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
+        file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
+                                              : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);
         release_input();
     }
@@ -108,8 +117,10 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
     console_colour(colour_bright_white);
 
-    write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
-    advance_chained_stub(stub, tape_name);
+    if (plan.type != tape_type_cas) {
+        write_header_part(identification_of(static_cast<TapeFileType>(plan.type)), tape_name);
+        advance_chained_stub(stub, tape_name);
+    }
 
     load_input(opened_name(index));
     const std::uint8_t* image = slots.input_buffer;
@@ -124,6 +135,7 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     switch (plan.type) {
     case tape_type_bas: write_bas_data_part(image, size); break;
     case tape_type_asc: write_asc_data_part(image, size); break;
+    case tape_type_cas: write_cas_blocks(image, size); break;
     default: write_bin_data_part(image, size, loader_chain, stub, index == file_count - 1); break;
     }
     release_input();
@@ -139,12 +151,20 @@ void encode_multi(int argument_count)
     const int file_count = last_position - first_file_position;
 
     const bool loader_chain = prescan(file_count);
+    const int too_long = check_wav_size(multi_tape_plan(file_plans, file_count), current_unit_samples(),
+                                        settings.wide_output != 0, settings.stretch_factor, opened_name(0));
+    if (too_long != 0) {
+        fatal_error(too_long);
+    }
     fill_mono_header(&wav_header, signal_params.sample_rate,
                      multi_data_size(file_plans, file_count, current_unit_samples()));
 
     confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
     create_wav_file();
+    if (settings.cas_output != 0) {
+        tape_record_start();
+    }
     write_tape_start();
 
     char tape_name[tape_name_length];
@@ -160,9 +180,13 @@ void encode_multi(int argument_count)
         write_input_file(i, file_count, loader_chain, tape_name, stub);
     }
     write_tape_end();
+    tape_record_stop();
     console_write("\n");
 
     if (settings.wide_output != 0) {
         widen_wav();
+    }
+    if (settings.cas_output != 0) {
+        write_cas_output();
     }
 }

@@ -1,6 +1,8 @@
 #include "multi/file_plan.h"
 
 #include "core/errors.h"
+#include "tape/cas_image.h"
+#include "tape/cas_tape.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileTyp
 
 int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type)
 {
+    if (is_cas_image(image, size)) {
+        *type = tape_type_none;
+        if (loader_chain) {
+            return error_not_supported_multi;
+        }
+        const int refusal = check_cas_image(image, size);
+        if (refusal == 0) {
+            *type = tape_type_cas;
+        }
+        return refusal;
+    }
     const int refusal = classify_multi_file(image, loader_chain, type);
     if (refusal != 0) {
         return refusal;
@@ -105,6 +118,15 @@ FilePlan plan_file(TapeFileType type, std::uint32_t size, bool loader_chain)
     return plan;
 }
 
+FilePlan plan_cas_file(const std::uint8_t* image, std::uint32_t size)
+{
+    FilePlan plan{};
+    plan.type = tape_type_cas;
+    plan.size = size;
+    plan.cas = cas_tape_plan(image, size);
+    return plan;
+}
+
 TapePlan multi_tape_plan(const FilePlan* plans, int count)
 {
     TapePlan tape{};
@@ -113,6 +135,12 @@ TapePlan multi_tape_plan(const FilePlan* plans, int count)
     }
     for (int i = 0; i < count; ++i) {
         const FilePlan& p = plans[i];
+        if (p.type == tape_type_cas) {
+            tape.files += p.cas.files;
+            tape.blocks += p.cas.blocks;
+            tape.byte_frames += p.cas.byte_frames;
+            continue;
+        }
         plan_add_file(&tape, static_cast<std::uint32_t>(p.block_count),
                       p.size - static_cast<std::uint32_t>(p.skip_bytes) + static_cast<std::uint32_t>(p.extra_bytes));
     }

@@ -13,11 +13,12 @@
 
 // One input file of the tape, in command-line order.
 struct FilePlan {
-    std::uint8_t type;          // TapeFileType: BAS, BIN or ASC; a cartridge image is refused
+    std::uint8_t type;          // TapeFileType: BAS, BIN, ASC or CAS; a cartridge image is refused
     std::int32_t extra_bytes;   // bytes sent beyond the 16 header bytes and the file's own
     std::int32_t block_count;   // data blocks, each opened by a short sync run
     std::int32_t skip_bytes;    // leading bytes of the file not sent
     std::uint32_t size;         // length of the file as the pre-scan measured it
+    TapePlan cas;               // a CAS image: its blocks' files, blocks and byte frames
 };
 
 // A multi-file input must hold the ten bytes the classification reads;
@@ -46,10 +47,16 @@ int classify_multi_file(const std::uint8_t* image, bool loader_chain, TapeFileTy
 // program would reach the MSX's work area. 0 when the file can go to tape.
 int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileType type, bool loader_chain);
 
-// Classification and content checks of one file, in that order.
+// Classification and content checks of one file, in that order. A CAS
+// image comes first (whatever its name); it is refused with 15 on a loader
+// chain, whose stubs count the parts and type the command for the next
+// one, and with 8 when no block follows its marker.
 int prescan_refusal(const std::uint8_t* image, std::size_t size, bool loader_chain, TapeFileType* type);
 
 FilePlan plan_file(TapeFileType type, std::uint32_t size, bool loader_chain);
+
+// The plan of a CAS image: its blocks stand where the image stands.
+FilePlan plan_cas_file(const std::uint8_t* image, std::uint32_t size);
 
 // F, S and B of the whole tape: the StarterStub file when the first plan
 // is a BIN, then every file.

@@ -12,11 +12,15 @@
 #include "signal/wav_header.h"
 #include "signal/widen.h"
 #include "tape/cartridge.h"
+#include "tape/cas_output.h"
+#include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
 #include "tape/output_file.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
+#include "tape/tape_record.h"
+#include "tape/wav_size_limit.h"
 
 namespace {
 
@@ -60,6 +64,12 @@ void check_single_image()
     if (refusal == 0 && type == tape_type_rom) {
         refusal = check_cartridge_image(image, size);
     }
+    if (refusal == 0 && type == tape_type_cas) {
+        refusal = check_cas_image(image, size);
+        if (refusal != 0) {
+            set_cas_refusal_detail(run_state.first_name_as_typed);
+        }
+    }
     if (refusal != 0) {
         fatal_error(refusal);
     }
@@ -73,6 +83,12 @@ void write_single_tape()
     const auto type = static_cast<TapeFileType>(run_state.single_type);
 
     write_tape_start();
+    if (type == tape_type_cas) {
+        // The image's headers name its files; it brings its own loaders.
+        write_cas_blocks(image, size);
+        write_tape_end();
+        return;
+    }
     char tape_name[tape_name_length];
     make_tape_name(run_state.first_name, tape_name);
     std::uint8_t starter[starter_stub_length];
@@ -105,8 +121,13 @@ void encode_single()
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(run_state.single_type);
 
-    fill_mono_header(&wav_header, signal_params.sample_rate,
-                     plan_data_size(single_tape_plan(type, size, image[3]), current_unit_samples()));
+    const TapePlan plan = image_tape_plan(type, image, size);
+    const int too_long = check_wav_size(plan, current_unit_samples(), settings.wide_output != 0,
+                                        settings.stretch_factor, run_state.first_name_as_typed);
+    if (too_long != 0) {
+        fatal_error(too_long);
+    }
+    fill_mono_header(&wav_header, signal_params.sample_rate, plan_data_size(plan, current_unit_samples()));
 
     confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
     console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
@@ -115,9 +136,16 @@ void encode_single()
     console_colour(colour_bright_white);
 
     create_wav_file();
+    if (settings.cas_output != 0) {
+        tape_record_start();
+    }
     write_single_tape();
+    tape_record_stop();
 
     if (settings.wide_output != 0) {
         widen_wav();
+    }
+    if (settings.cas_output != 0) {
+        write_cas_output();
     }
 }

@@ -6,13 +6,15 @@
 #include "platform/platform.h"
 #include "core/errors.h"
 #include "core/resources.h"
+#include "tape/cas_image.h"
 
-const char format_names[5][format_name_size] = {
+const char format_names[6][format_name_size] = {
     "BAS (tokenized Basic program)",
     "BIN (binary program)",
     "ROM (cartridge image)",
     "ASC (detokenized Basic program)",
     "unknown format",
+    "CAS (tape image)",
 };
 
 namespace {
@@ -29,6 +31,16 @@ bool allowed_text_byte(std::uint8_t byte)
            byte == 0x1A;
 }
 
+// The first bytes of the file open in the input_file slot, put back at
+// its start.
+bool starts_with_cas_marker()
+{
+    std::uint8_t first[cas_marker_size];
+    const bool read = std::fseek(slots.input_file, 0, SEEK_SET) == 0 &&
+                      std::fread(first, 1, sizeof first, slots.input_file) == sizeof first;
+    return read && is_cas_image(first, sizeof first);
+}
+
 }  // namespace
 
 void load_input(const char* path)
@@ -38,7 +50,15 @@ void load_input(const char* path)
     if (!platform_file_exists(path)) {
         fatal_error(error_open_input);
     }
-    switch (read_file_into_slots(path, min_input_size, max_input_size)) {
+    FileReadStep step = read_file_into_slots(path, min_input_size, max_input_size);
+    if (step == FileReadStep::size && starts_with_cas_marker()) {
+        // A CAS is known by its first bytes, and only a file too large for
+        // an MSX file is read again under the CAS limit.
+        free_input_buffer();
+        close_slot(slots.input_file);
+        step = read_file_into_slots(path, min_input_size, max_cas_input_size);
+    }
+    switch (step) {
     case FileReadStep::done: return;
     case FileReadStep::open: fatal_error(error_open_input);
     case FileReadStep::seek: fatal_error(error_input_file_pointer);
@@ -53,6 +73,10 @@ int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* ty
     *type = tape_type_none;
     if (size < 2) {
         return error_input_not_processable;
+    }
+    if (is_cas_image(image, size)) {
+        *type = tape_type_cas;
+        return 0;
     }
     if (image[0] == bas_marker) {
         *type = tape_type_bas;

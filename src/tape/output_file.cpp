@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "signal/sample_sink.h"
 #include "signal/wav_header.h"
+#include "tape/cas_output.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr std::size_t wav_stream_buffer_size = 1 << 20;
 
 void confirm_overwrite(const char* question)
 {
-    if (!platform_file_exists(run_state.wav_path)) {
+    if (!platform_file_exists(run_state.wav_path) && !cas_output_exists()) {
         return;
     }
     console_write_coloured(colour_yellow, question);

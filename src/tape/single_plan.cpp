@@ -2,6 +2,7 @@
 
 #include "loaders/loader_images.h"
 #include "tape/cartridge.h"
+#include "tape/cas_tape.h"
 
 TapePlan single_tape_plan(TapeFileType type, std::uint32_t size, std::uint8_t init_high)
 {
@@ -29,4 +30,12 @@ TapePlan single_tape_plan(TapeFileType type, std::uint32_t size, std::uint8_t in
         break;
     }
     return plan;
+}
+
+TapePlan image_tape_plan(TapeFileType type, const std::uint8_t* image, std::size_t size)
+{
+    if (type == tape_type_cas) {
+        return cas_tape_plan(image, size);
+    }
+    return single_tape_plan(type, static_cast<std::uint32_t>(size), size > 3 ? image[3] : 0);
 }

@@ -9,6 +9,7 @@
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/tape_plan.h"
+#include "tape/tape_record.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void write_header_part(std::uint8_t identification, const char tape_name[6])
     check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
                             signal_params.sample_rate));
     check(write_sync_run(signal_params.long_sync_seconds));
+    tape_record_open_block(true);
     write_repeated_byte(identification, identification_count);
     write_tape_bytes(reinterpret_cast<const std::uint8_t*>(tape_name), tape_name_length);
     check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
@@ -60,15 +62,29 @@ void write_header_part(std::uint8_t identification, const char tape_name[6])
 void write_data_block_sync()
 {
     check(write_sync_run(signal_params.short_sync_seconds));
+    tape_record_open_block(false);
+}
+
+void write_long_block(const std::uint8_t* bytes, std::size_t count)
+{
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.long_silence_seconds) *
+                            signal_params.sample_rate));
+    check(write_sync_run(signal_params.long_sync_seconds));
+    tape_record_open_block(true);
+    write_tape_bytes(bytes, count);
+    check(write_silence_run(static_cast<std::uint32_t>(signal_params.short_silence_seconds) *
+                            signal_params.sample_rate));
 }
 
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count)
 {
+    tape_record_bytes(bytes, count);
     check(write_byte_frames(bytes, count));
 }
 
 void write_repeated_byte(std::uint8_t value, std::size_t count)
 {
+    tape_record_repeated(value, count);
     check(write_repeated_frames(value, count));
 }
 

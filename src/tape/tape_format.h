@@ -31,6 +31,11 @@ void write_tape_start();
 
 void write_header_part(std::uint8_t identification, const char tape_name[6]);
 void write_data_block_sync();
+// A block that is no file header but stands behind a long leader (a turbo
+// loader's data or a protection block of a CAS image): the silences and
+// sync of a header part around any number of bytes, so a loader of its own
+// that waits for the long tone finds it.
+void write_long_block(const std::uint8_t* bytes, std::size_t count);
 void write_tape_bytes(const std::uint8_t* bytes, std::size_t count);
 void write_repeated_byte(std::uint8_t value, std::size_t count);
 void write_address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec);
