@@ -55,6 +55,23 @@ void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
     }
 }
 
+// The last frame of a block ends in silence. Whether the tone's last
+// cycle makes an edge of a given direction depends on the level the
+// silence sits at, so a track may never see the end of the second stop
+// bit: a frame whose first stop bit passed and whose second is cut off
+// by silence is whole.
+bool last_stop_bit_cut(const Framer& f)
+{
+    return f.cells_done == frame_cells - 2;
+}
+
+void accept_cut_frame(Framer& f, std::vector<FrameEvent>& events)
+{
+    emit_byte(f, events);
+    f.state = FramerState::between;
+    f.idle_cycles = 0;
+}
+
 // A gap inside a block: a dropout when short, the block's end when long.
 bool gap_ends_block(const Framer& f, const Pulse& pulse)
 {
@@ -90,8 +107,14 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         f.cell = track_cell(f.cell, pulse.length);
         take_bit(f, 0, events);
         return;
-    case PulseKind::runt:
     case PulseKind::gap:
+        if (last_stop_bit_cut(f)) {
+            accept_cut_frame(f, events);
+            return;
+        }
+        fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+        return;
+    case PulseKind::runt:
         fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
         return;
     }
@@ -152,7 +175,11 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::bits:
         if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
-            fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+            if (last_stop_bit_cut(f)) {
+                emit_byte(f, events);
+            } else {
+                fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+            }
             close_block(f, events);
             f.state = FramerState::hunting;
             return;
@@ -205,7 +232,9 @@ void framer_finish(Framer& f, std::vector<FrameEvent>& events)
 {
     if (f.state == FramerState::bits) {
         // The recording ends inside a frame: the byte is cut short.
-        f.fault = f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+        if (!last_stop_bit_cut(f)) {
+            f.fault = f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+        }
         emit_byte(f, events);
     }
     if (in_block(f)) {

@@ -1,5 +1,6 @@
 #include "decode/tape_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "loaders/loader_images.h"
@@ -256,6 +257,39 @@ bool join_second_part(Assembler& a, DecodedFile& file)
     return true;
 }
 
+// A listing runs over blocks of 256 bytes, and the MSX reads it up to
+// the first block that holds its end mark 0x1A. This program ends a
+// listing with 256 end marks after the file's last byte, so when the
+// last block ends in at least 256 of them, exactly 256 are taken off and
+// the file comes back as it was, end marks of its own included;
+// otherwise the listing ends before its first end mark.
+void read_listing(DecodedFile& file, const std::vector<TapeBlock>& blocks, std::size_t& i)
+{
+    bool ended = false;
+    while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
+        const std::vector<std::uint8_t>& d = blocks[i].bytes;
+        add_block(file, blocks, i);
+        ++i;
+        ended = std::find(d.begin(), d.end(), asc_end_of_file) != d.end();
+        file.content.insert(file.content.end(), d.begin(), d.end());
+    }
+    if (!ended) {
+        set_problem(file, "the listing ends without its end mark 0x1A");
+        return;
+    }
+    std::size_t marks = 0;
+    while (marks < file.content.size() && file.content[file.content.size() - 1 - marks] == asc_end_of_file) {
+        ++marks;
+    }
+    const std::size_t last_block = blocks[file.blocks.back()].bytes.size();
+    if (marks >= asc_end_bytes && marks <= last_block) {
+        file.content.resize(file.content.size() - asc_end_bytes);
+        return;
+    }
+    const auto first_mark = std::find(file.content.begin(), file.content.end(), asc_end_of_file);
+    file.content.erase(first_mark, file.content.end());
+}
+
 }  // namespace
 
 bool is_header_block(const std::vector<std::uint8_t>& bytes)
@@ -306,23 +340,7 @@ std::vector<DecodedFile> assemble_files(const std::vector<TapeBlock>& blocks)
             continue;
         }
         if (id == identification_asc) {
-            // A listing runs over blocks of 256 bytes up to its end mark.
-            bool ended = false;
-            while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
-                const std::vector<std::uint8_t>& d = blocks[i].bytes;
-                add_block(file, blocks, i);
-                ++i;
-                for (std::uint8_t byte : d) {
-                    if (byte == asc_end_of_file) {
-                        ended = true;
-                        break;
-                    }
-                    file.content.push_back(byte);
-                }
-            }
-            if (!ended) {
-                set_problem(file, "the listing ends without its end mark 0x1A");
-            }
+            read_listing(file, blocks, i);
             a.after_starter = false;
         } else if (id == identification_bas) {
             const std::vector<std::uint8_t>& d = blocks[i].bytes;

@@ -45,6 +45,13 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         }
         run_state.mode = run_mode_decode;
         break;
+    case 'L':
+    case 'l':
+        if (argument_count < 3) {
+            fatal_error(error_insufficient_information);
+        }
+        run_state.mode = run_mode_list;
+        break;
     case 'E':
     case 'e':
         if (argument_count < 3) {
@@ -76,7 +83,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
     copy_name(run_state.first_name_as_typed, first);
     lower_case(first);
     copy_name(run_state.first_name, first);
-    if (run_state.mode == run_mode_decode) {
+    if (run_state.mode == run_mode_decode || run_state.mode == run_mode_list) {
         return command_line_run;
     }
 

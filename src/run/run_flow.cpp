@@ -5,6 +5,7 @@
 #include "output/playback.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
+#include "run/decode_run.h"
 #include "core/console.h"
 #include "run/questions.h"
 #include "core/program_state.h"
@@ -53,13 +54,6 @@ void farewell()
 
 }  // namespace
 
-void decode_stub()
-{
-    console_colour(colour_bright_white);
-    console_write(decode_notice_text);
-    program.decode_success_suppressed = true;
-}
-
 int run_program(int argument_count, char** arguments)
 {
     reset_program_state();
@@ -77,12 +71,14 @@ int run_program(int argument_count, char** arguments)
         break;
     }
 
-    if (run_state.mode != run_mode_decode) {
+    const bool decoding = run_state.mode == run_mode_decode || run_state.mode == run_mode_list;
+    if (!decoding) {
         ask_questions();
         apply_3600_baud_rule();
         init_signal();
     }
 
+    int status = 0;
     switch (run_state.mode) {
     case run_mode_encode_single:
         encode_single();
@@ -91,11 +87,11 @@ int run_program(int argument_count, char** arguments)
         encode_multi(argument_count);
         break;
     default:
-        decode_stub();
+        status = decode_recording(run_state.mode == run_mode_list);
         break;
     }
 
-    if (run_state.mode == run_mode_decode) {
+    if (decoding) {
         if (!program.decode_success_suppressed) {
             console_write_coloured(colour_bright_green, decode_success_text);
         }
@@ -107,5 +103,5 @@ int run_program(int argument_count, char** arguments)
     }
 
     farewell();
-    return 0;
+    return status;
 }

@@ -37,8 +37,6 @@ TEST_P(CommandLine, PrintsExactlyAndEndsWithItsStatus)
     EXPECT_EQ(r.status, c.status);
 }
 
-const std::string decode_notice = "\n\n Sorry this feature is not implemented yet...\n\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(
@@ -55,8 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"name_of_13_characters", {"/e", "abcdefghi.bas"}, "", error_text(1), 1},
         FlowCase{"one_letter_stem", {"/e", "a.bas"}, "", error_text(1), 1},
         FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "", error_text(1), 1},
-        FlowCase{"decode_notice_and_farewell", {"/d", "GAME.WAV", "more"}, "", decode_notice + farewell, 0},
-        FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
+        FlowCase{"decode_of_a_missing_recording", {"/d", "GAME.WAV", "more"}, "", error_text(6), 6},
+        FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", error_text(6), 6},
+        FlowCase{"list_without_name", {"/l"}, "", error_text(2), 2},
+        FlowCase{"list_of_a_missing_recording", {"/L", "game.wav"}, "", error_text(6), 6},
         FlowCase{"speed_key_4_not_echoed", {"/e", "ab.bas"}, "4", q_speed + error_text(3), 3},
         FlowCase{"no_key_at_all", {"/e", "ab.bas"}, "", q_speed + error_text(3), 3},
         FlowCase{"escape_byte_refused", {"/e", "ab.bas"}, "\x1b[A", q_speed + error_text(3), 3},

@@ -1,0 +1,216 @@
+#include "run/decode_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/program_state.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "decode/report.h"
+#include "decode/safe_names.h"
+#include "decode/tape_files.h"
+#include "decode/wav_stream.h"
+#include "platform/platform.h"
+#include "signal/wav_reader.h"
+#include "tape/cas_image.h"
+
+namespace {
+
+// The recording is read in blocks of this size; its head (where the
+// reader looks for the data chunk) is the first block.
+constexpr std::size_t read_block_size = 1 << 20;
+
+const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded files ? [Y/N] - ";
+
+std::uint64_t open_recording()
+{
+    const char* path = run_state.first_name_as_typed;
+    if (!platform_file_exists(path)) {
+        fatal_error(error_open_input);
+    }
+    slots.input_file = std::fopen(path, "rb");
+    if (slots.input_file == nullptr) {
+        fatal_error(error_open_input);
+    }
+    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    const long end = std::ftell(slots.input_file);
+    if (end < 0 || std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
+    if (slots.input_buffer == nullptr) {
+        fatal_error(error_input_buffer_memory);
+    }
+    slots.input_buffer_size = read_block_size;
+    return static_cast<std::uint64_t>(end);
+}
+
+WavDescription read_header(std::uint64_t file_size)
+{
+    const std::size_t head = file_size < read_block_size ? static_cast<std::size_t>(file_size) : read_block_size;
+    if (std::fread(slots.input_buffer, 1, head, slots.input_file) != head) {
+        fatal_error(error_read_input);
+    }
+    const WavReadResult r = read_wav(slots.input_buffer, head, file_size);
+    if (r.verdict == WavVerdict::not_riff_wave) {
+        fatal_error(error_not_a_wav);
+    }
+    if (r.verdict == WavVerdict::unsupported) {
+        char detail[200];
+        std::snprintf(detail, sizeof detail, " %s\n", r.reason);
+        set_error_detail(detail);
+        fatal_error(error_wav_not_processable);
+    }
+    return r.description;
+}
+
+std::vector<TapeBlock> decode_data(const WavDescription& wav)
+{
+    if (std::fseek(slots.input_file, static_cast<long>(wav.data_offset), SEEK_SET) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    WavStream stream;
+    wav_stream_begin(stream, wav);
+    std::uint64_t left = wav.data_bytes;
+    while (left > 0 && !stream.overflow) {
+        const std::size_t want = left < read_block_size ? static_cast<std::size_t>(left) : read_block_size;
+        const std::size_t got = std::fread(slots.input_buffer, 1, want, slots.input_file);
+        if (got != want) {
+            fatal_error(error_read_input);
+        }
+        wav_stream_feed(stream, slots.input_buffer, got);
+        left -= got;
+    }
+    free_input_buffer();
+    close_slot(slots.input_file);
+    if (stream.overflow) {
+        set_error_detail(" The recording makes far more bytes than any tape holds\n");
+        fatal_error(error_wav_not_processable);
+    }
+    return wav_stream_finish(stream);
+}
+
+// The last component of the recording's name, up to its first '.'.
+std::string recording_stem()
+{
+    const char* name = run_state.first_name;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            name = c + 1;
+        }
+    }
+    std::string stem;
+    for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
+        stem.push_back(*c);
+    }
+    return stem.empty() ? std::string("tape") : stem;
+}
+
+std::string output_path(const std::string& name)
+{
+    if (run_state.output_directory[0] == '\0') {
+        return name;
+    }
+    return std::string(run_state.output_directory) + "/" + name;
+}
+
+void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    // The output slot holds each file while it is written, so fatal_error
+    // closes whichever is open.
+    slots.wav_file = std::fopen(path.c_str(), "wb");
+    if (slots.wav_file == nullptr) {
+        set_error_detail((" " + path + "\n").c_str());
+        fatal_error(error_create_output);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) == bytes.size();
+    std::FILE* file = slots.wav_file;
+    slots.wav_file = nullptr;
+    if (std::fclose(file) != 0 || !written) {
+        set_error_detail((" " + path + "\n").c_str());
+        fatal_error(error_write_output);
+    }
+}
+
+void confirm_overwrites(const std::vector<std::string>& paths)
+{
+    bool any = false;
+    for (const std::string& p : paths) {
+        any = any || platform_file_exists(p.c_str());
+    }
+    if (!any) {
+        return;
+    }
+    console_write_coloured(colour_yellow, overwrite_question);
+    const int key = console_read_key();
+    if (key < 0 || upper_key(key) == 'N') {
+        fatal_error(error_overwrite_canceled);
+    }
+    console_print("%c\n", upper_key(key));
+}
+
+}  // namespace
+
+int decode_recording(bool list_only)
+{
+    const std::uint64_t file_size = open_recording();
+    const WavDescription wav = read_header(file_size);
+
+    const RecordingFacts facts{run_state.first_name_as_typed, wav.sample_rate, wav.bits_per_sample, wav.channels,
+                               wav.frame_count, wav.data_truncated};
+    console_write(recording_line(facts).c_str());
+
+    const std::vector<TapeBlock> blocks = decode_data(wav);
+    if (blocks.empty()) {
+        set_error_detail(" No MSX tape signal was found in the recording\n");
+        fatal_error(error_wav_not_processable);
+    }
+    const std::vector<DecodedFile> files = assemble_files(blocks);
+    const std::vector<std::string> names = output_names(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        console_colour(file_in_doubt(files[i]) ? colour_yellow : colour_grey);
+        console_write(file_report(files[i], names[i], wav.sample_rate).c_str());
+    }
+    console_colour(colour_bright_white);
+
+    if (!list_only) {
+        std::vector<std::string> paths;
+        for (const std::string& n : names) {
+            if (!n.empty()) {
+                paths.push_back(output_path(n));
+            }
+        }
+        const std::string cas_path = output_path(recording_stem() + ".cas");
+        paths.push_back(cas_path);
+        confirm_overwrites(paths);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!names[i].empty()) {
+                write_output(output_path(names[i]), files[i].content);
+            }
+        }
+        // Every block as decoded, also those of no standard file, so the
+        // tape is kept whole.
+        std::vector<std::uint8_t> cas;
+        for (const TapeBlock& b : blocks) {
+            append_cas_block(cas, b.bytes.data(), b.bytes.size());
+        }
+        write_output(cas_path, cas);
+    }
+
+    const DoubtCount doubts = count_doubts(files);
+    program.decode_success_suppressed = true;
+    if (doubts.files == 0) {
+        console_write_coloured(colour_bright_green, decode_success_text);
+        return 0;
+    }
+    console_write_coloured(colour_bright_red, doubt_line(doubts).c_str());
+    return error_wav_not_processable;
+}
