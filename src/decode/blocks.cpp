@@ -15,15 +15,8 @@ namespace {
 void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
 {
     TrackBlock& block = b.block;
-    std::size_t keep = block.bytes.size();
-    while (keep > 0 && block.faults[keep - 1] != fault_none) {
-        --keep;
-    }
-    block.bytes.resize(keep);
-    block.faults.resize(keep);
-    block.times.resize(keep);
     b.open = false;
-    if (keep == 0) {
+    if (std::find(block.faults.begin(), block.faults.end(), fault_none) == block.faults.end()) {
         return;
     }
     block.end = end;
@@ -139,6 +132,10 @@ TapeBlock join_group(std::vector<TrackBlock>& group)
             }
         }
     }
+    tape.sound = tape.bytes.size();
+    while (tape.sound > 0 && tape.status[tape.sound - 1] == ByteStatus::bad) {
+        --tape.sound;
+    }
     return tape;
 }
 
@@ -163,4 +160,18 @@ std::vector<TapeBlock> join_tracks(std::vector<TrackBlock> blocks)
         tape.push_back(join_group(group));
     }
     return tape;
+}
+
+void cut_block(TapeBlock& block, std::size_t length)
+{
+    if (length >= block.bytes.size()) {
+        return;
+    }
+    block.bytes.resize(length);
+    block.status.resize(length);
+    block.faults.resize(length);
+    block.times.resize(length);
+    if (block.sound > length) {
+        block.sound = length;
+    }
 }

@@ -36,8 +36,7 @@ struct BlockBuilder {
 void block_builder_init(BlockBuilder& b, unsigned channel, bool falling);
 
 // Takes the framer's events; appends each block it completes to `done`.
-// A block keeps no faulty bytes at its end (the noise after a tape's
-// last byte makes a few), and a block without one good byte is none.
+// A block without one good byte is none.
 void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::vector<TrackBlock>& done);
 
 enum class ByteStatus : std::uint8_t {
@@ -57,7 +56,15 @@ struct TapeBlock {
     std::vector<ByteStatus> status;
     std::vector<std::uint8_t> faults;  // as the chosen track saw them
     std::vector<double> times;
+    // Bytes up to the last one read cleanly. The faulty bytes after it are
+    // mostly the noise after a block's end, but may be its last bytes lost
+    // in a dropout: the files stage knows from a file's structure how long
+    // its blocks are and takes what it needs.
+    std::size_t sound;
 };
+
+// Keeps the first `length` bytes of a block.
+void cut_block(TapeBlock& block, std::size_t length);
 
 // Joins the blocks of all tracks (in any order) into the tape's blocks,
 // in the order they were recorded.

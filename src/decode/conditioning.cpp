@@ -24,15 +24,20 @@ Biquad butterworth_low_pass(float cutoff, float rate)
 
 }  // namespace
 
-void conditioner_init(Conditioner& c, std::uint32_t sample_rate)
+void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz)
 {
     c = Conditioner{};
     c.sample_rate = sample_rate;
     const float rate = static_cast<float>(sample_rate > 0 ? sample_rate : 1);
     c.dc_r = std::exp(-2.0f * pi * dc_cutoff_hz / rate);
-    c.low_pass_on = sample_rate >= low_pass_min_rate;
+    if (cutoff_hz <= 0.0f) {
+        c.low_pass_on = sample_rate >= low_pass_min_rate;
+        cutoff_hz = low_pass_cutoff_hz;
+    } else {
+        c.low_pass_on = cutoff_hz < 0.45f * rate;
+    }
     if (c.low_pass_on) {
-        c.low_pass = butterworth_low_pass(low_pass_cutoff_hz, rate);
+        c.low_pass = butterworth_low_pass(cutoff_hz, rate);
     }
     c.release = std::exp(-1.0f / (envelope_release_seconds * rate));
 }

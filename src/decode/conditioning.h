@@ -41,7 +41,16 @@ inline constexpr std::uint32_t low_pass_min_rate = 30000;
 // ms), fast against the level changes of a worn tape.
 inline constexpr float envelope_release_seconds = 0.020f;
 
-void conditioner_init(Conditioner& c, std::uint32_t sample_rate);
+// The hiss filter of a second, narrow path: a tape at 1200 baud has
+// nothing above its 2400 Hz tone that an edge needs, and in heavy hiss
+// the narrow path finds edges the wide one loses. Faster tapes are read
+// on the wide path.
+inline constexpr float narrow_cutoff_hz = 3200.0f;
+
+// `cutoff_hz` 0: the wide path (low_pass_cutoff_hz where the rate allows
+// a filter at all); otherwise a low-pass at that frequency, if it lies
+// below 0.45 of the rate.
+void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
 
 // Conditions `count` samples: `out` receives the filtered signal and
 // `level` the envelope at each sample (either may alias `in` only if it is

@@ -36,13 +36,15 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.sample_rate = sample_rate;
     d.channels.assign(channel_count, DecoderChannel{});
     for (unsigned c = 0; c < channel_count; ++c) {
-        DecoderChannel& channel = d.channels[c];
-        conditioner_init(channel.conditioner, sample_rate);
-        edge_finder_init(channel.edge_finder);
-        for (int t = 0; t < 2; ++t) {
-            channel.tracks[t] = DecoderTrack{};
-            framer_init(channel.tracks[t].framer, sample_rate);
-            block_builder_init(channel.tracks[t].builder, c, t == 1);
+        for (int p = 0; p < decoder_path_count; ++p) {
+            DecoderPath& path = d.channels[c].paths[p];
+            conditioner_init(path.conditioner, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
+            edge_finder_init(path.edge_finder);
+            for (int t = 0; t < 2; ++t) {
+                path.tracks[t] = DecoderTrack{};
+                framer_init(path.tracks[t].framer, sample_rate);
+                block_builder_init(path.tracks[t].builder, c, t == 1);
+            }
         }
     }
     d.done.clear();
@@ -62,18 +64,20 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     DecoderChannel& channel = d.channels[channel_index];
     while (count > 0) {
         const std::size_t n = std::min(count, decoder_chunk);
-        condition_samples(channel.conditioner, samples, n, d.signal.data(), d.level.data());
-        d.edges.clear();
-        find_edges(channel.edge_finder, d.signal.data(), d.level.data(), n, d.edges);
-        for (int t = 0; t < 2; ++t) {
-            DecoderTrack& track = channel.tracks[t];
-            const bool rising = t == 0;
-            for (const Edge& e : d.edges) {
-                if (e.rising == rising) {
-                    feed_track(d, track, e.time);
+        for (DecoderPath& path : channel.paths) {
+            condition_samples(path.conditioner, samples, n, d.signal.data(), d.level.data());
+            d.edges.clear();
+            find_edges(path.edge_finder, d.signal.data(), d.level.data(), n, d.edges);
+            for (int t = 0; t < 2; ++t) {
+                DecoderTrack& track = path.tracks[t];
+                const bool rising = t == 0;
+                for (const Edge& e : d.edges) {
+                    if (e.rising == rising) {
+                        feed_track(d, track, e.time);
+                    }
                 }
+                drain_events(d, track);
             }
-            drain_events(d, track);
         }
         samples += n;
         count -= n;
@@ -83,9 +87,11 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
 std::vector<TapeBlock> decoder_finish(Decoder& d)
 {
     for (DecoderChannel& channel : d.channels) {
-        for (DecoderTrack& track : channel.tracks) {
-            framer_finish(track.framer, d.events);
-            drain_events(d, track);
+        for (DecoderPath& path : channel.paths) {
+            for (DecoderTrack& track : path.tracks) {
+                framer_finish(track.framer, d.events);
+                drain_events(d, track);
+            }
         }
     }
     std::vector<TapeBlock> blocks = join_tracks(std::move(d.done));

@@ -1,7 +1,7 @@
 // The decoder of recordings: samples in, the tape's blocks out. Each
-// channel runs the same pipeline (conditioning, edges), and each edge
-// direction of each channel is a track of its own (cycles, framing,
-// blocks): the direction in which a tape's cells open is not known in
+// channel runs the same pipeline (conditioning, edges) on two paths, a
+// wide and a narrow hiss filter, and each edge direction of each path is
+// a track of its own (cycles, framing, blocks): the direction in which a tape's cells open is not known in
 // advance (it depends on the deck's wiring and on the writer), and on
 // tapes whose cells are not symmetric only one direction measures whole
 // cells. The tracks' blocks are joined at the end. Memory holds a few
@@ -24,10 +24,17 @@ struct DecoderTrack {
     BlockBuilder builder;
 };
 
-struct DecoderChannel {
+// One filter of a channel and the two tracks of its edges.
+struct DecoderPath {
     Conditioner conditioner;
     EdgeFinder edge_finder;
     DecoderTrack tracks[2];  // [0] rising edges, [1] falling edges
+};
+
+inline constexpr int decoder_path_count = 2;  // wide and narrow hiss filter
+
+struct DecoderChannel {
+    DecoderPath paths[decoder_path_count];
 };
 
 struct Decoder {

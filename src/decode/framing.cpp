@@ -4,14 +4,14 @@
 
 namespace {
 
-bool in_block(const Framer& f)
-{
-    return f.state == FramerState::bits || f.state == FramerState::between || f.state == FramerState::resync;
-}
-
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
     events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell});
+}
+
+bool in_block(const Framer& f)
+{
+    return f.state == FramerState::bits || f.state == FramerState::between || f.state == FramerState::resync;
 }
 
 void begin_frame(Framer& f, double start)
@@ -34,6 +34,13 @@ void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 {
     f.fault = fault;
     emit_byte(f, events);
+    if (++f.failed_frames >= max_failed_frames) {
+        // Frame after frame broken: the tone is gone (noise after the
+        // block's end), and what comes now is no part of the block.
+        close_block(f, events);
+        f.state = FramerState::hunting;
+        return;
+    }
     f.state = FramerState::resync;
     f.resync_target = f.frame_start + frame_cells * f.cell;
     f.resync_misses = 0;
@@ -49,6 +56,7 @@ void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
         return;
     }
     if (f.cells_done == frame_cells - 1) {
+        f.failed_frames = 0;
         emit_byte(f, events);
         f.state = FramerState::between;
         f.idle_cycles = 0;
@@ -72,6 +80,11 @@ void accept_cut_frame(Framer& f, std::vector<FrameEvent>& events)
     f.idle_cycles = 0;
 }
 
+bool short_in_shape(const Framer& f, double length)
+{
+    return length >= short_min * f.cell && length <= short_max * f.cell;
+}
+
 // A gap inside a block: a dropout when short, the block's end when long.
 bool gap_ends_block(const Framer& f, const Pulse& pulse)
 {
@@ -90,9 +103,11 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         {
             const double measured = f.pending_length + pulse.length;
             f.pending_short = false;
-            // Two short cycles make a 1 only when together they fill a cell.
-            if (measured < 0.55 * f.cell || measured > 1.45 * f.cell) {
-                fail_frame(f, fault_data_bit, events);
+            // Two short cycles make a 1 only when each is near half a cell
+            // and together they fill one: noise seldom makes that by chance.
+            if (!short_in_shape(f, f.pending_length) || !short_in_shape(f, pulse.length) ||
+                measured < one_pair_min * f.cell || measured > one_pair_max * f.cell) {
+                fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
                 return;
             }
             f.cell = track_cell(f.cell, measured);
@@ -100,7 +115,7 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         }
         return;
     case PulseKind::long_cycle:
-        if (f.pending_short) {
+        if (f.pending_short || pulse.length > zero_max * f.cell) {
             fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
             return;
         }
@@ -126,6 +141,7 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
     // their places, so the bytes after them stay where they belong.
     const double frames = (pulse.start - f.last_frame_start) / (frame_cells * f.cell);
     const long missing = std::lround(frames) - 1;
+    f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
     for (long i = 0; i < missing; ++i) {
         events.push_back({FrameEventKind::byte, 0, fault_lost,
                           f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell});
@@ -223,6 +239,10 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         if (kind == PulseKind::long_cycle && pulse.start >= f.resync_target - resync_window * f.cell) {
             f.last_end = end;
             start_after_resync(f, pulse, events);
+            if (f.failed_frames >= max_failed_frames) {
+                close_block(f, events);
+                f.state = FramerState::hunting;
+            }
         }
         return;
     }

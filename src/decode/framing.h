@@ -49,6 +49,7 @@ struct Framer {
     std::uint32_t idle_cycles;
     double resync_target;
     std::uint32_t resync_misses;
+    std::uint32_t failed_frames;  // broken or missing frames since the last good one
 };
 
 inline constexpr int frame_cells = 11;
@@ -60,8 +61,20 @@ inline constexpr double block_gap_cells = 64.0;
 // the leader of the next block.
 inline constexpr std::uint32_t max_idle_cycles = 64;
 // Frames the framer keeps time through without finding a start bit before
-// it gives the block up.
-inline constexpr std::uint32_t max_resync_frames = 24;
+// it gives the block up, and broken frames in a row that end a block: a
+// dropout of a few milliseconds costs one or two frames at 1200 baud,
+// the noise after a block's end breaks every frame.
+inline constexpr std::uint32_t max_resync_frames = 4;
+inline constexpr std::uint32_t max_failed_frames = 4;
+// The shape of a good cell, in cells: each short cycle of a 1 near half a
+// cell and the two together near one; a 0's cycle near one cell. Wide
+// enough for tapes whose cycles alternate between 2 and 3 samples and
+// whose 0 after a 1 takes the sample the 1 left over.
+inline constexpr double short_min = 0.28;
+inline constexpr double short_max = 0.72;
+inline constexpr double one_pair_min = 0.72;
+inline constexpr double one_pair_max = 1.3;
+inline constexpr double zero_max = 1.35;
 // How far from the expected boundary a start bit may begin, in cells.
 inline constexpr double resync_window = 0.5;
 

@@ -153,7 +153,7 @@ void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8
 }
 
 struct Assembler {
-    const std::vector<TapeBlock>& blocks;
+    std::vector<TapeBlock>& blocks;
     std::vector<DecodedFile> files;
     bool after_starter = false;
     long part1 = -1;  // index into files of a cartridge's first part waiting for its second
@@ -237,6 +237,20 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
     }
 }
 
+// A binary's data block is as long as its address header says (six bytes
+// and the range), or as far as it was read cleanly if that is further:
+// bytes beyond the range are the file's too.
+std::size_t binary_length(const TapeBlock& b)
+{
+    if (b.bytes.size() < address_header_bytes) {
+        return b.sound;
+    }
+    const std::uint16_t start = word(b.bytes.data());
+    const std::uint16_t end = word(b.bytes.data() + 2);
+    const std::size_t need = end >= start ? address_header_bytes + (end - start) + 1u : b.sound;
+    return std::max(b.sound, std::min(need, b.bytes.size()));
+}
+
 // Joins a RomPart2Stub file to the first part it follows.
 bool join_second_part(Assembler& a, DecodedFile& file)
 {
@@ -263,10 +277,11 @@ bool join_second_part(Assembler& a, DecodedFile& file)
 // last block ends in at least 256 of them, exactly 256 are taken off and
 // the file comes back as it was, end marks of its own included;
 // otherwise the listing ends before its first end mark.
-void read_listing(DecodedFile& file, const std::vector<TapeBlock>& blocks, std::size_t& i)
+void read_listing(DecodedFile& file, std::vector<TapeBlock>& blocks, std::size_t& i)
 {
     bool ended = false;
     while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
+        cut_block(blocks[i], blocks[i].sound);
         const std::vector<std::uint8_t>& d = blocks[i].bytes;
         add_block(file, blocks, i);
         ++i;
@@ -309,13 +324,14 @@ bool is_header_block(const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
-std::vector<DecodedFile> assemble_files(const std::vector<TapeBlock>& blocks)
+std::vector<DecodedFile> assemble_files(std::vector<TapeBlock>& blocks)
 {
     Assembler a{blocks, {}};
     std::size_t i = 0;
     while (i < blocks.size()) {
         const std::vector<std::uint8_t>& head = blocks[i].bytes;
         if (!is_header_block(head)) {
+            cut_block(blocks[i], blocks[i].sound);
             DecodedFile file = new_file(DecodedKind::custom);
             add_block(file, blocks, i);
             file.content = head;
@@ -324,6 +340,9 @@ std::vector<DecodedFile> assemble_files(const std::vector<TapeBlock>& blocks)
             ++i;
             continue;
         }
+        // Bytes read cleanly after the name (some writers leave one) stay
+        // with the block.
+        cut_block(blocks[i], std::max(header_block_bytes, blocks[i].sound));
         const std::uint8_t id = head[0];
         DecodedFile file = new_file(id == identification_bas ? DecodedKind::bas
                                     : id == identification_asc ? DecodedKind::asc
@@ -343,6 +362,7 @@ std::vector<DecodedFile> assemble_files(const std::vector<TapeBlock>& blocks)
             read_listing(file, blocks, i);
             a.after_starter = false;
         } else if (id == identification_bas) {
+            cut_block(blocks[i], blocks[i].sound);
             const std::vector<std::uint8_t>& d = blocks[i].bytes;
             add_block(file, blocks, i);
             ++i;
@@ -360,6 +380,7 @@ std::vector<DecodedFile> assemble_files(const std::vector<TapeBlock>& blocks)
             file.content.insert(file.content.end(), d.begin(), d.begin() + static_cast<long>(size));
             a.after_starter = false;
         } else {
+            cut_block(blocks[i], binary_length(blocks[i]));
             add_block(file, blocks, i);
             ++i;
             read_binary(a, file, blocks[file.blocks.back()].bytes);

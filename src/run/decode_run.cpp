@@ -168,7 +168,7 @@ int decode_recording(bool list_only)
                                wav.frame_count, wav.data_truncated};
     console_write(recording_line(facts).c_str());
 
-    const std::vector<TapeBlock> blocks = decode_data(wav);
+    std::vector<TapeBlock> blocks = decode_data(wav);
     if (blocks.empty()) {
         set_error_detail(" No MSX tape signal was found in the recording\n");
         fatal_error(error_wav_not_processable);
