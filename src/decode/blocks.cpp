@@ -16,6 +16,15 @@ void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
 {
     TrackBlock& block = b.block;
     b.open = false;
+    // The last byte whose frame ended with the tone: everything after it
+    // failed, and only its second stop cell did.
+    std::size_t last = block.faults.size();
+    while (last > 0 && block.faults[last - 1] != fault_none && block.faults[last - 1] != fault_second_stop_bit) {
+        --last;
+    }
+    if (last > 0 && block.faults[last - 1] == fault_second_stop_bit) {
+        block.faults[last - 1] = fault_none;
+    }
     if (std::find(block.faults.begin(), block.faults.end(), fault_none) == block.faults.end()) {
         return;
     }

@@ -32,7 +32,7 @@ void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 
 void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 {
-    f.fault = fault;
+    f.fault = f.cells_done == frame_cells - 2 ? fault_second_stop_bit : fault;
     emit_byte(f, events);
     if (++f.failed_frames >= max_failed_frames) {
         // Frame after frame broken: the tone is gone (noise after the

@@ -20,6 +20,10 @@ enum ByteFault : std::uint8_t {
     fault_data_bit = 1,   // a data cell was neither one long nor two short cycles
     fault_stop_bit = 2,   // a stop cell was not a 1
     fault_lost = 4,       // no start bit where a frame was due: the byte is missing
+    // Only the second stop cell broke. On a block's last byte that is the
+    // tone ending (in silence or in hiss), and the blocks stage lets it
+    // pass there; anywhere else it is a fault like the others.
+    fault_second_stop_bit = 8,
 };
 
 enum class FrameEventKind : std::uint8_t { block_open, byte, block_close };

@@ -38,7 +38,7 @@ const char* fault_text(std::uint8_t fault)
     if ((fault & fault_lost) != 0) {
         return "no start bit";
     }
-    if ((fault & fault_stop_bit) != 0) {
+    if ((fault & (fault_stop_bit | fault_second_stop_bit)) != 0) {
         return "stop bit failed";
     }
     return "data bit failed";
