@@ -97,7 +97,7 @@ bool clean_byte_at(const TrackBlock& other, double time, double tolerance, std::
     return true;
 }
 
-TapeBlock join_group(std::vector<TrackBlock>& group)
+DecodedBlock join_group(std::vector<TrackBlock>& group)
 {
     std::size_t best = 0;
     for (std::size_t i = 1; i < group.size(); ++i) {
@@ -114,7 +114,7 @@ TapeBlock join_group(std::vector<TrackBlock>& group)
         }
     }
     TrackBlock& chosen = group[best];
-    TapeBlock tape;
+    DecodedBlock tape;
     tape.start = chosen.start;
     tape.end = chosen.end;
     tape.cell = chosen.cell;
@@ -141,8 +141,11 @@ TapeBlock join_group(std::vector<TrackBlock>& group)
             }
         }
     }
+    // A clean byte alone among broken ones at the end is noise that framed
+    // by chance, not the block's last byte.
+    auto clean = [&](std::size_t i) { return tape.status[i] != ByteStatus::bad; };
     tape.sound = tape.bytes.size();
-    while (tape.sound > 0 && tape.status[tape.sound - 1] == ByteStatus::bad) {
+    while (tape.sound > 0 && !(clean(tape.sound - 1) && (tape.sound == 1 || clean(tape.sound - 2)))) {
         --tape.sound;
     }
     return tape;
@@ -150,11 +153,11 @@ TapeBlock join_group(std::vector<TrackBlock>& group)
 
 }  // namespace
 
-std::vector<TapeBlock> join_tracks(std::vector<TrackBlock> blocks)
+std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks)
 {
     std::sort(blocks.begin(), blocks.end(),
               [](const TrackBlock& a, const TrackBlock& b) { return a.start < b.start; });
-    std::vector<TapeBlock> tape;
+    std::vector<DecodedBlock> tape;
     std::size_t i = 0;
     while (i < blocks.size()) {
         std::vector<TrackBlock> group;
@@ -171,7 +174,7 @@ std::vector<TapeBlock> join_tracks(std::vector<TrackBlock> blocks)
     return tape;
 }
 
-void cut_block(TapeBlock& block, std::size_t length)
+void cut_block(DecodedBlock& block, std::size_t length)
 {
     if (length >= block.bytes.size()) {
         return;

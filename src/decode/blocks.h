@@ -46,7 +46,7 @@ enum class ByteStatus : std::uint8_t {
 };
 
 // A block of the tape as the decoder gives it back.
-struct TapeBlock {
+struct DecodedBlock {
     double start;
     double end;
     double cell;
@@ -64,8 +64,8 @@ struct TapeBlock {
 };
 
 // Keeps the first `length` bytes of a block.
-void cut_block(TapeBlock& block, std::size_t length);
+void cut_block(DecodedBlock& block, std::size_t length);
 
 // Joins the blocks of all tracks (in any order) into the tape's blocks,
 // in the order they were recorded.
-std::vector<TapeBlock> join_tracks(std::vector<TrackBlock> blocks);
+std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks);

@@ -84,7 +84,7 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     }
 }
 
-std::vector<TapeBlock> decoder_finish(Decoder& d)
+std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
     for (DecoderChannel& channel : d.channels) {
         for (DecoderPath& path : channel.paths) {
@@ -94,7 +94,7 @@ std::vector<TapeBlock> decoder_finish(Decoder& d)
             }
         }
     }
-    std::vector<TapeBlock> blocks = join_tracks(std::move(d.done));
+    std::vector<DecodedBlock> blocks = join_tracks(std::move(d.done));
     d.done.clear();
     d.channels.clear();
     return blocks;

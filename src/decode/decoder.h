@@ -61,7 +61,7 @@ void decoder_feed(Decoder& d, unsigned channel, const float* samples, std::size_
 
 // Ends the recording and returns its blocks in tape order. The decoder is
 // left empty.
-std::vector<TapeBlock> decoder_finish(Decoder& d);
+std::vector<DecodedBlock> decoder_finish(Decoder& d);
 
 // Bytes decoded so far by all tracks: a guard for callers that bound the
 // memory a hostile recording can make them spend.

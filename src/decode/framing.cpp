@@ -32,7 +32,7 @@ void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 
 void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 {
-    f.fault = f.cells_done == frame_cells - 2 ? fault_second_stop_bit : fault;
+    f.fault = f.cells_done == frame_cells - 2 ? static_cast<std::uint8_t>(fault_second_stop_bit) : fault;
     emit_byte(f, events);
     if (++f.failed_frames >= max_failed_frames) {
         // Frame after frame broken: the tone is gone (noise after the
@@ -76,8 +76,12 @@ bool last_stop_bit_cut(const Framer& f)
 void accept_cut_frame(Framer& f, std::vector<FrameEvent>& events)
 {
     emit_byte(f, events);
-    f.state = FramerState::between;
-    f.idle_cycles = 0;
+    f.failed_frames = 0;
+    // The gap may be a dropout inside the block: the next frame is picked
+    // up where the tape's time says it begins.
+    f.state = FramerState::resync;
+    f.resync_target = f.frame_start + frame_cells * f.cell;
+    f.resync_misses = 0;
 }
 
 bool short_in_shape(const Framer& f, double length)

@@ -65,11 +65,12 @@ inline constexpr double block_gap_cells = 64.0;
 // the leader of the next block.
 inline constexpr std::uint32_t max_idle_cycles = 64;
 // Frames the framer keeps time through without finding a start bit before
-// it gives the block up, and broken frames in a row that end a block: a
-// dropout of a few milliseconds costs one or two frames at 1200 baud,
-// the noise after a block's end breaks every frame.
-inline constexpr std::uint32_t max_resync_frames = 4;
-inline constexpr std::uint32_t max_failed_frames = 4;
+// it gives the block up, and broken or missing frames in a row that end a
+// block: a dropout of 20 ms costs three frames at 1200 baud, while the
+// noise after a block's end breaks every frame. The noise frames a block
+// takes on before it ends are cut off again by the files stage.
+inline constexpr std::uint32_t max_resync_frames = 12;
+inline constexpr std::uint32_t max_failed_frames = 8;
 // The shape of a good cell, in cells: each short cycle of a 1 near half a
 // cell and the two together near one; a 0's cycle near one cell. Wide
 // enough for tapes whose cycles alternate between 2 and 3 samples and

@@ -87,9 +87,9 @@ void put_word(std::vector<std::uint8_t>& out, std::uint16_t value)
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void add_block(DecodedFile& file, const std::vector<TapeBlock>& blocks, std::size_t index)
+void add_block(DecodedFile& file, const std::vector<DecodedBlock>& blocks, std::size_t index)
 {
-    const TapeBlock& b = blocks[index];
+    const DecodedBlock& b = blocks[index];
     if (file.blocks.empty()) {
         file.time = b.start;
         file.cell = b.cell;
@@ -153,7 +153,7 @@ void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8
 }
 
 struct Assembler {
-    std::vector<TapeBlock>& blocks;
+    std::vector<DecodedBlock>& blocks;
     std::vector<DecodedFile> files;
     bool after_starter = false;
     long part1 = -1;  // index into files of a cartridge's first part waiting for its second
@@ -240,7 +240,7 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
 // A binary's data block is as long as its address header says (six bytes
 // and the range), or as far as it was read cleanly if that is further:
 // bytes beyond the range are the file's too.
-std::size_t binary_length(const TapeBlock& b)
+std::size_t binary_length(const DecodedBlock& b)
 {
     if (b.bytes.size() < address_header_bytes) {
         return b.sound;
@@ -277,7 +277,7 @@ bool join_second_part(Assembler& a, DecodedFile& file)
 // last block ends in at least 256 of them, exactly 256 are taken off and
 // the file comes back as it was, end marks of its own included;
 // otherwise the listing ends before its first end mark.
-void read_listing(DecodedFile& file, std::vector<TapeBlock>& blocks, std::size_t& i)
+void read_listing(DecodedFile& file, std::vector<DecodedBlock>& blocks, std::size_t& i)
 {
     bool ended = false;
     while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
@@ -324,7 +324,7 @@ bool is_header_block(const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
-std::vector<DecodedFile> assemble_files(std::vector<TapeBlock>& blocks)
+std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
 {
     Assembler a{blocks, {}};
     std::size_t i = 0;

@@ -53,9 +53,9 @@ struct DecodedFile {
 // True when a 16-byte-or-longer block is a file header.
 bool is_header_block(const std::vector<std::uint8_t>& bytes);
 
-// Cuts each block to the length its file gives it (see TapeBlock::sound),
+// Cuts each block to the length its file gives it (see DecodedBlock::sound),
 // so the blocks are then the tape as it was written.
-std::vector<DecodedFile> assemble_files(std::vector<TapeBlock>& blocks);
+std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks);
 
 // A file is in doubt when a byte failed with no track to recover it, or
 // the file as a whole is faulty.

@@ -65,9 +65,9 @@ void wav_stream_feed(WavStream& s, const std::uint8_t* bytes, std::size_t count)
     s.partial.assign(bytes, bytes + count);
 }
 
-std::vector<TapeBlock> wav_stream_finish(WavStream& s)
+std::vector<DecodedBlock> wav_stream_finish(WavStream& s)
 {
-    std::vector<TapeBlock> blocks = decoder_finish(s.decoder);
+    std::vector<DecodedBlock> blocks = decoder_finish(s.decoder);
     s.partial.clear();
     s.floats.clear();
     s.floats.shrink_to_fit();

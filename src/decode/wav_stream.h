@@ -32,13 +32,13 @@ void wav_stream_begin(WavStream& s, const WavDescription& wav);
 // ignored.
 void wav_stream_feed(WavStream& s, const std::uint8_t* bytes, std::size_t count);
 
-std::vector<TapeBlock> wav_stream_finish(WavStream& s);
+std::vector<DecodedBlock> wav_stream_finish(WavStream& s);
 
 // A whole WAV image in memory through the reader and the decoder.
 struct WavDecoding {
     WavReadResult read;
     bool overflow;
-    std::vector<TapeBlock> blocks;
+    std::vector<DecodedBlock> blocks;
 };
 
 WavDecoding decode_wav_image(const std::uint8_t* image, std::size_t size);

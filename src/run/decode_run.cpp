@@ -72,7 +72,7 @@ WavDescription read_header(std::uint64_t file_size)
     return r.description;
 }
 
-std::vector<TapeBlock> decode_data(const WavDescription& wav)
+std::vector<DecodedBlock> decode_data(const WavDescription& wav)
 {
     if (std::fseek(slots.input_file, static_cast<long>(wav.data_offset), SEEK_SET) != 0) {
         fatal_error(error_input_file_pointer);
@@ -168,7 +168,7 @@ int decode_recording(bool list_only)
                                wav.frame_count, wav.data_truncated};
     console_write(recording_line(facts).c_str());
 
-    std::vector<TapeBlock> blocks = decode_data(wav);
+    std::vector<DecodedBlock> blocks = decode_data(wav);
     if (blocks.empty()) {
         set_error_detail(" No MSX tape signal was found in the recording\n");
         fatal_error(error_wav_not_processable);
@@ -199,7 +199,7 @@ int decode_recording(bool list_only)
         // Every block as decoded, also those of no standard file, so the
         // tape is kept whole.
         std::vector<std::uint8_t> cas;
-        for (const TapeBlock& b : blocks) {
+        for (const DecodedBlock& b : blocks) {
             append_cas_block(cas, b.bytes.data(), b.bytes.size());
         }
         write_output(cas_path, cas);

@@ -18,7 +18,8 @@ void cycles(std::vector<float>& out, double samples_per_cycle, int count, bool i
         const int n = static_cast<int>(std::lround(exact));
         phase_error = exact - n;
         for (int k = 0; k < n; ++k) {
-            const double v = std::sin(2.0 * pi * (k + 0.5) / n) * 0.8;
+            // Low half first, as this program's own cells.
+            const double v = -std::sin(2.0 * pi * (k + 0.5) / n) * 0.8;
             out.push_back(static_cast<float>(inverted ? -v : v));
         }
     }
@@ -135,6 +136,36 @@ Recording classic_tape(const std::vector<ClassicBlock>& blocks, int baud, bool i
     }
     silence(r.samples, rate);
     quantise_8_bit(r.samples);
+    return r;
+}
+
+Recording cell_tape(const std::vector<ClassicBlock>& blocks, const std::vector<int>& zero,
+                    const std::vector<int>& one, std::uint32_t rate, float level, bool inverted,
+                    int long_leader_cells, int short_leader_cells)
+{
+    Recording r{rate, {}};
+    const float low = inverted ? level : -level;
+    auto cell = [&](const std::vector<int>& runs) {
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            r.samples.insert(r.samples.end(), static_cast<std::size_t>(runs[k]), k % 2 == 0 ? low : -low);
+        }
+    };
+    silence(r.samples, rate / 2);
+    for (const ClassicBlock& block : blocks) {
+        silence(r.samples, block.long_leader ? rate * 2 : rate);
+        for (int i = 0; i < (block.long_leader ? long_leader_cells : short_leader_cells); ++i) {
+            cell(one);
+        }
+        for (std::uint8_t byte : block.bytes) {
+            cell(zero);
+            for (int bit = 0; bit < 8; ++bit) {
+                cell((byte >> bit) & 1 ? one : zero);
+            }
+            cell(one);
+            cell(one);
+        }
+    }
+    silence(r.samples, rate);
     return r;
 }
 

@@ -23,9 +23,18 @@ struct ClassicBlock {
 // bit one cycle of the low tone and a 1 bit two of the high, 8-bit mono
 // (the samples are quantised to 256 levels), a leader of 16000 cycles
 // (long) or 4000 (short) at 1200 baud, twice as many at 2400, with
-// silence before each leader. `inverted` starts every cycle with its
-// negative half.
+// silence before each leader. Every cycle starts with its negative half
+// (the low half first, as in this program's tapes), or with its positive
+// half when `inverted`.
 Recording classic_tape(const std::vector<ClassicBlock>& blocks, int baud, bool inverted, std::uint32_t rate = 43200);
+
+// A tape of square cells: `zero` and `one` are the run lengths of a 0 and
+// a 1 bit cell in samples, low first and alternating (so {8, 12} is 8
+// samples low, then 12 high), at +-`level` of full scale; a leader of
+// `leader_cells` 1 bits before each block, silence between blocks.
+Recording cell_tape(const std::vector<ClassicBlock>& blocks, const std::vector<int>& zero,
+                    const std::vector<int>& one, std::uint32_t rate, float level, bool inverted,
+                    int long_leader_cells, int short_leader_cells);
 
 // A program's 8-bit samples at `rate`, each repeated `repeat` times
 // (the rate grows by as much).
