@@ -4,6 +4,15 @@
 
 namespace {
 
+// The fault of the cell the frame is on: cells_done cells have passed.
+std::uint8_t cell_fault(const Framer& f)
+{
+    if (f.cells_done == frame_cells - 2) {
+        return fault_second_stop_bit;
+    }
+    return f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+}
+
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
     events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell});
@@ -32,7 +41,7 @@ void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 
 void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 {
-    f.fault = f.cells_done == frame_cells - 2 ? static_cast<std::uint8_t>(fault_second_stop_bit) : fault;
+    f.fault = fault;
     emit_byte(f, events);
     if (++f.failed_frames >= max_failed_frames) {
         // Frame after frame broken: the tone is gone (noise after the
@@ -52,7 +61,8 @@ void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
     if (f.cells_done <= 8) {
         f.value |= bit << (f.cells_done - 1);
     } else if (bit != 1) {
-        fail_frame(f, fault_stop_bit, events);
+        --f.cells_done;
+        fail_frame(f, cell_fault(f), events);
         return;
     }
     if (f.cells_done == frame_cells - 1) {
@@ -111,7 +121,7 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             // and together they fill one: noise seldom makes that by chance.
             if (!short_in_shape(f, f.pending_length) || !short_in_shape(f, pulse.length) ||
                 measured < one_pair_min * f.cell || measured > one_pair_max * f.cell) {
-                fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+                fail_frame(f, cell_fault(f), events);
                 return;
             }
             f.cell = track_cell(f.cell, measured);
@@ -120,7 +130,7 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case PulseKind::long_cycle:
         if (f.pending_short || pulse.length > zero_max * f.cell) {
-            fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+            fail_frame(f, cell_fault(f), events);
             return;
         }
         f.cell = track_cell(f.cell, pulse.length);
@@ -131,10 +141,10 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             accept_cut_frame(f, events);
             return;
         }
-        fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+        fail_frame(f, cell_fault(f), events);
         return;
     case PulseKind::runt:
-        fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+        fail_frame(f, cell_fault(f), events);
         return;
     }
 }
@@ -198,7 +208,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             if (last_stop_bit_cut(f)) {
                 emit_byte(f, events);
             } else {
-                fail_frame(f, f.cells_done >= 8 ? fault_stop_bit : fault_data_bit, events);
+                fail_frame(f, cell_fault(f), events);
             }
             close_block(f, events);
             f.state = FramerState::hunting;
@@ -257,7 +267,7 @@ void framer_finish(Framer& f, std::vector<FrameEvent>& events)
     if (f.state == FramerState::bits) {
         // The recording ends inside a frame: the byte is cut short.
         if (!last_stop_bit_cut(f)) {
-            f.fault = f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+            f.fault = cell_fault(f);
         }
         emit_byte(f, events);
     }
