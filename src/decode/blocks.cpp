@@ -113,6 +113,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
             best = i;
         }
     }
+    const std::size_t best_good_bytes = good_bytes(group[best]);
     TrackBlock& chosen = group[best];
     DecodedBlock tape;
     tape.start = chosen.start;
@@ -127,18 +128,72 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     // Half a frame: two tracks place the same frame within a cell of each
     // other, and the next frame is eleven cells away.
     const double tolerance = 0.5 * frame_cells * tape.cell;
+    // Only tracks that read the block nearly as well as the chosen one
+    // vote: a track of the wrong edge direction or of a filter too narrow
+    // for the tape's speed frames some bytes cleanly by chance.
+    std::vector<bool> voter(group.size());
+    for (std::size_t g = 0; g < group.size(); ++g) {
+        voter[g] = 4 * good_bytes(group[g]) >= 3 * best_good_bytes;
+    }
     for (std::size_t i = 0; i < tape.bytes.size(); ++i) {
+        // Every track's clean reading of the byte votes. A frame can pass
+        // every check and still be wrong (noise that takes away the edge
+        // between a 1's two cycles makes a 0 of it), and then the tracks
+        // that saw the edge disagree: the value most tracks read wins, and
+        // a tie is a byte in doubt.
+        std::uint8_t values[16];
+        unsigned counts[16];
+        unsigned distinct = 0;
         if (tape.faults[i] == fault_none) {
-            continue;
+            values[0] = tape.bytes[i];
+            counts[0] = 1;
+            distinct = 1;
         }
-        tape.status[i] = ByteStatus::bad;
         for (std::size_t g = 0; g < group.size(); ++g) {
             std::uint8_t value = 0;
-            if (g != best && clean_byte_at(group[g], tape.times[i], tolerance, &value)) {
-                tape.bytes[i] = value;
-                tape.status[i] = ByteStatus::recovered;
-                break;
+            if (g == best || !voter[g] || !clean_byte_at(group[g], tape.times[i], tolerance, &value)) {
+                continue;
             }
+            unsigned k = 0;
+            while (k < distinct && values[k] != value) {
+                ++k;
+            }
+            if (k == distinct) {
+                if (distinct == 16) {
+                    continue;
+                }
+                values[distinct] = value;
+                counts[distinct] = 0;
+                ++distinct;
+            }
+            ++counts[k];
+        }
+        if (distinct == 0) {
+            tape.status[i] = ByteStatus::bad;
+            continue;
+        }
+        unsigned winner = 0;
+        bool tie = false;
+        for (unsigned k = 1; k < distinct; ++k) {
+            if (counts[k] > counts[winner]) {
+                winner = k;
+                tie = false;
+            } else if (counts[k] == counts[winner]) {
+                tie = true;
+            }
+        }
+        if (tie) {
+            tape.status[i] = ByteStatus::bad;
+            if (tape.faults[i] == fault_none) {
+                tape.faults[i] = fault_disputed;
+            }
+            continue;
+        }
+        const bool unanimous = distinct == 1 && tape.faults[i] == fault_none;
+        tape.bytes[i] = values[winner];
+        tape.status[i] = unanimous ? ByteStatus::good : ByteStatus::recovered;
+        if (!unanimous && tape.faults[i] == fault_none) {
+            tape.faults[i] = fault_disputed;
         }
     }
     // A clean byte alone among broken ones at the end is noise that framed

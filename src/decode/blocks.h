@@ -41,8 +41,8 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
 
 enum class ByteStatus : std::uint8_t {
     good,       // every cell of its frame passed
-    recovered,  // its frame broke in the chosen track, another track read it cleanly
-    bad,        // no track read it cleanly
+    recovered,  // its frame broke in the chosen track or the tracks disagreed: most clean readings agree
+    bad,        // no track read it cleanly, or the clean readings are tied
 };
 
 // A block of the tape as the decoder gives it back.

@@ -24,6 +24,9 @@ enum ByteFault : std::uint8_t {
     // tone ending (in silence or in hiss), and the blocks stage lets it
     // pass there; anywhere else it is a fault like the others.
     fault_second_stop_bit = 8,
+    // Every cell passed, but other tracks read the byte cleanly as another
+    // value (set when the tracks are joined).
+    fault_disputed = 16,
 };
 
 enum class FrameEventKind : std::uint8_t { block_open, byte, block_close };

@@ -35,6 +35,9 @@ const char* kind_text(DecodedKind kind)
 
 const char* fault_text(std::uint8_t fault)
 {
+    if ((fault & fault_disputed) != 0) {
+        return "tracks disagree";
+    }
     if ((fault & fault_lost) != 0) {
         return "no start bit";
     }
@@ -102,7 +105,7 @@ std::string file_report(const DecodedFile& file, const std::string& name, std::u
     for (const ByteDoubt& d : file.doubts) {
         text += format("      byte %zu of block %zu at %s: %s, %s\n", d.index, d.block + 1,
                        recording_position(d.time, sample_rate).c_str(), fault_text(d.fault),
-                       d.recovered ? "recovered from another track" : "not recovered");
+                       d.recovered ? "recovered from the other tracks" : "not recovered");
     }
     if (!file.problem.empty()) {
         text += format("      %s\n", file.problem.c_str());

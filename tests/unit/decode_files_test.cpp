@@ -284,7 +284,7 @@ TEST(DecodeReportText, FileWithAByteInDoubt)
               "\n  [ 00:02 ] prog.bin: BIN (binary program), tape name \"prog\", start 0xC000, end 0xC003, "
               "exec 0xC000, 11 bytes, 1102 baud, normal polarity\n"
               "      byte 7 of block 2 at 00:10: stop bit failed, not recovered\n"
-              "      byte 8 of block 2 at 00:10: data bit failed, recovered from another track\n");
+              "      byte 8 of block 2 at 00:10: data bit failed, recovered from the other tracks\n");
     EXPECT_EQ(doubt_line(count_doubts(f)), "\n 1 file and 1 byte in doubt: see the report above.\n");
 }
 

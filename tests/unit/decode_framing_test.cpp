@@ -241,11 +241,40 @@ TEST(DecodeBlocks, TheTrackWithMoreGoodBytesGivesTheBlock)
 TEST(DecodeBlocks, ByteBrokenInTheChosenTrackIsRecoveredFromAnother)
 {
     std::vector<TrackBlock> tracks = {track(100, {1, 9, 3, 4}, {0, fault_data_bit, 0, 0}, false),
-                                      track(103, {1, 2, 7, 7}, {0, 0, fault_stop_bit, fault_stop_bit}, true)};
+                                      track(103, {1, 2, 3, 7}, {0, 0, 0, fault_stop_bit}, true)};
     const std::vector<DecodedBlock> b = join_tracks(tracks);
     ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].falling);  // a tie: the later start
     EXPECT_EQ(b[0].bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(b[0].status[1], ByteStatus::recovered);
+    EXPECT_EQ(b[0].status, (std::vector<ByteStatus>{ByteStatus::good, ByteStatus::good, ByteStatus::good,
+                                                    ByteStatus::recovered}));
+}
+
+TEST(DecodeBlocks, CleanReadingsVoteAndATieIsInDoubt)
+{
+    std::vector<TrackBlock> three = {track(100, {5, 1}, {0, 0}, true), track(101, {5, 1}, {0, 0}, false),
+                                     track(102, {6, 1}, {0, 0}, true)};
+    const std::vector<DecodedBlock> voted = join_tracks(three);
+    ASSERT_EQ(voted.size(), 1u);
+    EXPECT_EQ(voted[0].bytes[0], 5);
+    EXPECT_EQ(voted[0].status[0], ByteStatus::recovered);
+    EXPECT_EQ(voted[0].faults[0], fault_disputed);
+    EXPECT_EQ(voted[0].status[1], ByteStatus::good);
+
+    std::vector<TrackBlock> two = {track(100, {5, 1}, {0, 0}, true), track(101, {6, 1}, {0, 0}, false)};
+    const std::vector<DecodedBlock> tied = join_tracks(two);
+    ASSERT_EQ(tied.size(), 1u);
+    EXPECT_EQ(tied[0].status[0], ByteStatus::bad);
+}
+
+TEST(DecodeBlocks, ATrackFarWorseThanTheChosenOneHasNoVote)
+{
+    std::vector<TrackBlock> tracks = {
+        track(100, {1, 2, 3, 4}, {0, 0, 0, 0}, true),
+        track(101, {9, 7, 7, 7}, {0, fault_data_bit, fault_data_bit, fault_data_bit}, false)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].bytes[0], 1);
     EXPECT_EQ(b[0].status[0], ByteStatus::good);
 }
 
