@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/tape_verify.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
@@ -165,6 +166,7 @@ void encode_multi(int argument_count)
     if (settings.cas_output != 0) {
         tape_record_start();
     }
+    verify_begin();
     write_tape_start();
 
     char tape_name[tape_name_length];
@@ -180,6 +182,7 @@ void encode_multi(int argument_count)
         write_input_file(i, file_count, loader_chain, tape_name, stub);
     }
     write_tape_end();
+    verify_end();
     tape_record_stop();
     console_write("\n");
 

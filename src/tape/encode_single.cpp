@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/tape_verify.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/widen.h"
@@ -139,7 +140,9 @@ void encode_single()
     if (settings.cas_output != 0) {
         tape_record_start();
     }
+    verify_begin();
     write_single_tape();
+    verify_end();
     tape_record_stop();
 
     if (settings.wide_output != 0) {

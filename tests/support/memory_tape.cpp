@@ -13,7 +13,7 @@
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
 
-MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud)
+void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud)
 {
     reset_program_state();
     settings.baud = baud;
@@ -29,6 +29,11 @@ MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_na
                      plan_data_size(single_tape_plan(static_cast<TapeFileType>(run_state.single_type),
                                                      static_cast<std::uint32_t>(image.size()), image[3]),
                                     current_unit_samples()));
+}
+
+MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud)
+{
+    prepare_single_tape(image, first_name, baud);
     MemoryTape tape;
     tape.sample_rate = signal_params.sample_rate;
     sink_to_memory(&tape.wav);

@@ -19,5 +19,10 @@ struct MemoryTape {
 // command line, lower case) at `baud` (1200 or 2400).
 MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud);
 
+// Everything single_tape_in_memory does before the first byte is
+// written: the program state reset and set for `baud`, the image checked
+// in the input slot and the WAV header planned.
+void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud);
+
 // 8-bit samples as the decoder takes them: (v - 128) / 128.
 std::vector<float> samples_to_float(const std::vector<std::uint8_t>& samples);
