@@ -29,6 +29,49 @@ void drain_events(Decoder& d, DecoderTrack& track)
     d.events.clear();
 }
 
+// Joins the blocks that no track can still add to: every track is past
+// them (an open block of a track starts later, and the blocks overlapping
+// them are done too).
+void join_finished(Decoder& d)
+{
+    if (d.done.empty()) {
+        return;
+    }
+    double watermark = d.position;
+    for (const DecoderChannel& channel : d.channels) {
+        for (const DecoderPath& path : channel.paths) {
+            for (const DecoderTrack& track : path.tracks) {
+                if (track.builder.open && track.builder.block.start < watermark) {
+                    watermark = track.builder.block.start;
+                }
+            }
+        }
+    }
+    std::sort(d.done.begin(), d.done.end(), [](const TrackBlock& a, const TrackBlock& b) { return a.start < b.start; });
+    std::size_t take = 0;
+    while (take < d.done.size()) {
+        std::size_t end = take + 1;
+        double group_end = d.done[take].end;
+        while (end < d.done.size() && d.done[end].start < group_end) {
+            group_end = std::max(group_end, d.done[end].end);
+            ++end;
+        }
+        if (group_end >= watermark) {
+            break;
+        }
+        take = end;
+    }
+    if (take == 0) {
+        return;
+    }
+    std::vector<TrackBlock> finished(std::make_move_iterator(d.done.begin()),
+                                     std::make_move_iterator(d.done.begin() + static_cast<long>(take)));
+    d.done.erase(d.done.begin(), d.done.begin() + static_cast<long>(take));
+    for (DecodedBlock& b : join_tracks(std::move(finished))) {
+        d.joined.push_back(std::move(b));
+    }
+}
+
 }  // namespace
 
 void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
@@ -48,6 +91,8 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
         }
     }
     d.done.clear();
+    d.joined.clear();
+    d.position = 0.0;
     d.signal.assign(decoder_chunk, 0.0f);
     d.level.assign(decoder_chunk, 0.0f);
     d.edges.clear();
@@ -81,6 +126,11 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
         }
         samples += n;
         count -= n;
+        if (channel_index + 1 == d.channels.size()) {
+            // Every channel has had these samples.
+            d.position += static_cast<double>(n);
+            join_finished(d);
+        }
     }
 }
 
@@ -94,8 +144,12 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
             }
         }
     }
-    std::vector<DecodedBlock> blocks = join_tracks(std::move(d.done));
+    std::vector<DecodedBlock> blocks = std::move(d.joined);
+    for (DecodedBlock& b : join_tracks(std::move(d.done))) {
+        blocks.push_back(std::move(b));
+    }
     d.done.clear();
+    d.joined.clear();
     d.channels.clear();
     return blocks;
 }

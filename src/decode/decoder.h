@@ -40,7 +40,9 @@ struct DecoderChannel {
 struct Decoder {
     std::uint32_t sample_rate;
     std::vector<DecoderChannel> channels;
-    std::vector<TrackBlock> done;
+    std::vector<TrackBlock> done;      // blocks of single tracks not joined yet
+    std::vector<DecodedBlock> joined;  // the tape's blocks so far
+    double position;                   // samples fed to every channel
     // Scratch of one chunk.
     std::vector<float> signal;
     std::vector<float> level;
@@ -64,5 +66,7 @@ void decoder_feed(Decoder& d, unsigned channel, const float* samples, std::size_
 std::vector<DecodedBlock> decoder_finish(Decoder& d);
 
 // Bytes decoded so far by all tracks: a guard for callers that bound the
-// memory a hostile recording can make them spend.
+// memory a hostile recording can make them spend. The tracks' blocks are
+// joined as soon as no track can add to them, so memory holds the tape's
+// bytes once, not once per track.
 std::uint64_t decoder_bytes(const Decoder& d);

@@ -383,3 +383,43 @@ TEST(DecodeOverwrite, YesReplacesIt)
 }
 
 }  // namespace
+
+namespace {
+
+// The tape through the real LAME at 128 kbps and back through its decoder:
+// what a tape kept as MP3 and played into the recorder again would be.
+struct Mp3Case {
+    const char* name;
+    std::string answers;
+};
+
+void PrintTo(const Mp3Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeMp3RoundTrip : public testing::TestWithParam<Mp3Case> {};
+
+TEST_P(DecodeMp3RoundTrip, At128Kbps)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("prog.bin"), small_bin);
+    ASSERT_EQ(run_tonelux({"/e", "prog.bin"}, GetParam().answers, dir.path()).status, 0);
+    const ToolResult encoded = run_program_in("lame", {"--silent", "-b", "128", "prog.wav", "prog.mp3"}, "", dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.errors;
+    const ToolResult back = run_program_in("lame", {"--silent", "--decode", "prog.mp3", "back.wav"}, "", dir.path());
+    ASSERT_EQ(back.status, 0) << back.errors;
+    ScratchDirectory out;
+    write_file_bytes(out.file("back.wav"), read_file_bytes(dir.file("back.wav")));
+    const ToolResult decoded = run_tonelux({"/d", "back.wav"}, "", out.path());
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_EQ(read_file_bytes(out.file("prog.bin")), small_bin) << decoded.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeMp3RoundTrip,
+                         testing::Values(Mp3Case{"bin_1200_16_bit", form_1200_16},
+                                         Mp3Case{"bin_2400_16_bit_inverted", form_2400_16_inverted},
+                                         Mp3Case{"bin_1200_8_bit", form_1200_8}),
+                         [](const testing::TestParamInfo<Mp3Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
