@@ -86,7 +86,6 @@ void fuzz_reset_state()
     reset_program_state();
     settings.amplitude = full_amplitude;
 }
-}
 
 int fuzz_guarded(void (*body)(void* context), void* context)
 {
