@@ -111,7 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                   form_1200_8,
                   {{"game.bas", 0}, {"game.bin", 1}, {"game.asc", 2}}},
         RoundTrip{"multi_chained_bins", {{"prog.bin", small_bin}, {"next.bin", second_bin}}, form_2400_16,
-                  {{"prog.bin", 0}, {"prog_2.bin", 1}}}),
+                  {{"prog.bin", 0}, {"prog_2.bin", 1}}},
+        RoundTrip{"multi_chained_3600_inverted",
+                  {{"prog.bin", small_bin}, {"next.bin", second_bin}, {"last.bin", bin_with_more}},
+                  form_3600_inverted,
+                  {{"prog.bin", 0}, {"prog_2.bin", 1}, {"prog_3.bin", 2}}},
+        RoundTrip{"multi_plain_2400_8_bit", {{"list.asc", small_asc}, {"more.bin", bin_with_more}}, form_2400_8,
+                  {{"list.asc", 0}, {"list.bin", 1}}},
+        RoundTrip{"multi_plain_1200_16_bit_inverted", {{"game.bas", small_bas}, {"more.bin", bin_with_more}},
+                  form_1200_16_inverted,
+                  {{"game.bas", 0}, {"game.bin", 1}}},
+        RoundTrip{"rom_behind_romstub_1200_16_bit_inverted", {{"cart.rom", rom_relocated}}, form_1200_16_inverted,
+                  {{"cart.rom", 0}}},
+        RoundTrip{"rom_bloaded_directly_3600", {{"cart.rom", rom_direct}}, form_3600, {{"cart.rom", 0}}},
+        RoundTrip{"asc_1200_16_bit", {{"list.asc", small_asc}}, form_1200_16, {{"list.asc", 0}}}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 }  // namespace

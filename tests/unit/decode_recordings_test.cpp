@@ -12,6 +12,8 @@
 #include "support/decode_check.h"
 #include "support/degraded_recording.h"
 #include "support/memory_tape.h"
+#include "decode/tape_files.h"
+#include "decode/wav_stream.h"
 #include "support/msx_images.h"
 
 namespace {
@@ -117,6 +119,52 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeClassic,
                                          ClassicCase{"baud_2400", 2400, false},
                                          ClassicCase{"baud_2400_inverted", 2400, true}),
                          [](const testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
+
+// ---- channels -----------------------------------------------------------------
+
+struct ChannelCase {
+    const char* name;
+    unsigned bits;
+    bool hiss_on_first;   // the first channel carries only hiss
+    bool invert_second;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeChannels : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(DecodeChannels, TheChannelWithTheTapeGivesTheFile)
+{
+    const ChannelCase& c = GetParam();
+    const Recording tape = classic_tape(classic_bin_file(test_bin, "stereo"), 2400, false, 44100);
+    Bytes wav = to_wav(tape, c.bits, 2, c.invert_second);
+    if (c.hiss_on_first) {
+        Recording hiss{44100, std::vector<float>(tape.samples.size(), 0.0f)};
+        add_white_noise(hiss, 0, 5);
+        const Bytes hiss_wav = to_wav(hiss, c.bits, 1);
+        const std::size_t width = c.bits / 8;
+        for (std::size_t i = 0; i < tape.samples.size(); ++i) {
+            for (std::size_t k = 0; k < width; ++k) {
+                wav[44 + i * 2 * width + k] = hiss_wav[44 + i * width + k];
+            }
+        }
+    }
+    WavDecoding d = decode_wav_image(wav.data(), wav.size());
+    ASSERT_EQ(d.read.verdict, WavVerdict::ok);
+    const std::vector<DecodedFile> files = assemble_files(d.blocks);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].content, test_bin);
+    EXPECT_FALSE(file_in_doubt(files[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeChannels,
+                         testing::Values(ChannelCase{"same_tape_in_both_16_bit", 16, false, false},
+                                         ChannelCase{"second_inverted_8_bit", 8, false, true},
+                                         ChannelCase{"hiss_on_the_left_tape_on_the_right", 16, true, false}),
+                         [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
 
 // ---- degradations -------------------------------------------------------------
 
