@@ -20,6 +20,12 @@ std::string format(const char* pattern, ...)
     return text;
 }
 
+// Sizes as the one integer type every C library's printf knows (%llu).
+unsigned long long wide(std::size_t value)
+{
+    return value;
+}
+
 const char* kind_text(DecodedKind kind)
 {
     switch (kind) {
@@ -95,7 +101,7 @@ std::string file_report(const DecodedFile& file, const std::string& name, std::u
         if (file.has_addresses) {
             text += format(", start 0x%04X, end 0x%04X, exec 0x%04X", file.start, file.end, file.exec);
         }
-        text += format(", %zu bytes", file.content.size());
+        text += format(", %llu bytes", wide(file.content.size()));
         if (file.loader != nullptr) {
             text += format(", behind %s", file.loader);
         }
@@ -103,7 +109,7 @@ std::string file_report(const DecodedFile& file, const std::string& name, std::u
     const double baud = file.cell > 0.0 ? sample_rate / file.cell : 0.0;
     text += format(", %.0f baud, %s polarity\n", baud, file.falling ? "normal" : "inverted");
     for (const ByteDoubt& d : file.doubts) {
-        text += format("      byte %zu of block %zu at %s: %s, %s\n", d.index, d.block + 1,
+        text += format("      byte %llu of block %llu at %s: %s, %s\n", wide(d.index), wide(d.block + 1),
                        recording_position(d.time, sample_rate).c_str(), fault_text(d.fault),
                        d.recovered ? "recovered from the other tracks" : "not recovered");
     }
@@ -127,6 +133,6 @@ DoubtCount count_doubts(const std::vector<DecodedFile>& files)
 
 std::string doubt_line(const DoubtCount& count)
 {
-    return format("\n %zu file%s and %zu byte%s in doubt: see the report above.\n", count.files,
-                  count.files == 1 ? "" : "s", count.bytes, count.bytes == 1 ? "" : "s");
+    return format("\n %llu file%s and %llu byte%s in doubt: see the report above.\n", wide(count.files),
+                  count.files == 1 ? "" : "s", wide(count.bytes), count.bytes == 1 ? "" : "s");
 }

@@ -95,7 +95,8 @@ std::vector<std::string> output_names(const std::vector<DecodedFile>& files)
         std::string stem;
         if (f.kind == DecodedKind::custom || !f.has_name) {
             char block_stem[32];
-            std::snprintf(block_stem, sizeof block_stem, "block%02zu", f.blocks.empty() ? 0 : f.blocks[0] + 1);
+            std::snprintf(block_stem, sizeof block_stem, "block%02llu",
+                          static_cast<unsigned long long>(f.blocks.empty() ? 0 : f.blocks[0] + 1));
             stem = block_stem;
         } else {
             stem = safe_stem(f.tape_name);

@@ -24,6 +24,11 @@ struct Verifier {
 // hundred kilobytes, too much for the stack and not worth a slot.
 std::unique_ptr<Verifier> verifier;
 
+unsigned long long wide(std::size_t value)
+{
+    return value;
+}
+
 std::uint32_t declared_data_size(const std::uint8_t* head)
 {
     constexpr std::size_t data_size_offset = 40;
@@ -84,18 +89,20 @@ std::string compare_with_record(const std::vector<std::vector<std::uint8_t>>& de
         const std::vector<std::uint8_t>& r = recorded[i].bytes;
         for (std::size_t k = 0; k < d.size() && k < r.size(); ++k) {
             if (d[k] != r[k]) {
-                std::snprintf(text, sizeof text, "block %zu, byte %zu: 0x%02X read back, 0x%02X written", i + 1, k,
+                std::snprintf(text, sizeof text, "block %llu, byte %llu: 0x%02X read back, 0x%02X written", wide(i + 1), wide(k),
                               d[k], r[k]);
                 return text;
             }
         }
         if (d.size() != r.size()) {
-            std::snprintf(text, sizeof text, "block %zu: %zu bytes read back, %zu written", i + 1, d.size(), r.size());
+            std::snprintf(text, sizeof text, "block %llu: %llu bytes read back, %llu written", wide(i + 1),
+                          wide(d.size()), wide(r.size()));
             return text;
         }
     }
     if (decoded.size() != recorded.size()) {
-        std::snprintf(text, sizeof text, "%zu blocks read back, %zu written", decoded.size(), recorded.size());
+        std::snprintf(text, sizeof text, "%llu blocks read back, %llu written", wide(decoded.size()),
+                      wide(recorded.size()));
         return text;
     }
     if (!all_clean) {
