@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1200 baud at 16 bits: the 11025 Hz cells, each sample four times.
         CellCase{"1200_widened", {20, 20}, {8, 12, 8, 12}, false},
         // Today's 3600 baud: the 2400 baud cells three times.
-        CellCase{"today_3600_zero_6_9_one_3_3_3_3_3", {6, 9}, {3, 3, 3, 3, 3}, false}),
+        CellCase{"today_3600_zero_6_9_one_3_3_3_3_3", {6, 9}, {3, 3, 3, 3, 3}, false},
+        // The ends of the range of speeds a leader may give.
+        CellCase{"900_baud", {24, 25}, {12, 12, 12, 13}, false},
+        CellCase{"4000_baud", {5, 6}, {3, 3, 2, 3}, true}),
     [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 struct ClassicCase {
