@@ -153,7 +153,11 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
 {
     // Frames that passed without a start bit are missing bytes: they keep
     // their places, so the bytes after them stay where they belong.
-    const double frames = (pulse.start - f.last_frame_start) / (frame_cells * f.cell);
+    double frames = (pulse.start - f.last_frame_start) / (frame_cells * f.cell);
+    // Never more than the framer keeps time through.
+    if (frames > max_resync_frames + 2.0) {
+        frames = max_resync_frames + 2.0;
+    }
     const long missing = std::lround(frames) - 1;
     f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
     for (long i = 0; i < missing; ++i) {
@@ -241,9 +245,14 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.state = FramerState::hunting;
             return;
         }
-        while (pulse.start > f.resync_target + resync_window * f.cell) {
-            f.resync_target += frame_cells * f.cell;
-            ++f.resync_misses;
+        if (pulse.start > f.resync_target + resync_window * f.cell) {
+            // Whole frames passed without a start bit (counted, not
+            // stepped through: a long pause must not cost a loop).
+            const double frame = frame_cells * f.cell;
+            const double passed = std::floor((pulse.start - f.resync_target - resync_window * f.cell) / frame) + 1.0;
+            const double capped = passed < max_resync_frames + 1.0 ? passed : max_resync_frames + 1.0;
+            f.resync_target += passed * frame;
+            f.resync_misses += static_cast<std::uint32_t>(capped);
         }
         if (f.resync_misses > max_resync_frames) {
             close_block(f, events);

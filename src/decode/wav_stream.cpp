@@ -1,6 +1,7 @@
 #include "decode/wav_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +24,18 @@ void decode_frames(WavStream& s, const std::uint8_t* bytes, std::size_t frames)
 }
 
 }  // namespace
+
+const char* decoder_refusal(const WavDescription& wav)
+{
+    static char text[120];
+    if (wav.sample_rate < min_decoder_rate || wav.sample_rate > max_decoder_rate) {
+        std::snprintf(text, sizeof text, "sample rate %lu Hz lies outside %lu..%lu Hz",
+                      static_cast<unsigned long>(wav.sample_rate), static_cast<unsigned long>(min_decoder_rate),
+                      static_cast<unsigned long>(max_decoder_rate));
+        return text;
+    }
+    return nullptr;
+}
 
 void wav_stream_begin(WavStream& s, const WavDescription& wav)
 {
@@ -82,6 +95,10 @@ WavDecoding decode_wav_image(const std::uint8_t* image, std::size_t size)
         return result;
     }
     const WavDescription& wav = result.read.description;
+    result.refusal = decoder_refusal(wav);
+    if (result.refusal != nullptr) {
+        return result;
+    }
     WavStream stream;
     wav_stream_begin(stream, wav);
     wav_stream_feed(stream, image + wav.data_offset, static_cast<std::size_t>(wav.data_bytes));

@@ -16,6 +16,16 @@
 // the decoder produce more is refused rather than let it take memory.
 inline constexpr std::uint64_t max_decoded_bytes = std::uint64_t{16} << 20;
 
+// The sample rates the decoder takes: below 8 kHz a 2400 baud tone has
+// too few samples per cycle, above 192 kHz no sound card records.
+inline constexpr std::uint32_t min_decoder_rate = 8000;
+inline constexpr std::uint32_t max_decoder_rate = 192000;
+
+// Why the decoder cannot take a WAV the reader accepted (its rate), as a
+// sentence for the detail line; nullptr when it can. The text lives in a
+// static buffer.
+const char* decoder_refusal(const WavDescription& wav);
+
 struct WavStream {
     WavDescription wav;
     Decoder decoder;
@@ -37,6 +47,7 @@ std::vector<DecodedBlock> wav_stream_finish(WavStream& s);
 // A whole WAV image in memory through the reader and the decoder.
 struct WavDecoding {
     WavReadResult read;
+    const char* refusal;  // decoder_refusal's answer
     bool overflow;
     std::vector<DecodedBlock> blocks;
 };

@@ -69,6 +69,13 @@ WavDescription read_header(std::uint64_t file_size)
         set_error_detail(detail);
         fatal_error(error_wav_not_processable);
     }
+    const char* refusal = decoder_refusal(r.description);
+    if (refusal != nullptr) {
+        char detail[200];
+        std::snprintf(detail, sizeof detail, " %s\n", refusal);
+        set_error_detail(detail);
+        fatal_error(error_wav_not_processable);
+    }
     return r.description;
 }
 

@@ -220,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"empty_file_is_no_wav", {}, error_text(20), 20},
         Refusal{"adpcm_cannot_be_taken", wav_with_format_tag(2),
                 error_text(23) + " format tag 2 (ADPCM) is not PCM or float\n", 23},
+        Refusal{"rate_below_8_khz", to_wav(Recording{4000, std::vector<float>(4000, 0.0f)}),
+                error_text(23) + " sample rate 4000 Hz lies outside 8000..192000 Hz\n", 23},
         Refusal{"silence_holds_no_tape", to_wav(Recording{44100, std::vector<float>(44100 * 3, 0.0f)}),
                 silence_report + error_text(23) + " No MSX tape signal was found in the recording\n", 23},
         Refusal{"white_noise_holds_no_tape", to_wav(noise_only()),

@@ -22,7 +22,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     WavDecoding decoding = decode_wav_image(data, size);
-    if (decoding.read.verdict != WavVerdict::ok) {
+    if (decoding.read.verdict != WavVerdict::ok || decoding.refusal != nullptr) {
         return 0;
     }
     const std::vector<DecodedFile> files = assemble_files(decoding.blocks);
