@@ -26,6 +26,10 @@ namespace {
 // reader looks for the data chunk) is the first block.
 constexpr std::size_t read_block_size = 1 << 20;
 
+// Recordings shorter than this (about a minute of 44.1 kHz stereo) are
+// read too fast for a progress line to be worth showing.
+constexpr std::uint64_t progress_threshold = 10u << 20;
+
 const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded files ? [Y/N] - ";
 
 std::uint64_t open_recording()
@@ -86,6 +90,11 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav)
     }
     WavStream stream;
     wav_stream_begin(stream, wav);
+    // On a terminal a long recording shows how far it is, on one line that
+    // rewrites itself and is wiped at the end; elsewhere (a pipe, a log)
+    // nothing is shown, so the text stays the same from run to run.
+    const bool progress = platform_console_is_terminal() && wav.data_bytes > progress_threshold;
+    int shown = -1;
     std::uint64_t left = wav.data_bytes;
     while (left > 0 && !stream.overflow) {
         const std::size_t want = left < read_block_size ? static_cast<std::size_t>(left) : read_block_size;
@@ -95,6 +104,14 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav)
         }
         wav_stream_feed(stream, slots.input_buffer, got);
         left -= got;
+        const auto percent = static_cast<int>(100 - left * 100 / wav.data_bytes);
+        if (progress && percent != shown) {
+            shown = percent;
+            console_print("\r Reading the tape: %3d %%", percent);
+        }
+    }
+    if (progress) {
+        console_write("\r                         \r");
     }
     free_input_buffer();
     close_slot(slots.input_file);

@@ -438,3 +438,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeMp3RoundTrip,
                          [](const testing::TestParamInfo<Mp3Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(DecodeProgress, ShownOnATerminalAndWipedAtTheEnd)
+{
+    ScratchDirectory dir;
+    Recording r = classic_tape(classic_file(0xD0, "game", classic_bin_data), 1200, false, 44100);
+    r.samples.resize(44100 * 125, 0.0f);  // two minutes: over 10 MB at 16 bits
+    write_file_bytes(dir.file("tape.wav"), to_wav(r));
+    const ToolResult on_terminal = run_program_in(
+        "script", {"-qefc", std::string(TONELUX2_PROGRAM) + " /l tape.wav", "/dev/null"}, "", dir.path(),
+        child_environment({}, {"CLICOLOR_FORCE"}));
+    EXPECT_NE(on_terminal.output.find("\r Reading the tape: 100 %\r                         \r"), std::string::npos)
+        << on_terminal.output;
+    const ToolResult piped = run_tonelux({"/l", "tape.wav"}, "", dir.path());
+    EXPECT_EQ(piped.output.find("Reading the tape"), std::string::npos);
+    EXPECT_EQ(piped.status, 0);
+}
+
+}  // namespace

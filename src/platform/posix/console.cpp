@@ -144,3 +144,8 @@ void platform_console_restore()
 {
     restore_terminal();
 }
+
+bool platform_console_is_terminal()
+{
+    return output_is_terminal;
+}
