@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/tape_verify.h"
 #include "signal/sample_sink.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
@@ -37,7 +38,13 @@ MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_na
     MemoryTape tape;
     tape.sample_rate = signal_params.sample_rate;
     sink_to_memory(&tape.wav);
+    // Every tape made here is verified as --verify does it: decoded on its
+    // way to the sink and compared with the blocks meant (a difference
+    // ends the test program with error 13).
+    settings.verify = 1;
+    verify_begin();
     write_single_tape();
+    verify_end();
     sink_to_wav_file();
     release_resources();
     tape.samples.assign(tape.wav.begin() + wav_header_size, tape.wav.end() - wav_trailer_size);

@@ -16,7 +16,8 @@ struct MemoryTape {
 };
 
 // The 8-bit mono tape of `image` named `first_name` (as typed on the
-// command line, lower case) at `baud` (1200 or 2400).
+// command line, lower case) at `baud` (1200 or 2400), verified on its way
+// to memory as --verify verifies it.
 MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud);
 
 // Everything single_tape_in_memory does before the first byte is
