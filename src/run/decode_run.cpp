@@ -159,6 +159,8 @@ void write_output(const std::string& path, const std::vector<std::uint8_t>& byte
     std::FILE* file = slots.wav_file;
     slots.wav_file = nullptr;
     if (std::fclose(file) != 0 || !written) {
+        // A file cut short (a full disk) is not left behind as if whole.
+        platform_file_delete(path.c_str());
         set_error_detail((" " + path + "\n").c_str());
         fatal_error(error_write_output);
     }

@@ -458,3 +458,20 @@ TEST(DecodeProgress, ShownOnATerminalAndWipedAtTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecodeOutputFault, FullDiskIsError13AndLeavesNoCutFile)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("tape.wav"),
+                     to_wav(classic_tape(classic_file(0xD0, "game", classic_bin_data), 2400, false), 8));
+    ChildOptions options;
+    options.file_size_limit = 1000;  // the BIN is 1031 bytes
+    const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
+    EXPECT_EQ(r.status, 13);
+    EXPECT_NE(r.output.find(error_text(13) + " game.bin\n"), std::string::npos) << r.output;
+    EXPECT_FALSE(file_present(dir.file("game.bin")));
+}
+
+}  // namespace
