@@ -46,6 +46,9 @@ inline constexpr float envelope_release_seconds = 0.020f;
 // the narrow path finds edges the wide one loses. Faster tapes are read
 // on the wide path.
 inline constexpr float narrow_cutoff_hz = 3200.0f;
+// The narrow path reads no tape whose high tone (twice the baud rate) lies
+// above its filter: their leaders are left to the wide path.
+inline constexpr double narrow_max_baud = 1.1 * narrow_cutoff_hz / 2.0;
 
 // `cutoff_hz` 0: the wide path (low_pass_cutoff_hz where the rate allows
 // a filter at all); otherwise a low-pass at that frequency, if it lies

@@ -82,10 +82,10 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
         for (int p = 0; p < decoder_path_count; ++p) {
             DecoderPath& path = d.channels[c].paths[p];
             conditioner_init(path.conditioner, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
-            edge_finder_init(path.edge_finder);
+            edge_finder_init(path.edge_finder, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
             for (int t = 0; t < 2; ++t) {
                 path.tracks[t] = DecoderTrack{};
-                framer_init(path.tracks[t].framer, sample_rate);
+                framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
                 block_builder_init(path.tracks[t].builder, c, t == 1);
             }
         }

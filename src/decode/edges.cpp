@@ -1,8 +1,9 @@
 #include "decode/edges.h"
 
-void edge_finder_init(EdgeFinder& f)
+void edge_finder_init(EdgeFinder& f, float fraction)
 {
     f = EdgeFinder{};
+    f.fraction = fraction;
 }
 
 void find_edges(EdgeFinder& f, const float* signal, const float* level, std::size_t count, std::vector<Edge>& edges)
@@ -25,7 +26,7 @@ void find_edges(EdgeFinder& f, const float* signal, const float* level, std::siz
             }
         }
         previous = y;
-        float threshold = edge_threshold_fraction * level[i];
+        float threshold = f.fraction * level[i];
         if (threshold < edge_threshold_floor) {
             threshold = edge_threshold_floor;
         }

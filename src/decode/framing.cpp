@@ -169,17 +169,18 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
 
 }  // namespace
 
-void framer_init(Framer& f, std::uint32_t sample_rate)
+void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud)
 {
     f = Framer{};
     leader_detector_init(f.leader, sample_rate);
     f.state = FramerState::hunting;
+    f.shortest_cell = max_baud > 0.0 ? sample_rate / max_baud : 0.0;
 }
 
 void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
 {
     const std::uint32_t run = leader_feed(f.leader, pulse);
-    if (run >= leader_min_cycles) {
+    if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell) {
         // A steady tone this long is a leader wherever it comes: the
         // block before it, if any, is over.
         if (in_block(f)) {

@@ -57,6 +57,7 @@ struct Framer {
     double resync_target;
     std::uint32_t resync_misses;
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
+    double shortest_cell;         // leaders of faster tapes are left to other tracks
 };
 
 inline constexpr int frame_cells = 11;
@@ -86,7 +87,10 @@ inline constexpr double zero_max = 1.35;
 // How far from the expected boundary a start bit may begin, in cells.
 inline constexpr double resync_window = 0.5;
 
-void framer_init(Framer& f, std::uint32_t sample_rate);
+// `max_baud` 0: every speed a leader may give; otherwise the framer
+// takes no leader faster than that (a track behind a filter that would
+// cut the tape's high tone).
+void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud = 0.0);
 
 // Takes the next cycle; appends what it completes to `events`.
 void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events);

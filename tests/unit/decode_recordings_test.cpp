@@ -200,9 +200,7 @@ Recording source_recording(Source s)
     return {};
 }
 
-// Every fault at once, each at the strength its own row meets, but for
-// the hiss: 14 dB here (10 dB alone and with any one other fault left out
-// is met; all of them together with 10 dB is not yet).
+// Every fault at once, each at the strength its own row meets.
 Recording worn_tape(Recording r)
 {
     add_dc(r, 0.3f);
@@ -211,7 +209,7 @@ Recording worn_tape(Recording r)
     r = wow_and_flutter(r, 0.02, 0.5, 0.005, 10);
     r = change_speed(r, 1.08);
     set_level(r, -40);
-    add_white_noise(r, 14, 3);
+    add_white_noise(r, 10, 3);
     r = resample(r, 22050);
     return r;
 }
