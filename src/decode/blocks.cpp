@@ -77,6 +77,10 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
 
 namespace {
 
+// Different values one byte may be read as that are counted; more are
+// noise that no vote can settle.
+constexpr unsigned max_votes = 16;
+
 std::size_t good_bytes(const TrackBlock& b)
 {
     return static_cast<std::size_t>(std::count(b.faults.begin(), b.faults.end(), fault_none));
@@ -141,8 +145,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         // between a 1's two cycles makes a 0 of it), and then the tracks
         // that saw the edge disagree: the value most tracks read wins, and
         // a tie is a byte in doubt.
-        std::uint8_t values[16];
-        unsigned counts[16];
+        std::uint8_t values[max_votes];
+        unsigned counts[max_votes];
         unsigned distinct = 0;
         if (tape.faults[i] == fault_none) {
             values[0] = tape.bytes[i];
@@ -159,7 +163,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
                 ++k;
             }
             if (k == distinct) {
-                if (distinct == 16) {
+                if (distinct == max_votes) {
                     continue;
                 }
                 values[distinct] = value;

@@ -10,7 +10,7 @@ std::uint8_t cell_fault(const Framer& f)
     if (f.cells_done == frame_cells - 2) {
         return fault_second_stop_bit;
     }
-    return f.cells_done >= 8 ? fault_stop_bit : fault_data_bit;
+    return f.cells_done >= data_bits ? fault_stop_bit : fault_data_bit;
 }
 
 void close_block(Framer& f, std::vector<FrameEvent>& events)
@@ -58,7 +58,7 @@ void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
 {
     ++f.cells_done;
-    if (f.cells_done <= 8) {
+    if (f.cells_done <= data_bits) {
         f.value |= bit << (f.cells_done - 1);
     } else if (bit != 1) {
         --f.cells_done;

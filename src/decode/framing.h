@@ -60,7 +60,8 @@ struct Framer {
     double shortest_cell;         // leaders of faster tapes are left to other tracks
 };
 
-inline constexpr int frame_cells = 11;
+inline constexpr int frame_cells = 11;  // start bit, eight data bits, two stop bits
+inline constexpr int data_bits = 8;
 // A cycle this many cells long ends the block: the inter-block silence of
 // every tape is far longer, a dropout of a worn tape (a few milliseconds)
 // far shorter.

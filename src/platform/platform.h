@@ -18,9 +18,9 @@ void platform_console_open();
 // its own trouble anywhere.
 void platform_console_write(const char* text, std::size_t length);
 
-// True when standard output is a terminal (a console on Windows): where a
-// progress line that rewrites itself can be shown.
-bool platform_console_is_terminal();
+// True when standard output is a terminal (a console on Win32), where a
+// line may be rewritten in place.
+bool platform_console_output_is_terminal();
 
 // Sets one of the colour attributes 7, 8, 10, 12, 14 or 15.
 void platform_console_colour(int attribute);

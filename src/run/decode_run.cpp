@@ -93,7 +93,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav)
     // On a terminal a long recording shows how far it is, on one line that
     // rewrites itself and is wiped at the end; elsewhere (a pipe, a log)
     // nothing is shown, so the text stays the same from run to run.
-    const bool progress = platform_console_is_terminal() && wav.data_bytes > progress_threshold;
+    const bool progress = platform_console_output_is_terminal() && wav.data_bytes > progress_threshold;
     int shown = -1;
     std::uint64_t left = wav.data_bytes;
     while (left > 0 && !stream.overflow) {

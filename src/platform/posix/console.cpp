@@ -145,7 +145,7 @@ void platform_console_restore()
     restore_terminal();
 }
 
-bool platform_console_is_terminal()
+bool platform_console_output_is_terminal()
 {
     return output_is_terminal;
 }

@@ -96,7 +96,7 @@ void platform_console_restore()
     // keeps after the program.
 }
 
-bool platform_console_is_terminal()
+bool platform_console_output_is_terminal()
 {
     return output_is_console;
 }
