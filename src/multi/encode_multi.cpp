@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/tape_verify.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/cas_image.h"
@@ -227,7 +228,9 @@ void encode_multi(int argument_count)
     if (cas_output_wanted()) {
         tape_record_start();
     }
+    verify_begin();
     write_multi_tape(true);
+    verify_end();
     tape_record_stop();
     wav_file_complete();
     console_write("\n");

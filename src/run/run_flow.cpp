@@ -5,6 +5,7 @@
 #include "output/playback.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
+#include "run/decode_run.h"
 #include "core/console.h"
 #include "run/questions.h"
 #include "core/program_state.h"
@@ -71,13 +72,6 @@ void farewell()
 
 }  // namespace
 
-void decode_stub()
-{
-    console_colour(colour_bright_white);
-    console_write(decode_notice_text);
-    program.decode_success_suppressed = true;
-}
-
 int run_program(int argument_count, char** arguments)
 {
     reset_program_state();
@@ -124,6 +118,7 @@ int run_program(int argument_count, char** arguments)
         init_signal();
     }
 
+    int status = 0;
     switch (run_state.mode) {
     case run_mode_encode_single:
         encode_single();
@@ -132,7 +127,7 @@ int run_program(int argument_count, char** arguments)
         encode_multi(names_argument_count());
         break;
     default:
-        decode_stub();
+        status = decode_recording(run_state.mode == run_mode_list);
         break;
     }
 
@@ -148,5 +143,5 @@ int run_program(int argument_count, char** arguments)
     }
 
     farewell();
-    return 0;
+    return status;
 }

@@ -1,9 +1,7 @@
 // The whole run: banner, command line, questions, one worker, MP3 export,
-// playback, farewell. Returns the exit status of a normal end (0); every
+// playback, farewell. Returns the exit status of a normal end (0, or 23 for a
+// decoded tape with bytes in doubt); every
 // failure ends the process through fatal_error instead.
 #pragma once
 
 int run_program(int argument_count, char** arguments);
-
-// The decode key's handler: decoding is not available.
-void decode_stub();

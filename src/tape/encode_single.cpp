@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/tape_verify.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/wide_form_notice.h"
@@ -158,7 +159,9 @@ void encode_single()
     if (cas_output_wanted()) {
         tape_record_start();
     }
+    verify_begin();
     write_single_tape();
+    verify_end();
     tape_record_stop();
     wav_file_complete();
 

@@ -43,7 +43,6 @@ TEST_P(CommandLine, PrintsExactlyAndEndsWithItsStatus)
     EXPECT_EQ(r.status, c.status);
 }
 
-const std::string decode_notice = "\n\n Sorry this feature is not implemented yet...\n\n";
 const std::string overwrite_single = "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ";
 const std::string other_key = "the keys are /E, /M, /D and /L (/? or --help for help)\n";
 const std::string no_slash = "a key begins with / (/E, /M, /D, /L; /? or --help for help)\n";
@@ -69,10 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                  error_text(1) + " a.bas: the second character is not between '0' and 'z'\n", 1},
         FlowCase{"second_name_checked_in_multi", {"/m", "ab.bas", "c"}, "",
                  error_text(1) + " c: fewer than 2 characters\n", 1},
-        FlowCase{"decode_notice_and_farewell", {"/d", "GAME.WAV", "more"}, "", decode_notice + farewell, 0},
-        FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
-        FlowCase{"list_key_asks_nothing", {"/l", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
-        FlowCase{"list_option_asks_nothing", {"-l", "abcdefgh.wav"}, "", decode_notice + farewell, 0},
+        FlowCase{"decode_of_a_missing_recording", {"/d", "GAME.WAV", "more"}, "",
+                 error_text(6) + " GAME.WAV: No such file or directory\n", 6},
+        FlowCase{"decode_accepts_12_characters", {"/Decode", "abcdefgh.wav"}, "",
+                 error_text(6) + " abcdefgh.wav: No such file or directory\n", 6},
+        FlowCase{"list_without_name", {"/l"}, "", error_text(2) + " /l: no file name given\n", 2},
+        FlowCase{"list_of_a_missing_recording", {"/L", "game.wav"}, "",
+                 error_text(6) + " game.wav: No such file or directory\n", 6},
+        FlowCase{"list_option_asks_nothing", {"-l", "game.wav"}, "",
+                 error_text(6) + " game.wav: No such file or directory\n", 6},
         FlowCase{"speed_key_4_not_echoed", {"/e", "ab.bas"}, "4", q_speed + error_text(3), 3},
         FlowCase{"no_key_at_all", {"/e", "ab.bas"}, "", q_speed + error_text(3), 3},
         FlowCase{"escape_byte_refused", {"/e", "ab.bas"}, "\x1b[A", q_speed + error_text(3), 3},

@@ -18,7 +18,7 @@ target_compile_definitions(tonelux_fuzz_core PUBLIC TONELUX_FATAL_ERROR_JUMP=1)
 target_compile_options(tonelux_fuzz_core PUBLIC -fsanitize=fuzzer-no-link ${fuzz_sanitizers})
 target_link_libraries(tonelux_fuzz_core PUBLIC Threads::Threads)
 
-set(tonelux_fuzz_targets classify encode_single encode_multi cas)
+set(tonelux_fuzz_targets classify encode_single encode_multi cas decode)
 enable_testing()
 foreach(target ${tonelux_fuzz_targets})
     add_executable(fuzz_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/fuzz_harness.cpp)

@@ -143,3 +143,8 @@ void platform_console_restore()
     // bright white, the colour every path ends with, is the one the console
     // keeps after the program.
 }
+
+bool platform_console_output_is_terminal()
+{
+    return output_is_console;
+}

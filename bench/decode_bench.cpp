@@ -1,0 +1,156 @@
+// Decoding a long recording (44.1 kHz, 16-bit stereo) through the real
+// decode step (/l: everything but writing the files), side by side with
+// reading the same file plainly (cat > /dev/null). Prints, for each length,
+// both times (median of several runs), the ratio, the speed in times real
+// time on one core, and the decoder's peak resident memory, which must not
+// grow with the length.
+//
+//   build/decode_bench [directory]     (default: a fresh directory in /tmp)
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/program_state.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "run/decode_run.h"
+#include "signal/sample_sink.h"
+#include "signal/signal_params.h"
+#include "signal/wav_header.h"
+#include "tape/encode_single.h"
+#include "tape/single_plan.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+constexpr int runs = 3;
+constexpr std::uint32_t rate = 44100;
+
+// This program's 1200 baud tape of a 16 KB BIN, 8-bit at 11025 Hz.
+std::vector<std::uint8_t> tape_samples()
+{
+    const std::size_t size = 16384;
+    std::vector<std::uint8_t> image(size);
+    image[0] = 0xFE;
+    const std::uint16_t start = 0x9000, end = static_cast<std::uint16_t>(start + size - 7 - 1);
+    image[1] = start & 0xFF;
+    image[2] = start >> 8;
+    image[3] = end & 0xFF;
+    image[4] = end >> 8;
+    image[5] = start & 0xFF;
+    image[6] = start >> 8;
+    for (std::size_t i = 7; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 31);
+    reset_program_state();
+    settings.baud = 1200;
+    settings.amplitude = 100;
+    init_signal();
+    std::strcpy(run_state.first_name, "bench.bin");
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
+    std::memcpy(slots.input_buffer, image.data(), size);
+    slots.input_buffer_size = size;
+    check_single_image();
+    fill_mono_header(&wav_header, signal_params.sample_rate,
+                     plan_data_size(single_tape_plan(tape_type_bin, size, image[3]), current_unit_samples()));
+    std::vector<std::uint8_t> wav;
+    sink_to_memory(&wav);
+    write_single_tape();
+    sink_to_wav_file();
+    release_resources();
+    return std::vector<std::uint8_t>(wav.begin() + wav_header_size, wav.end() - wav_trailer_size);
+}
+
+void put32(std::uint8_t* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The tape again and again up to `minutes`, each sample four times, in
+// both channels at 16 bits, written in large blocks.
+double write_recording(const std::string& path, const std::vector<std::uint8_t>& tape, double minutes)
+{
+    // Whole tapes only, so every block of the recording decodes.
+    const std::uint64_t tape_frames = tape.size() * 4;
+    const auto wanted = static_cast<std::uint64_t>(minutes * 60 * rate);
+    const std::uint64_t frames = (wanted + tape_frames - 1) / tape_frames * tape_frames;
+    const std::uint64_t data = frames * 4;
+    std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                               16,  0,   0,   0,   1, 0, 2, 0, 0,   0,   0,   0,   0,   0,   0,   0,
+                               4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+    put32(header + 4, static_cast<std::uint32_t>(36 + data));
+    put32(header + 24, rate);
+    put32(header + 28, rate * 4);
+    put32(header + 40, static_cast<std::uint32_t>(data));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(header, 1, sizeof header, f);
+    std::vector<std::uint8_t> block;
+    block.reserve(1 << 20);
+    std::uint64_t written = 0;
+    std::size_t at = 0;
+    while (written < frames) {
+        const std::int16_t v = tape[at] == 128 ? 0 : tape[at] > 128 ? 32000 : -32000;
+        at = (at + 1) % tape.size();
+        for (int k = 0; k < 4 && written < frames; ++k, ++written) {
+            for (int c = 0; c < 2; ++c) {
+                block.push_back(static_cast<std::uint8_t>(v));
+                block.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+            }
+        }
+        if (block.size() >= (1 << 20) - 16) {
+            std::fwrite(block.data(), 1, block.size(), f);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+    return static_cast<double>(frames) / rate;
+}
+
+void decode_in_process(const char* name)
+{
+    reset_program_state();
+    std::strcpy(run_state.first_name, name);
+    std::strcpy(run_state.first_name_as_typed, name);
+    const int status = decode_recording(true);
+    std::exit(status == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::WorkDirectory dir = bench::enter_work_directory(argc, argv);
+    const std::vector<std::uint8_t> tape = tape_samples();
+    std::printf("%-28s %10s %10s %8s %12s %10s\n", "recording", "decode s", "cat s", "ratio", "x real time",
+                "peak MB");
+    std::printf("\n");
+    for (double minutes : {10.0, 30.0}) {
+        const std::string name = "rec.wav";
+        const double seconds = write_recording(name, tape, minutes);
+        std::vector<double> decode_times, cat_times;
+        long peak_kb = 0;
+        for (int i = 0; i < runs; ++i) {
+            long peak = 0;
+            decode_times.push_back(bench::run_in_child([&] { decode_in_process(name.c_str()); }, &peak));
+            peak_kb = peak > peak_kb ? peak : peak_kb;
+            cat_times.push_back(bench::run_in_child(
+                [&] {
+                    execlp("cat", "cat", name.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                },
+                nullptr));
+        }
+        const double decode = bench::median(decode_times);
+        const double cat = bench::median(cat_times);
+        char label[64];
+        std::snprintf(label, sizeof label, "%.0f min 44.1k 16-bit stereo", minutes);
+        std::printf("%-28s %10.3f %10.3f %8.1f %12.0f %10.1f\n", label, decode, cat, decode / cat,
+                    seconds / decode, peak_kb / 1024.0);
+        std::remove(name.c_str());
+    }
+    bench::leave_work_directory(dir);
+    return 0;
+}

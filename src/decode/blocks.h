@@ -1,0 +1,71 @@
+// The fifth stage: the framer's events gathered into blocks, and the
+// blocks that several tracks (each channel, each edge direction) read of
+// the same stretch of tape joined into one. The track with the most good
+// bytes gives the block; a byte it lost is taken from another track that
+// read it cleanly (and counted as recovered).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "decode/framing.h"
+
+// One block as one track read it.
+struct TrackBlock {
+    double start;  // first frame's start, in samples
+    double end;
+    double cell;   // samples per cell measured at its leader
+    unsigned channel;
+    bool falling;  // cells open with a falling edge (this program's normal waveform)
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> faults;  // ByteFault per byte
+    std::vector<double> times;         // frame start per byte
+};
+
+// The largest block a track keeps whole (the MSX's whole memory is 64 KB).
+inline constexpr std::size_t max_block_bytes = 1 << 18;
+
+struct BlockBuilder {
+    bool open;
+    TrackBlock block;
+    unsigned channel;
+    bool falling;
+};
+
+void block_builder_init(BlockBuilder& b, unsigned channel, bool falling);
+
+// Takes the framer's events; appends each block it completes to `done`.
+// A block without one good byte is none.
+void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::vector<TrackBlock>& done);
+
+enum class ByteStatus : std::uint8_t {
+    good,       // every cell of its frame passed
+    recovered,  // its frame broke in the chosen track or the tracks disagreed: most clean readings agree
+    bad,        // no track read it cleanly, or the clean readings are tied
+};
+
+// A block of the tape as the decoder gives it back.
+struct DecodedBlock {
+    double start;
+    double end;
+    double cell;
+    unsigned channel;
+    bool falling;
+    std::vector<std::uint8_t> bytes;
+    std::vector<ByteStatus> status;
+    std::vector<std::uint8_t> faults;  // as the chosen track saw them
+    std::vector<double> times;
+    // Bytes up to the last one read cleanly. The faulty bytes after it are
+    // mostly the noise after a block's end, but may be its last bytes lost
+    // in a dropout: the files stage knows from a file's structure how long
+    // its blocks are and takes what it needs.
+    std::size_t sound;
+};
+
+// Keeps the first `length` bytes of a block.
+void cut_block(DecodedBlock& block, std::size_t length);
+
+// Joins the blocks of all tracks (in any order) into the tape's blocks,
+// in the order they were recorded.
+std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks);

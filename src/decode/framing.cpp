@@ -1,0 +1,288 @@
+#include "decode/framing.h"
+
+#include <cmath>
+
+namespace {
+
+// The fault of the cell the frame is on: cells_done cells have passed.
+std::uint8_t cell_fault(const Framer& f)
+{
+    if (f.cells_done == frame_cells - 2) {
+        return fault_second_stop_bit;
+    }
+    return f.cells_done >= data_bits ? fault_stop_bit : fault_data_bit;
+}
+
+void close_block(Framer& f, std::vector<FrameEvent>& events)
+{
+    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell});
+}
+
+bool in_block(const Framer& f)
+{
+    return f.state == FramerState::bits || f.state == FramerState::between || f.state == FramerState::resync;
+}
+
+void begin_frame(Framer& f, double start)
+{
+    f.frame_start = start;
+    f.cells_done = 0;
+    f.value = 0;
+    f.fault = fault_none;
+    f.pending_short = false;
+    f.state = FramerState::bits;
+}
+
+void emit_byte(Framer& f, std::vector<FrameEvent>& events)
+{
+    events.push_back({FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell});
+    f.last_frame_start = f.frame_start;
+}
+
+void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
+{
+    f.fault = fault;
+    emit_byte(f, events);
+    if (++f.failed_frames >= max_failed_frames) {
+        // Frame after frame broken: the tone is gone (noise after the
+        // block's end), and what comes now is no part of the block.
+        close_block(f, events);
+        f.state = FramerState::hunting;
+        return;
+    }
+    f.state = FramerState::resync;
+    f.resync_target = f.frame_start + frame_cells * f.cell;
+    f.resync_misses = 0;
+}
+
+void take_bit(Framer& f, unsigned bit, std::vector<FrameEvent>& events)
+{
+    ++f.cells_done;
+    if (f.cells_done <= data_bits) {
+        f.value |= bit << (f.cells_done - 1);
+    } else if (bit != 1) {
+        --f.cells_done;
+        fail_frame(f, cell_fault(f), events);
+        return;
+    }
+    if (f.cells_done == frame_cells - 1) {
+        f.failed_frames = 0;
+        emit_byte(f, events);
+        f.state = FramerState::between;
+        f.idle_cycles = 0;
+    }
+}
+
+// The last frame of a block ends in silence. Whether the tone's last
+// cycle makes an edge of a given direction depends on the level the
+// silence sits at, so a track may never see the end of the second stop
+// bit: a frame whose first stop bit passed and whose second is cut off
+// by silence is whole.
+bool last_stop_bit_cut(const Framer& f)
+{
+    return f.cells_done == frame_cells - 2;
+}
+
+void accept_cut_frame(Framer& f, std::vector<FrameEvent>& events)
+{
+    emit_byte(f, events);
+    f.failed_frames = 0;
+    // The gap may be a dropout inside the block: the next frame is picked
+    // up where the tape's time says it begins.
+    f.state = FramerState::resync;
+    f.resync_target = f.frame_start + frame_cells * f.cell;
+    f.resync_misses = 0;
+}
+
+bool short_in_shape(const Framer& f, double length)
+{
+    return length >= short_min * f.cell && length <= short_max * f.cell;
+}
+
+// A gap inside a block: a dropout when short, the block's end when long.
+bool gap_ends_block(const Framer& f, const Pulse& pulse)
+{
+    return pulse.length > block_gap_cells * f.cell;
+}
+
+void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    switch (classify_pulse(pulse.length, f.cell)) {
+    case PulseKind::short_cycle:
+        if (!f.pending_short) {
+            f.pending_short = true;
+            f.pending_length = pulse.length;
+            return;
+        }
+        {
+            const double measured = f.pending_length + pulse.length;
+            f.pending_short = false;
+            // Two short cycles make a 1 only when each is near half a cell
+            // and together they fill one: noise seldom makes that by chance.
+            if (!short_in_shape(f, f.pending_length) || !short_in_shape(f, pulse.length) ||
+                measured < one_pair_min * f.cell || measured > one_pair_max * f.cell) {
+                fail_frame(f, cell_fault(f), events);
+                return;
+            }
+            f.cell = track_cell(f.cell, measured);
+            take_bit(f, 1, events);
+        }
+        return;
+    case PulseKind::long_cycle:
+        if (f.pending_short || pulse.length > zero_max * f.cell) {
+            fail_frame(f, cell_fault(f), events);
+            return;
+        }
+        f.cell = track_cell(f.cell, pulse.length);
+        take_bit(f, 0, events);
+        return;
+    case PulseKind::gap:
+        if (last_stop_bit_cut(f)) {
+            accept_cut_frame(f, events);
+            return;
+        }
+        fail_frame(f, cell_fault(f), events);
+        return;
+    case PulseKind::runt:
+        fail_frame(f, cell_fault(f), events);
+        return;
+    }
+}
+
+void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    // Frames that passed without a start bit are missing bytes: they keep
+    // their places, so the bytes after them stay where they belong.
+    double frames = (pulse.start - f.last_frame_start) / (frame_cells * f.cell);
+    // Never more than the framer keeps time through.
+    if (frames > max_resync_frames + 2.0) {
+        frames = max_resync_frames + 2.0;
+    }
+    const long missing = std::lround(frames) - 1;
+    f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
+    for (long i = 0; i < missing; ++i) {
+        events.push_back({FrameEventKind::byte, 0, fault_lost,
+                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell});
+    }
+    begin_frame(f, pulse.start);
+}
+
+}  // namespace
+
+void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud)
+{
+    f = Framer{};
+    leader_detector_init(f.leader, sample_rate);
+    f.state = FramerState::hunting;
+    f.shortest_cell = max_baud > 0.0 ? sample_rate / max_baud : 0.0;
+}
+
+void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
+{
+    const std::uint32_t run = leader_feed(f.leader, pulse);
+    if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell) {
+        // A steady tone this long is a leader wherever it comes: the
+        // block before it, if any, is over.
+        if (in_block(f)) {
+            close_block(f, events);
+        }
+        f.state = FramerState::leader;
+        f.cell = leader_cell(f.leader);
+        return;
+    }
+    if (f.state == FramerState::hunting) {
+        return;
+    }
+    const PulseKind kind = classify_pulse(pulse.length, f.cell);
+    const double end = pulse.start + pulse.length;
+    switch (f.state) {
+    case FramerState::hunting:
+        return;
+    case FramerState::leader:
+        if (kind == PulseKind::long_cycle) {
+            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell});
+            f.last_frame_start = pulse.start;
+            f.last_end = end;
+            begin_frame(f, pulse.start);
+        } else if (kind == PulseKind::gap) {
+            f.state = FramerState::hunting;
+        }
+        return;
+    case FramerState::bits:
+        if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            if (last_stop_bit_cut(f)) {
+                emit_byte(f, events);
+            } else {
+                fail_frame(f, cell_fault(f), events);
+            }
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        f.last_end = end;
+        feed_bits(f, pulse, events);
+        return;
+    case FramerState::between:
+        if (kind == PulseKind::long_cycle) {
+            f.last_end = end;
+            begin_frame(f, pulse.start);
+        } else if (kind == PulseKind::short_cycle) {
+            if (++f.idle_cycles > max_idle_cycles) {
+                close_block(f, events);
+                f.state = FramerState::leader;
+            }
+        } else if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+        } else {
+            f.state = FramerState::resync;
+            f.resync_target = f.last_frame_start + frame_cells * f.cell;
+            f.resync_misses = 0;
+        }
+        return;
+    case FramerState::resync:
+        if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        if (pulse.start > f.resync_target + resync_window * f.cell) {
+            // Whole frames passed without a start bit (counted, not
+            // stepped through: a long pause must not cost a loop).
+            const double frame = frame_cells * f.cell;
+            const double passed = std::floor((pulse.start - f.resync_target - resync_window * f.cell) / frame) + 1.0;
+            const double capped = passed < max_resync_frames + 1.0 ? passed : max_resync_frames + 1.0;
+            f.resync_target += passed * frame;
+            f.resync_misses += static_cast<std::uint32_t>(capped);
+        }
+        if (f.resync_misses > max_resync_frames) {
+            close_block(f, events);
+            f.state = FramerState::hunting;
+            return;
+        }
+        if (kind == PulseKind::long_cycle && pulse.start >= f.resync_target - resync_window * f.cell) {
+            f.last_end = end;
+            start_after_resync(f, pulse, events);
+            if (f.failed_frames >= max_failed_frames) {
+                close_block(f, events);
+                f.state = FramerState::hunting;
+            }
+        }
+        return;
+    }
+}
+
+void framer_finish(Framer& f, std::vector<FrameEvent>& events)
+{
+    if (f.state == FramerState::bits) {
+        // The recording ends inside a frame: the byte is cut short.
+        if (!last_stop_bit_cut(f)) {
+            f.fault = cell_fault(f);
+        }
+        emit_byte(f, events);
+    }
+    if (in_block(f)) {
+        close_block(f, events);
+    }
+    f.state = FramerState::hunting;
+}

@@ -1,0 +1,408 @@
+#include "decode/tape_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "loaders/loader_images.h"
+#include "loaders/loader_patches.h"
+#include "tape/cartridge.h"
+#include "tape/input_image.h"
+#include "tape/tape_format.h"
+#include "tape/tape_plan.h"
+
+namespace {
+
+constexpr std::size_t header_block_bytes = identification_count + tape_name_length;  // 16
+
+// Parts of a loader image the encoders patch: they differ from tape to
+// tape and are left out when a block is compared with the image.
+struct Span {
+    std::size_t from;
+    std::size_t to;
+};
+
+constexpr Span stub_words{stub_start_word_offset, stub_checksum_offset + 1};
+constexpr Span starter_text{starter_stub_keyboard_text_offset, starter_stub_keyboard_text_offset + keyboard_text_length};
+constexpr Span typing_text{typing_stub_keyboard_text_offset, typing_stub_keyboard_text_offset + keyboard_text_length};
+constexpr Span announce{chained_bin_stub_announce_offset,
+                        chained_bin_stub_announce_offset + chained_bin_stub_announce_length};
+
+enum class Loader : std::uint8_t { none, starter, bin, chained_bin, rom, rom_part1, rom_part2 };
+
+struct LoaderShape {
+    Loader loader;
+    const char* name;
+    const std::uint8_t* image;
+    std::size_t length;
+    Span patched[3];
+};
+
+// Longest first, so a shorter program is never taken for the start of a
+// longer one.
+const LoaderShape loader_shapes[] = {
+    {Loader::rom_part1, "RomPart1Stub", rom_part1_stub_image, rom_part1_stub_length, {stub_words, typing_text, {}}},
+    {Loader::chained_bin, "ChainedBinStub", chained_bin_stub_image, chained_bin_stub_length,
+     {stub_words, typing_text, announce}},
+    {Loader::rom_part2, "RomPart2Stub", rom_part2_stub_image, rom_part2_stub_length, {stub_words, {}, {}}},
+    {Loader::rom, "RomStub", rom_stub_image, rom_stub_length, {stub_words, {}, {}}},
+    {Loader::bin, "BinStub", bin_stub_image, bin_stub_length, {stub_words, {}, {}}},
+    {Loader::starter, "StarterStub", starter_stub_image, starter_stub_length, {starter_text, {}, {}}},
+};
+
+bool patched_at(const LoaderShape& shape, std::size_t i)
+{
+    for (const Span& s : shape.patched) {
+        if (i >= s.from && i < s.to) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const LoaderShape* identify_loader(const std::uint8_t* payload, std::size_t size)
+{
+    for (const LoaderShape& shape : loader_shapes) {
+        if (size < shape.length) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < shape.length && same; ++i) {
+            same = patched_at(shape, i) || payload[i] == shape.image[i];
+        }
+        if (same) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t word(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+void put_word(std::vector<std::uint8_t>& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void add_block(DecodedFile& file, const std::vector<DecodedBlock>& blocks, std::size_t index)
+{
+    const DecodedBlock& b = blocks[index];
+    if (file.blocks.empty()) {
+        file.time = b.start;
+        file.cell = b.cell;
+        file.falling = b.falling;
+    }
+    file.blocks.push_back(index);
+    for (std::size_t i = 0; i < b.status.size(); ++i) {
+        if (b.status[i] != ByteStatus::good) {
+            file.doubts.push_back({index, i, b.times[i], b.status[i] == ByteStatus::recovered, b.faults[i]});
+        }
+    }
+}
+
+DecodedFile new_file(DecodedKind kind)
+{
+    DecodedFile f{};
+    f.kind = kind;
+    f.loader = nullptr;
+    return f;
+}
+
+void set_problem(DecodedFile& file, const char* problem)
+{
+    if (file.problem.empty()) {
+        file.problem = problem;
+    }
+}
+
+// The program bytes behind a BinStub or ChainedBinStub, given back as
+// the BIN file the user encoded: the stub's words are its start, its end
+// plus one and its exec address.
+void bin_behind_stub(DecodedFile& file, const std::uint8_t* stub, const std::uint8_t* program, std::size_t size)
+{
+    file.kind = DecodedKind::bin;
+    file.has_addresses = true;
+    file.start = word(stub + stub_start_word_offset);
+    file.end = static_cast<std::uint16_t>(word(stub + stub_end_word_offset) - 1);
+    file.exec = word(stub + stub_exec_word_offset);
+    file.content = {bin_marker};
+    put_word(file.content, file.start);
+    put_word(file.content, file.end);
+    put_word(file.content, file.exec);
+    file.content.insert(file.content.end(), program, program + size);
+    const std::size_t range = static_cast<std::size_t>(file.end - file.start) + 1;
+    if (range > size) {
+        set_problem(file, "the program is shorter than its loader says");
+    } else if (payload_checksum(program, range) != stub[stub_checksum_offset]) {
+        set_problem(file, "the program's sum is not the one its loader checks");
+    }
+}
+
+void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8_t* part, std::size_t size)
+{
+    const std::size_t count = static_cast<std::uint16_t>(word(stub + stub_end_word_offset) -
+                                                         word(stub + stub_start_word_offset));
+    if (count > size) {
+        set_problem(file, "the image is shorter than its loader says");
+    } else if (payload_checksum(part, count) != stub[stub_checksum_offset]) {
+        set_problem(file, "the image's sum is not the one its loader checks");
+    }
+}
+
+struct Assembler {
+    std::vector<DecodedBlock>& blocks;
+    std::vector<DecodedFile> files;
+    bool after_starter = false;
+    long part1 = -1;  // index into files of a cartridge's first part waiting for its second
+};
+
+void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t>& d)
+{
+    const bool after_starter = a.after_starter;
+    a.after_starter = false;
+    file.kind = DecodedKind::bin;
+    if (d.size() < address_header_bytes) {
+        file.content = {bin_marker};
+        file.content.insert(file.content.end(), d.begin(), d.end());
+        set_problem(file, "the data block is shorter than its address header");
+        return;
+    }
+    const std::uint16_t start = word(d.data());
+    const std::uint16_t end = word(d.data() + 2);
+    const std::uint16_t exec = word(d.data() + 4);
+    const std::uint8_t* payload = d.data() + address_header_bytes;
+    const std::size_t payload_size = d.size() - address_header_bytes;
+    if (start == loader_load_address && exec == loader_load_address) {
+        const LoaderShape* shape = identify_loader(payload, payload_size);
+        if (shape != nullptr) {
+            file.loader = shape->name;
+            const std::uint8_t* rest = payload + shape->length;
+            const std::size_t rest_size = payload_size - shape->length;
+            switch (shape->loader) {
+            case Loader::starter:
+                file.kind = DecodedKind::loader;
+                a.after_starter = true;
+                return;
+            case Loader::bin:
+            case Loader::chained_bin:
+                bin_behind_stub(file, payload, rest, rest_size);
+                return;
+            case Loader::rom:
+                file.kind = DecodedKind::rom;
+                file.content.assign(rest, rest + rest_size);
+                check_rom_sum(file, payload, rest, rest_size);
+                return;
+            case Loader::rom_part1:
+                file.kind = DecodedKind::rom;
+                file.content.assign(rest, rest + rest_size);
+                check_rom_sum(file, payload, rest, rest_size);
+                set_problem(file, "the second part of the cartridge image is missing");
+                a.part1 = static_cast<long>(a.files.size());
+                return;
+            case Loader::rom_part2:
+                file.kind = DecodedKind::rom;
+                file.content.assign(rest, rest + rest_size);
+                check_rom_sum(file, payload, rest, rest_size);
+                set_problem(file, "the first part of the cartridge image is missing");
+                return;
+            case Loader::none:
+                break;
+            }
+        }
+    }
+    file.has_addresses = true;
+    file.start = start;
+    file.end = end;
+    file.exec = exec;
+    // A cartridge image small enough for one part and started from page 2
+    // or above is BLOAD'ed straight to its page behind the StarterStub:
+    // its block is the image at the start of INIT's page, started at INIT.
+    if (after_starter && payload_size >= 4 && payload[0] == 'A' && payload[1] == 'B' &&
+        start == direct_origin(payload[3]) && exec == word(payload + 2) &&
+        static_cast<std::size_t>(end - start) + 1 == payload_size) {
+        file.kind = DecodedKind::rom;
+        file.loader = "BLOAD";
+        file.content.assign(payload, payload + payload_size);
+        return;
+    }
+    file.content = {bin_marker};
+    file.content.insert(file.content.end(), d.begin(), d.end());
+    if (end < start) {
+        set_problem(file, "the end address lies before the start address");
+    } else if (static_cast<std::size_t>(end - start) + 1 > payload_size) {
+        set_problem(file, "the data block ends before the end address its header names");
+    }
+}
+
+// A binary's data block is as long as its address header says (six bytes
+// and the range), or as far as it was read cleanly if that is further:
+// bytes beyond the range are the file's too.
+std::size_t binary_length(const DecodedBlock& b)
+{
+    if (b.bytes.size() < address_header_bytes) {
+        return b.sound;
+    }
+    const std::uint16_t start = word(b.bytes.data());
+    const std::uint16_t end = word(b.bytes.data() + 2);
+    const std::size_t need = end >= start ? address_header_bytes + (end - start) + 1u : b.sound;
+    return std::max(b.sound, std::min(need, b.bytes.size()));
+}
+
+// Joins a RomPart2Stub file to the first part it follows.
+bool join_second_part(Assembler& a, DecodedFile& file)
+{
+    if (a.part1 < 0 || file.loader == nullptr || std::strcmp(file.loader, "RomPart2Stub") != 0) {
+        return false;
+    }
+    DecodedFile& first = a.files[static_cast<std::size_t>(a.part1)];
+    a.part1 = -1;
+    if (first.problem == "the second part of the cartridge image is missing") {
+        first.problem.clear();
+    }
+    if (file.problem != "the first part of the cartridge image is missing") {
+        set_problem(first, file.problem.c_str());
+    }
+    first.content.insert(first.content.end(), file.content.begin(), file.content.end());
+    first.blocks.insert(first.blocks.end(), file.blocks.begin(), file.blocks.end());
+    first.doubts.insert(first.doubts.end(), file.doubts.begin(), file.doubts.end());
+    return true;
+}
+
+// A listing runs over blocks of 256 bytes, and the MSX reads it up to
+// the first block that holds its end mark 0x1A. This program ends a
+// listing with 256 end marks after the file's last byte, so when the
+// last block ends in at least 256 of them, exactly 256 are taken off and
+// the file comes back as it was, end marks of its own included;
+// otherwise the listing ends before its first end mark.
+void read_listing(DecodedFile& file, std::vector<DecodedBlock>& blocks, std::size_t& i)
+{
+    bool ended = false;
+    while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
+        cut_block(blocks[i], blocks[i].sound);
+        const std::vector<std::uint8_t>& d = blocks[i].bytes;
+        add_block(file, blocks, i);
+        ++i;
+        ended = std::find(d.begin(), d.end(), asc_end_of_file) != d.end();
+        file.content.insert(file.content.end(), d.begin(), d.end());
+    }
+    if (!ended) {
+        set_problem(file, "the listing ends without its end mark 0x1A");
+        return;
+    }
+    std::size_t marks = 0;
+    while (marks < file.content.size() && file.content[file.content.size() - 1 - marks] == asc_end_of_file) {
+        ++marks;
+    }
+    const std::size_t last_block = blocks[file.blocks.back()].bytes.size();
+    if (marks >= asc_end_bytes && marks <= last_block) {
+        file.content.resize(file.content.size() - asc_end_bytes);
+        return;
+    }
+    const auto first_mark = std::find(file.content.begin(), file.content.end(), asc_end_of_file);
+    file.content.erase(first_mark, file.content.end());
+}
+
+}  // namespace
+
+bool is_header_block(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < header_block_bytes) {
+        return false;
+    }
+    const std::uint8_t id = bytes[0];
+    if (id != identification_bas && id != identification_bin && id != identification_asc) {
+        return false;
+    }
+    for (std::size_t i = 1; i < identification_count; ++i) {
+        if (bytes[i] != id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
+{
+    Assembler a{blocks, {}};
+    std::size_t i = 0;
+    while (i < blocks.size()) {
+        const std::vector<std::uint8_t>& head = blocks[i].bytes;
+        if (!is_header_block(head)) {
+            cut_block(blocks[i], blocks[i].sound);
+            DecodedFile file = new_file(DecodedKind::custom);
+            add_block(file, blocks, i);
+            file.content = head;
+            a.files.push_back(std::move(file));
+            a.after_starter = false;
+            ++i;
+            continue;
+        }
+        // Bytes read cleanly after the name (some writers leave one) stay
+        // with the block.
+        cut_block(blocks[i], std::max(header_block_bytes, blocks[i].sound));
+        const std::uint8_t id = head[0];
+        DecodedFile file = new_file(id == identification_bas ? DecodedKind::bas
+                                    : id == identification_asc ? DecodedKind::asc
+                                                               : DecodedKind::bin);
+        file.has_name = true;
+        std::memcpy(file.tape_name, head.data() + identification_count, tape_name_length);
+        add_block(file, blocks, i);
+        ++i;
+        const bool has_data = i < blocks.size() && !is_header_block(blocks[i].bytes);
+        if (!has_data) {
+            set_problem(file, "the header has no data block after it");
+            a.files.push_back(std::move(file));
+            a.after_starter = false;
+            continue;
+        }
+        if (id == identification_asc) {
+            read_listing(file, blocks, i);
+            a.after_starter = false;
+        } else if (id == identification_bas) {
+            cut_block(blocks[i], blocks[i].sound);
+            const std::vector<std::uint8_t>& d = blocks[i].bytes;
+            add_block(file, blocks, i);
+            ++i;
+            // The tape holds the program without the 0xFF that marks a
+            // BASIC file on disk, and seven zero bytes after it.
+            file.content = {bas_marker};
+            std::size_t size = d.size();
+            bool zeros = size >= bas_end_bytes;
+            for (std::size_t k = 0; zeros && k < bas_end_bytes; ++k) {
+                zeros = d[size - 1 - k] == 0x00;
+            }
+            if (zeros) {
+                size -= bas_end_bytes;
+            }
+            file.content.insert(file.content.end(), d.begin(), d.begin() + static_cast<long>(size));
+            a.after_starter = false;
+        } else {
+            cut_block(blocks[i], binary_length(blocks[i]));
+            add_block(file, blocks, i);
+            ++i;
+            read_binary(a, file, blocks[file.blocks.back()].bytes);
+            if (join_second_part(a, file)) {
+                continue;
+            }
+        }
+        a.files.push_back(std::move(file));
+    }
+    return std::move(a.files);
+}
+
+std::size_t unrecovered_bytes(const DecodedFile& file)
+{
+    std::size_t count = 0;
+    for (const ByteDoubt& d : file.doubts) {
+        count += d.recovered ? 0 : 1;
+    }
+    return count;
+}
+
+bool file_in_doubt(const DecodedFile& file)
+{
+    return unrecovered_bytes(file) > 0 || !file.problem.empty();
+}

@@ -1,0 +1,268 @@
+#include "run/decode_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/program_state.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "decode/report.h"
+#include "decode/safe_names.h"
+#include "decode/tape_files.h"
+#include "decode/wav_stream.h"
+#include "platform/platform.h"
+#include "signal/wav_reader.h"
+#include "tape/cas_image.h"
+
+namespace {
+
+// The recording is read in blocks of this size; its head (where the
+// reader looks for the data chunk) is the first block.
+constexpr std::size_t read_block_size = 1 << 20;
+
+// Recordings shorter than this (about a minute of 44.1 kHz stereo) are
+// read too fast for a progress line to be worth showing.
+constexpr std::uint64_t progress_threshold = 10u << 20;
+
+const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded files ? [Y/N] - ";
+
+[[noreturn]] void read_failed()
+{
+    const bool error = slots.input_file != nullptr && std::ferror(slots.input_file) != 0;
+    fatal_error_detail(error_read_input, " %s: %s\n", run_state.first_name_as_typed,
+                       error ? std::strerror(errno) : "the file ended before the size it had when measured");
+}
+
+std::uint64_t open_recording()
+{
+    const char* path = run_state.first_name_as_typed;
+    errno = 0;
+    if (!platform_file_exists(path)) {
+        fatal_error_detail(error_open_input, " %s: %s\n", path,
+                           errno != 0 ? std::strerror(errno) : "not a regular file");
+    }
+    slots.input_file = std::fopen(path, "rb");
+    if (slots.input_file == nullptr) {
+        fatal_error_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
+    }
+    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
+        fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
+    }
+    const long end = std::ftell(slots.input_file);
+    if (end < 0 || std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
+        fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
+    }
+    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
+    if (slots.input_buffer == nullptr) {
+        fatal_error(error_input_buffer_memory);
+    }
+    slots.input_buffer_size = read_block_size;
+    return static_cast<std::uint64_t>(end);
+}
+
+WavDescription read_header(std::uint64_t file_size)
+{
+    const std::size_t head = file_size < read_block_size ? static_cast<std::size_t>(file_size) : read_block_size;
+    if (std::fread(slots.input_buffer, 1, head, slots.input_file) != head) {
+        read_failed();
+    }
+    const WavReadResult r = read_wav(slots.input_buffer, head, file_size);
+    if (r.verdict == WavVerdict::not_riff_wave) {
+        fatal_error(error_not_a_wav);
+    }
+    if (r.verdict == WavVerdict::unsupported) {
+        char detail[200];
+        std::snprintf(detail, sizeof detail, " %s\n", r.reason);
+        set_error_detail(detail);
+        fatal_error(error_wav_not_processable);
+    }
+    const char* refusal = decoder_refusal(r.description);
+    if (refusal != nullptr) {
+        char detail[200];
+        std::snprintf(detail, sizeof detail, " %s\n", refusal);
+        set_error_detail(detail);
+        fatal_error(error_wav_not_processable);
+    }
+    return r.description;
+}
+
+std::vector<DecodedBlock> decode_data(const WavDescription& wav)
+{
+    if (std::fseek(slots.input_file, static_cast<long>(wav.data_offset), SEEK_SET) != 0) {
+        fatal_error(error_input_file_pointer);
+    }
+    WavStream stream;
+    wav_stream_begin(stream, wav);
+    // On a terminal a long recording shows how far it is, on one line that
+    // rewrites itself and is wiped at the end; elsewhere (a pipe, a log)
+    // nothing is shown, so the text stays the same from run to run.
+    const bool progress = platform_console_output_is_terminal() && wav.data_bytes > progress_threshold;
+    int shown = -1;
+    std::uint64_t left = wav.data_bytes;
+    while (left > 0 && !stream.overflow) {
+        const std::size_t want = left < read_block_size ? static_cast<std::size_t>(left) : read_block_size;
+        const std::size_t got = std::fread(slots.input_buffer, 1, want, slots.input_file);
+        if (got != want) {
+            read_failed();
+        }
+        wav_stream_feed(stream, slots.input_buffer, got);
+        left -= got;
+        const auto percent = static_cast<int>(100 - left * 100 / wav.data_bytes);
+        if (progress && percent != shown) {
+            shown = percent;
+            console_print("\r Reading the tape: %3d %%", percent);
+        }
+    }
+    if (progress) {
+        console_write("\r                         \r");
+    }
+    free_input_buffer();
+    close_slot(slots.input_file);
+    if (stream.overflow) {
+        set_error_detail(" The recording makes far more bytes than any tape holds\n");
+        fatal_error(error_wav_not_processable);
+    }
+    return wav_stream_finish(stream);
+}
+
+// The last component of the recording's name, up to its first '.'.
+std::string recording_stem()
+{
+    const char* name = run_state.first_name;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            name = c + 1;
+        }
+    }
+    std::string stem;
+    for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
+        stem.push_back(*c);
+    }
+    return stem.empty() ? std::string("tape") : stem;
+}
+
+std::string output_path(const std::string& name)
+{
+    if (run_state.output_directory[0] == '\0') {
+        return name;
+    }
+    return std::string(run_state.output_directory) + "/" + name;
+}
+
+void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    // The output slot holds each file while it is written, so fatal_error
+    // closes whichever is open.
+    slots.wav_file = std::fopen(path.c_str(), "wb");
+    if (slots.wav_file == nullptr) {
+        set_error_detail((" " + path + "\n").c_str());
+        fatal_error(error_create_output);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) == bytes.size();
+    std::FILE* file = slots.wav_file;
+    slots.wav_file = nullptr;
+    if (std::fclose(file) != 0 || !written) {
+        // A file cut short (a full disk) is not left behind as if whole.
+        platform_file_delete(path.c_str());
+        set_error_detail((" " + path + "\n").c_str());
+        fatal_error(error_write_output);
+    }
+}
+
+void confirm_overwrites(const std::vector<std::string>& paths)
+{
+    const std::string* existing = nullptr;
+    for (const std::string& p : paths) {
+        if (existing == nullptr && platform_file_exists(p.c_str())) {
+            existing = &p;
+        }
+    }
+    if (existing == nullptr) {
+        return;
+    }
+    const char given = run_state.given.overwrite;
+    if (given != 0) {
+        // --force or --no-clobber answered before the run began.
+        if (!run_state.given.quiet) {
+            console_write_coloured(colour_yellow, overwrite_question);
+        }
+        if (given == 'N') {
+            fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", existing->c_str());
+        }
+        if (!run_state.given.quiet) {
+            console_print("%c\n", given);
+        }
+        return;
+    }
+    console_write_coloured(colour_yellow, overwrite_question);
+    const int key = console_read_key();
+    if (key < 0 || upper_key(key) == 'N') {
+        fatal_error(error_overwrite_canceled);
+    }
+    console_print("%c\n", upper_key(key));
+}
+
+}  // namespace
+
+int decode_recording(bool list_only)
+{
+    const std::uint64_t file_size = open_recording();
+    const WavDescription wav = read_header(file_size);
+
+    const RecordingFacts facts{run_state.first_name_as_typed, wav.sample_rate, wav.bits_per_sample, wav.channels,
+                               wav.frame_count, wav.data_truncated};
+    console_write(recording_line(facts).c_str());
+
+    std::vector<DecodedBlock> blocks = decode_data(wav);
+    if (blocks.empty()) {
+        set_error_detail(" No MSX tape signal was found in the recording\n");
+        fatal_error(error_wav_not_processable);
+    }
+    const std::vector<DecodedFile> files = assemble_files(blocks);
+    const std::vector<std::string> names = output_names(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        console_colour(file_in_doubt(files[i]) ? colour_yellow : colour_grey);
+        console_write(file_report(files[i], names[i], wav.sample_rate).c_str());
+    }
+    console_colour(colour_bright_white);
+
+    if (!list_only) {
+        std::vector<std::string> paths;
+        for (const std::string& n : names) {
+            if (!n.empty()) {
+                paths.push_back(output_path(n));
+            }
+        }
+        const std::string cas_path = output_path(recording_stem() + ".cas");
+        paths.push_back(cas_path);
+        confirm_overwrites(paths);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!names[i].empty()) {
+                write_output(output_path(names[i]), files[i].content);
+            }
+        }
+        // Every block as decoded, also those of no standard file, so the
+        // tape is kept whole.
+        std::vector<std::uint8_t> cas;
+        for (const DecodedBlock& b : blocks) {
+            append_cas_block(cas, b.bytes.data(), b.bytes.size());
+        }
+        write_output(cas_path, cas);
+    }
+
+    const DoubtCount doubts = count_doubts(files);
+    program.decode_success_suppressed = true;
+    if (doubts.files == 0) {
+        console_write_coloured(colour_bright_green, decode_success_text);
+        return 0;
+    }
+    console_write_coloured(colour_bright_red, doubt_line(doubts).c_str());
+    return error_wav_not_processable;
+}

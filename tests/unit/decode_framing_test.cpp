@@ -1,0 +1,336 @@
+// Framing and blocks on cycles made up in the test: a cell of 10 samples,
+// a 1 bit two cycles of 5, a 0 one cycle of 10.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "decode/blocks.h"
+#include "decode/framing.h"
+
+namespace {
+
+constexpr std::uint32_t rate = 11025;  // a cell of 10 samples is 1102 baud
+
+struct Cycles {
+    std::vector<Pulse> pulses;
+    double t = 0;
+    void cycle(double length)
+    {
+        pulses.push_back({t, length});
+        t += length;
+    }
+    void bit(int value)
+    {
+        if (value != 0) {
+            cycle(5);
+            cycle(5);
+        } else {
+            cycle(10);
+        }
+    }
+    void leader(int cycles)
+    {
+        for (int i = 0; i < cycles; ++i) cycle(5);
+    }
+    void byte(std::uint8_t v)
+    {
+        bit(0);
+        for (int b = 0; b < 8; ++b) bit((v >> b) & 1);
+        bit(1);
+        bit(1);
+    }
+};
+
+std::vector<FrameEvent> frame(const Cycles& c)
+{
+    Framer f;
+    framer_init(f, rate);
+    std::vector<FrameEvent> events;
+    for (const Pulse& p : c.pulses) framer_feed(f, p, events);
+    framer_finish(f, events);
+    return events;
+}
+
+struct FramedByte {
+    std::uint8_t value;
+    std::uint8_t fault;
+    bool operator==(const FramedByte&) const = default;
+};
+
+void PrintTo(const FramedByte& b, std::ostream* os)
+{
+    *os << "{" << int(b.value) << ", fault " << int(b.fault) << "}";
+}
+
+std::vector<FramedByte> bytes_of(const std::vector<FrameEvent>& events)
+{
+    std::vector<FramedByte> out;
+    for (const FrameEvent& e : events) {
+        if (e.kind == FrameEventKind::byte) out.push_back({e.value, e.fault});
+    }
+    return out;
+}
+
+int blocks_of(const std::vector<FrameEvent>& events)
+{
+    int n = 0;
+    for (const FrameEvent& e : events) n += e.kind == FrameEventKind::block_open ? 1 : 0;
+    return n;
+}
+
+TEST(DecodeFraming, BytesAfterALeaderWithEveryCellChecked)
+{
+    Cycles c;
+    c.leader(300);
+    for (std::uint8_t v : {0x00, 0xFF, 0xA5, 0x01, 0x80}) c.byte(v);
+    const std::vector<FrameEvent> e = frame(c);
+    EXPECT_EQ(blocks_of(e), 1);
+    EXPECT_EQ(bytes_of(e), (std::vector<FramedByte>{{0x00, 0}, {0xFF, 0}, {0xA5, 0}, {0x01, 0}, {0x80, 0}}));
+}
+
+TEST(DecodeFraming, NoLeaderNoBytes)
+{
+    Cycles c;
+    c.leader(150);  // too short for a leader
+    c.byte(0x41);
+    EXPECT_TRUE(frame(c).empty());
+}
+
+TEST(DecodeFraming, BrokenStopBitIsReportedAndTheNextByteIsFound)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x12);
+    // 0x34 with its first stop bit a 0.
+    c.bit(0);
+    for (int b = 0; b < 8; ++b) c.bit((0x34 >> b) & 1);
+    c.bit(0);
+    c.bit(1);
+    c.byte(0x56);
+    EXPECT_EQ(bytes_of(frame(c)), (std::vector<FramedByte>{{0x12, 0}, {0x34, fault_stop_bit}, {0x56, 0}}));
+}
+
+TEST(DecodeFraming, BrokenDataCellCostsItsByteOnly)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x12);
+    c.bit(0);
+    c.cycle(5);  // a 1 bit with its second cycle far too long
+    c.cycle(9);
+    c.t += 1;    // the tape's time runs on: the next frame starts on time
+    for (int b = 1; b < 8; ++b) c.bit(0);
+    c.bit(1);
+    c.bit(1);
+    c.byte(0x56);
+    const std::vector<FramedByte> b = bytes_of(frame(c));
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[1].fault, fault_data_bit);
+    EXPECT_EQ(b[2], (FramedByte{0x56, 0}));
+}
+
+TEST(DecodeFraming, DropoutKeepsTheBytesAfterItInTheirPlaces)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x11);
+    c.byte(0x22);
+    // Two frames of silence where 0x33 and 0x44 were.
+    const double resume = c.t + 2 * 110;
+    c.cycle(5);
+    c.cycle(resume - c.t);
+    c.byte(0x55);
+    c.byte(0x66);
+    const std::vector<FramedByte> b = bytes_of(frame(c));
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(b[0], (FramedByte{0x11, 0}));
+    EXPECT_EQ(b[1], (FramedByte{0x22, 0}));
+    EXPECT_NE(b[2].fault, 0);
+    EXPECT_NE(b[3].fault, 0);
+    EXPECT_EQ(b[4], (FramedByte{0x55, 0}));
+    EXPECT_EQ(b[5], (FramedByte{0x66, 0}));
+}
+
+TEST(DecodeFraming, LongSilenceEndsTheBlockAndALeaderOpensTheNext)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x01);
+    c.cycle(10000);
+    c.leader(300);
+    c.byte(0x02);
+    const std::vector<FrameEvent> e = frame(c);
+    EXPECT_EQ(blocks_of(e), 2);
+    EXPECT_EQ(bytes_of(e), (std::vector<FramedByte>{{0x01, 0}, {0x02, 0}}));
+}
+
+TEST(DecodeFraming, LeaderRightAfterABlockEndsIt)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x01);
+    c.leader(300);  // no silence between
+    c.byte(0x02);
+    EXPECT_EQ(blocks_of(frame(c)), 2);
+}
+
+TEST(DecodeFraming, LastStopBitCutBySilenceIsWhole)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0x01);
+    c.bit(0);
+    for (int b = 0; b < 8; ++b) c.bit((0x7E >> b) & 1);
+    c.bit(1);
+    c.cycle(5);  // the last cycle of the tone ends in silence
+    EXPECT_EQ(bytes_of(frame(c)), (std::vector<FramedByte>{{0x01, 0}, {0x7E, 0}}));
+}
+
+TEST(DecodeFraming, SpeedIsLearntAndFollowed)
+{
+    Cycles c;
+    c.leader(300);
+    Framer f;
+    framer_init(f, rate);
+    std::vector<FrameEvent> events;
+    for (const Pulse& p : c.pulses) framer_feed(f, p, events);
+    EXPECT_NEAR(f.cell, 10.0, 1e-9);
+    // 200 bytes each a little slower: the cell follows.
+    Cycles slow;
+    slow.t = c.t;
+    for (int i = 0; i < 200; ++i) {
+        const double stretch = 1.0 + 0.0004 * i;  // 8 % slower at the end
+        slow.cycle(10 * stretch);
+        for (int b = 0; b < 10; ++b) {
+            slow.cycle(5 * stretch);
+            slow.cycle(5 * stretch);
+        }
+    }
+    for (const Pulse& p : slow.pulses) framer_feed(f, p, events);
+    EXPECT_NEAR(f.cell, 10.8, 0.1);
+    for (const FramedByte& b : bytes_of(events)) EXPECT_EQ(b, (FramedByte{0xFF, 0}));
+}
+
+// ---- blocks -----------------------------------------------------------------
+
+TrackBlock track(double start, std::vector<std::uint8_t> bytes, std::vector<std::uint8_t> faults, bool falling)
+{
+    TrackBlock b{};
+    b.start = start;
+    b.end = start + 110.0 * bytes.size();
+    b.cell = 10;
+    b.falling = falling;
+    b.bytes = bytes;
+    b.faults = faults;
+    for (std::size_t i = 0; i < bytes.size(); ++i) b.times.push_back(start + 110.0 * i);
+    return b;
+}
+
+TEST(DecodeBlocks, TheTrackWithMoreGoodBytesGivesTheBlock)
+{
+    std::vector<TrackBlock> tracks = {track(100, {1, 2, 9}, {0, 0, fault_data_bit}, false),
+                                      track(105, {1, 2, 3}, {0, 0, 0}, true)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(b[0].falling);
+}
+
+TEST(DecodeBlocks, ByteBrokenInTheChosenTrackIsRecoveredFromAnother)
+{
+    std::vector<TrackBlock> tracks = {track(100, {1, 9, 3, 4}, {0, fault_data_bit, 0, 0}, false),
+                                      track(103, {1, 2, 3, 7}, {0, 0, 0, fault_stop_bit}, true)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].falling);  // a tie: the later start
+    EXPECT_EQ(b[0].bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(b[0].status, (std::vector<ByteStatus>{ByteStatus::good, ByteStatus::good, ByteStatus::good,
+                                                    ByteStatus::recovered}));
+}
+
+TEST(DecodeBlocks, CleanReadingsVoteAndATieIsInDoubt)
+{
+    std::vector<TrackBlock> three = {track(100, {5, 1}, {0, 0}, true), track(101, {5, 1}, {0, 0}, false),
+                                     track(102, {6, 1}, {0, 0}, true)};
+    const std::vector<DecodedBlock> voted = join_tracks(three);
+    ASSERT_EQ(voted.size(), 1u);
+    EXPECT_EQ(voted[0].bytes[0], 5);
+    EXPECT_EQ(voted[0].status[0], ByteStatus::recovered);
+    EXPECT_EQ(voted[0].faults[0], fault_disputed);
+    EXPECT_EQ(voted[0].status[1], ByteStatus::good);
+
+    std::vector<TrackBlock> two = {track(100, {5, 1}, {0, 0}, true), track(101, {6, 1}, {0, 0}, false)};
+    const std::vector<DecodedBlock> tied = join_tracks(two);
+    ASSERT_EQ(tied.size(), 1u);
+    EXPECT_EQ(tied[0].status[0], ByteStatus::bad);
+}
+
+TEST(DecodeBlocks, ATrackFarWorseThanTheChosenOneHasNoVote)
+{
+    std::vector<TrackBlock> tracks = {
+        track(100, {1, 2, 3, 4}, {0, 0, 0, 0}, true),
+        track(101, {9, 7, 7, 7}, {0, fault_data_bit, fault_data_bit, fault_data_bit}, false)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].bytes[0], 1);
+    EXPECT_EQ(b[0].status[0], ByteStatus::good);
+}
+
+TEST(DecodeBlocks, BlocksApartInTimeStayApart)
+{
+    std::vector<TrackBlock> tracks = {track(50000, {4}, {0}, true), track(100, {1, 2}, {0, 0}, true)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].bytes, (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(DecodeBlocks, SoundEndsBeforeAFaultyTailAndALoneCleanByteInIt)
+{
+    std::vector<TrackBlock> tracks = {
+        track(100, {1, 2, 3, 0, 0, 5, 0}, {0, 0, 0, fault_lost, fault_lost, 0, fault_data_bit}, true)};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].bytes.size(), 7u);
+    EXPECT_EQ(b[0].sound, 3u);
+}
+
+TEST(DecodeBlocks, SecondStopBitOfTheLastByteMayEndWithTheTone)
+{
+    BlockBuilder builder;
+    block_builder_init(builder, 0, true);
+    const std::vector<FrameEvent> events = {
+        {FrameEventKind::block_open, 0, 0, 0, 10},
+        {FrameEventKind::byte, 7, fault_none, 0, 10},
+        {FrameEventKind::byte, 8, fault_second_stop_bit, 110, 10},
+        {FrameEventKind::byte, 0, fault_lost, 220, 10},
+        {FrameEventKind::block_close, 0, 0, 300, 10},
+        {FrameEventKind::block_open, 0, 0, 1000, 10},
+        {FrameEventKind::byte, 7, fault_second_stop_bit, 1000, 10},
+        {FrameEventKind::byte, 8, fault_none, 1110, 10},
+        {FrameEventKind::block_close, 0, 0, 1300, 10},
+    };
+    std::vector<TrackBlock> done;
+    build_blocks(builder, events, done);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].faults, (std::vector<std::uint8_t>{fault_none, fault_none, fault_lost}));
+    // Inside a block it is a fault like any other.
+    EXPECT_EQ(done[1].faults, (std::vector<std::uint8_t>{fault_second_stop_bit, fault_none}));
+}
+
+TEST(DecodeBlocks, BlockWithoutAGoodByteIsNone)
+{
+    BlockBuilder builder;
+    block_builder_init(builder, 0, true);
+    const std::vector<FrameEvent> events = {
+        {FrameEventKind::block_open, 0, 0, 0, 10},
+        {FrameEventKind::byte, 7, fault_data_bit, 0, 10},
+        {FrameEventKind::block_close, 0, 0, 300, 10},
+    };
+    std::vector<TrackBlock> done;
+    build_blocks(builder, events, done);
+    EXPECT_TRUE(done.empty());
+}
+
+}  // namespace

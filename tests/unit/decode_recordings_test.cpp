@@ -1,0 +1,272 @@
+// Whole recordings through the decoder, in memory: the tapes this program
+// writes today, tapes in the cells the 2400 and 3600 baud forms are moving
+// to, tapes in the classic converters' form, and the degradation table,
+// each row with the tolerance it must meet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/decode_check.h"
+#include "support/degraded_recording.h"
+#include "support/memory_tape.h"
+#include "decode/tape_files.h"
+#include "decode/wav_stream.h"
+#include "support/msx_images.h"
+
+namespace {
+
+const Bytes test_bin = bin_image(0xC000, 0xC3FF, 0xC000, 1024);
+
+struct SingleCase {
+    const char* name;
+    Bytes image;
+    const char* first_name;
+    int baud;
+};
+
+void PrintTo(const SingleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeOwnTape : public testing::TestWithParam<SingleCase> {};
+
+TEST_P(DecodeOwnTape, GivesBackTheImage)
+{
+    const SingleCase& c = GetParam();
+    const MemoryTape tape = single_tape_in_memory(c.image, c.first_name, c.baud);
+    const DecodeCheck check = decode_and_compare(tape_recording(tape), c.image);
+    EXPECT_TRUE(check.exact) << check.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeOwnTape,
+    testing::Values(SingleCase{"bas_1200", bas_image(500), "game.bas", 1200},
+                    SingleCase{"bas_2400", bas_image(500), "game.bas", 2400},
+                    SingleCase{"asc_ending_in_its_own_end_mark", concat({asc_image(600), {0x1A}}), "list.asc", 1200},
+                    SingleCase{"asc_of_whole_blocks", asc_image(512), "list.asc", 2400},
+                    SingleCase{"bin_1200", test_bin, "prog.bin", 1200},
+                    SingleCase{"bin_2400", test_bin, "prog.bin", 2400},
+                    SingleCase{"bin_3600", test_bin, "prog.bin", 3600},
+                    SingleCase{"rom_relocated_2400", rom_image(16384, 0x4010), "cart.rom", 2400},
+                    SingleCase{"rom_direct_1200", rom_image(8192, 0x8010), "cart.rom", 1200},
+                    SingleCase{"rom_split_2400", rom_image(30000, 0x0010), "cart.rom", 2400}),
+    [](const testing::TestParamInfo<SingleCase>& info) { return std::string(info.param.name); });
+
+struct CellCase {
+    const char* name;
+    std::vector<int> zero;
+    std::vector<int> one;
+    bool inverted;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeCells : public testing::TestWithParam<CellCase> {};
+
+TEST_P(DecodeCells, SquareCellsAt44kHz)
+{
+    const CellCase& c = GetParam();
+    const Recording r = cell_tape(classic_bin_file(test_bin, "cells"), c.zero, c.one, 44100, 32000.0f / 32768.0f,
+                                  c.inverted, 2000, 1000);
+    const DecodeCheck check = decode_and_compare(r, test_bin);
+    EXPECT_TRUE(check.exact) << check.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeCells,
+    testing::Values(
+        // The 16-bit cells the 2400 and 3600 baud forms are moving to.
+        CellCase{"new_2400_zero_8_12_one_5_5_5_5", {8, 12}, {5, 5, 5, 5}, false},
+        CellCase{"new_2400_inverted", {8, 12}, {5, 5, 5, 5}, true},
+        CellCase{"new_3600_zero_8_8_one_5_3_5_3", {8, 8}, {5, 3, 5, 3}, false},
+        CellCase{"new_3600_inverted", {8, 8}, {5, 3, 5, 3}, true},
+        // 1200 baud at 16 bits: the 11025 Hz cells, each sample four times.
+        CellCase{"1200_widened", {20, 20}, {8, 12, 8, 12}, false},
+        // Today's 3600 baud: the 2400 baud cells three times.
+        CellCase{"today_3600_zero_6_9_one_3_3_3_3_3", {6, 9}, {3, 3, 3, 3, 3}, false},
+        // The ends of the range of speeds a leader may give.
+        CellCase{"900_baud", {24, 25}, {12, 12, 12, 13}, false},
+        CellCase{"4000_baud", {5, 6}, {3, 3, 2, 3}, true}),
+    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+struct ClassicCase {
+    const char* name;
+    int baud;
+    bool inverted;
+};
+
+void PrintTo(const ClassicCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeClassic : public testing::TestWithParam<ClassicCase> {};
+
+TEST_P(DecodeClassic, SineTapeAt43200Hz)
+{
+    const ClassicCase& c = GetParam();
+    const DecodeCheck check =
+        decode_and_compare(classic_tape(classic_bin_file(test_bin, "classc"), c.baud, c.inverted), test_bin);
+    EXPECT_TRUE(check.exact) << check.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeClassic,
+                         testing::Values(ClassicCase{"baud_1200", 1200, false},
+                                         ClassicCase{"baud_1200_inverted", 1200, true},
+                                         ClassicCase{"baud_2400", 2400, false},
+                                         ClassicCase{"baud_2400_inverted", 2400, true}),
+                         [](const testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
+
+// ---- channels -----------------------------------------------------------------
+
+struct ChannelCase {
+    const char* name;
+    unsigned bits;
+    bool hiss_on_first;   // the first channel carries only hiss
+    bool invert_second;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeChannels : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(DecodeChannels, TheChannelWithTheTapeGivesTheFile)
+{
+    const ChannelCase& c = GetParam();
+    const Recording tape = classic_tape(classic_bin_file(test_bin, "stereo"), 2400, false, 44100);
+    Bytes wav = to_wav(tape, c.bits, 2, c.invert_second);
+    if (c.hiss_on_first) {
+        Recording hiss{44100, std::vector<float>(tape.samples.size(), 0.0f)};
+        add_white_noise(hiss, 0, 5);
+        const Bytes hiss_wav = to_wav(hiss, c.bits, 1);
+        const std::size_t width = c.bits / 8;
+        for (std::size_t i = 0; i < tape.samples.size(); ++i) {
+            for (std::size_t k = 0; k < width; ++k) {
+                wav[44 + i * 2 * width + k] = hiss_wav[44 + i * width + k];
+            }
+        }
+    }
+    WavDecoding d = decode_wav_image(wav.data(), wav.size());
+    ASSERT_EQ(d.read.verdict, WavVerdict::ok);
+    const std::vector<DecodedFile> files = assemble_files(d.blocks);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].content, test_bin);
+    EXPECT_FALSE(file_in_doubt(files[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeChannels,
+                         testing::Values(ChannelCase{"same_tape_in_both_16_bit", 16, false, false},
+                                         ChannelCase{"second_inverted_8_bit", 8, false, true},
+                                         ChannelCase{"hiss_on_the_left_tape_on_the_right", 16, true, false}),
+                         [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
+
+// ---- degradations -------------------------------------------------------------
+
+enum class Source { program_1200, classic_1200, classic_2400 };
+
+struct Degradation {
+    const char* name;
+    Source source;
+    std::function<Recording(Recording)> degrade;
+    // The tolerance: bytes of the file that may differ (0: decoded exactly,
+    // no byte in doubt).
+    std::size_t bytes_allowed;
+};
+
+void PrintTo(const Degradation& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Recording source_recording(Source s)
+{
+    switch (s) {
+    case Source::program_1200: {
+        const MemoryTape tape = single_tape_in_memory(test_bin, "prog.bin", 1200);
+        return from_u8(tape.samples, tape.sample_rate, 4);  // 44100 Hz
+    }
+    case Source::classic_1200: return classic_tape(classic_bin_file(test_bin, "classc"), 1200, false);
+    case Source::classic_2400: return classic_tape(classic_bin_file(test_bin, "classc"), 2400, false);
+    }
+    return {};
+}
+
+// Every fault at once, each at the strength its own row meets.
+Recording worn_tape(Recording r)
+{
+    add_dc(r, 0.3f);
+    high_pass(r, 300);
+    low_pass(r, 2500);
+    r = wow_and_flutter(r, 0.02, 0.5, 0.005, 10);
+    r = change_speed(r, 1.08);
+    set_level(r, -40);
+    add_white_noise(r, 10, 3);
+    r = resample(r, 22050);
+    return r;
+}
+
+class DecodeDegraded : public testing::TestWithParam<Degradation> {};
+
+TEST_P(DecodeDegraded, MeetsItsTolerance)
+{
+    const Degradation& c = GetParam();
+    const DecodeCheck check = decode_and_compare(c.degrade(source_recording(c.source)), test_bin);
+    ASSERT_TRUE(check.found) << check.summary;
+    if (c.bytes_allowed == 0) {
+        EXPECT_TRUE(check.exact) << check.summary;
+    } else {
+        EXPECT_LE(check.differing, c.bytes_allowed) << check.summary;
+    }
+}
+
+Degradation row(const char* name, Source s, std::function<Recording(Recording)> f, std::size_t allowed = 0)
+{
+    return Degradation{name, s, std::move(f), allowed};
+}
+
+// The data block starts near 22 s on this program's tape and near 12 s on
+// a classic one.
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeDegraded,
+    testing::Values(
+        row("program_dc_plus_30_percent", Source::program_1200, [](Recording r) { add_dc(r, 0.3f); return r; }),
+        row("classic_dc_minus_30_percent", Source::classic_1200, [](Recording r) { add_dc(r, -0.3f); return r; }),
+        row("program_noise_10_db", Source::program_1200, [](Recording r) { add_white_noise(r, 10, 1); return r; }),
+        row("classic_noise_10_db", Source::classic_1200, [](Recording r) { add_white_noise(r, 10, 2); return r; }),
+        row("program_level_minus_40_dbfs", Source::program_1200, [](Recording r) { set_level(r, -40); return r; }),
+        row("classic_clipped", Source::classic_1200, [](Recording r) { clip(r, 4.0f, 0.99f); return r; }),
+        row("program_low_pass_2500_hz", Source::program_1200, [](Recording r) { low_pass(r, 2500); return r; }),
+        row("classic_low_pass_2500_hz", Source::classic_1200, [](Recording r) { low_pass(r, 2500); return r; }),
+        row("program_high_pass_300_hz", Source::program_1200, [](Recording r) { high_pass(r, 300); return r; }),
+        row("classic_high_pass_300_hz", Source::classic_1200, [](Recording r) { high_pass(r, 300); return r; }),
+        row("program_speed_plus_8_percent", Source::program_1200, [](Recording r) { return change_speed(r, 1.08); }),
+        row("classic_speed_minus_8_percent", Source::classic_1200,
+            [](Recording r) { return change_speed(r, 0.92); }),
+        row("classic_2400_speed_plus_8_percent", Source::classic_2400,
+            [](Recording r) { return change_speed(r, 1.08); }),
+        row("program_wow_half_hertz_flutter_10_hz", Source::program_1200,
+            [](Recording r) { return wow_and_flutter(r, 0.02, 0.5, 0.005, 10); }),
+        row("classic_wow_2_hz_flutter_20_hz", Source::classic_1200,
+            [](Recording r) { return wow_and_flutter(r, 0.02, 2, 0.005, 20); }),
+        row("program_dropout_5_ms_costs_two_bytes_at_most", Source::program_1200,
+            [](Recording r) { dropout(r, 25.0, 5); return r; }, 2),
+        row("classic_dropout_5_ms_costs_two_bytes_at_most", Source::classic_1200,
+            [](Recording r) { dropout(r, 15.0, 5); return r; }, 2),
+        row("program_resample_22050", Source::program_1200, [](Recording r) { return resample(r, 22050); }),
+        row("classic_resample_48000", Source::classic_1200, [](Recording r) { return resample(r, 48000); }),
+        row("classic_2400_resample_22050", Source::classic_2400, [](Recording r) { return resample(r, 22050); }),
+        row("program_worn_tape", Source::program_1200, worn_tape),
+        row("classic_worn_tape", Source::classic_1200, worn_tape)),
+    [](const testing::TestParamInfo<Degradation>& info) { return std::string(info.param.name); });
+
+}  // namespace

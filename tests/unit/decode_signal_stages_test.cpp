@@ -1,0 +1,232 @@
+// The decoder's first three stages on small made-up signals: conditioning
+// (DC, hiss filter, level), edges (where and in which direction), and the
+// cycles read against the speed a leader gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "decode/conditioning.h"
+#include "decode/edges.h"
+#include "decode/pulses.h"
+
+namespace {
+
+// ---- conditioning -----------------------------------------------------------
+
+TEST(DecodeConditioning, ConstantOffsetIsRemovedWithinATenthOfASecond)
+{
+    Conditioner c;
+    conditioner_init(c, 44100);
+    std::vector<float> in(44100, 0.3f), out(in.size()), level(in.size());
+    condition_samples(c, in.data(), in.size(), out.data(), level.data());
+    EXPECT_GT(out[10], 0.25f);              // the step passes at first
+    EXPECT_LT(std::fabs(out[4410]), 0.01f);  // and is gone 0.1 s later
+}
+
+struct LevelCase {
+    const char* name;
+    float amplitude;
+    std::uint32_t rate;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeEnvelope : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(DecodeEnvelope, FollowsTheToneAtAnyLevel)
+{
+    const LevelCase& c = GetParam();
+    Conditioner cond;
+    conditioner_init(cond, c.rate);
+    std::vector<float> in(c.rate / 2), out(in.size()), level(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = c.amplitude * static_cast<float>(std::sin(2.0 * 3.14159265 * 1200.0 * i / c.rate));
+    }
+    condition_samples(cond, in.data(), in.size(), out.data(), level.data());
+    EXPECT_NEAR(level.back(), c.amplitude, 0.15f * c.amplitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeEnvelope,
+                         testing::Values(LevelCase{"full_scale_44k", 0.99f, 44100},
+                                         LevelCase{"minus_40_dbfs_44k", 0.01f, 44100},
+                                         LevelCase{"minus_40_dbfs_11k", 0.01f, 11025},
+                                         LevelCase{"half_scale_8k", 0.5f, 8000}),
+                         [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+TEST(DecodeConditioning, NoHissFilterBelowThirtyKilohertz)
+{
+    // One-sample pulses of an 11025 Hz tape at 2400 baud keep their sign.
+    Conditioner c;
+    conditioner_init(c, 11025);
+    EXPECT_FALSE(c.low_pass_on);
+    conditioner_init(c, 44100);
+    EXPECT_TRUE(c.low_pass_on);
+    conditioner_init(c, 11025, narrow_cutoff_hz);
+    EXPECT_TRUE(c.low_pass_on);  // 3200 Hz lies below 0.45 of 11025
+    conditioner_init(c, 6000, narrow_cutoff_hz);
+    EXPECT_FALSE(c.low_pass_on);
+}
+
+// ---- edges ------------------------------------------------------------------
+
+std::vector<Edge> edges_of(const std::vector<float>& signal, float envelope)
+{
+    EdgeFinder f;
+    edge_finder_init(f);
+    std::vector<float> level(signal.size(), envelope);
+    std::vector<Edge> edges;
+    find_edges(f, signal.data(), level.data(), signal.size(), edges);
+    return edges;
+}
+
+TEST(DecodeEdges, SquareWaveEdgesLieHalfwayBetweenTheSamples)
+{
+    const std::vector<float> s = {-1, -1, -1, 1, 1, 1, 1, -1, -1};
+    const std::vector<Edge> e = edges_of(s, 1.0f);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_DOUBLE_EQ(e[0].time, 2.5);
+    EXPECT_TRUE(e[0].rising);
+    EXPECT_DOUBLE_EQ(e[1].time, 6.5);
+    EXPECT_FALSE(e[1].rising);
+}
+
+TEST(DecodeEdges, CrossingIsInterpolated)
+{
+    // From -0.2 to 0.6: zero is a quarter of the way.
+    const std::vector<float> s = {-0.8f, -0.2f, 0.6f, 0.8f};
+    const std::vector<Edge> e = edges_of(s, 0.8f);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_DOUBLE_EQ(e[0].time, 1.25);
+}
+
+TEST(DecodeEdges, RipplesInsideTheThresholdMakeNoEdge)
+{
+    // Around zero, but never past a quarter of the envelope.
+    const std::vector<float> s = {-0.9f, 0.9f, 0.1f, -0.2f, 0.15f, -0.1f, 0.9f, -0.9f};
+    const std::vector<Edge> e = edges_of(s, 0.9f);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_TRUE(e[0].rising);
+    EXPECT_NEAR(e[0].time, 0.5, 1e-9);
+    EXPECT_FALSE(e[1].rising);
+    EXPECT_NEAR(e[1].time, 6.5, 1e-9);
+}
+
+TEST(DecodeEdges, EdgesKeepTheirTimeAcrossChunks)
+{
+    EdgeFinder f;
+    edge_finder_init(f);
+    const std::vector<float> a = {-1, -1, -1}, b = {1, 1, -1};
+    const std::vector<float> level(3, 1.0f);
+    std::vector<Edge> edges;
+    find_edges(f, a.data(), level.data(), 3, edges);
+    find_edges(f, b.data(), level.data(), 3, edges);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_DOUBLE_EQ(edges[0].time, 2.5);
+    EXPECT_DOUBLE_EQ(edges[1].time, 4.5);
+}
+
+// ---- cycles -----------------------------------------------------------------
+
+struct ClassifyCase {
+    const char* name;
+    double length;
+    PulseKind kind;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeClassify : public testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(DecodeClassify, AgainstACellOfTenSamples)
+{
+    EXPECT_EQ(classify_pulse(GetParam().length, 10.0), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeClassify,
+                         testing::Values(ClassifyCase{"glitch", 1.9, PulseKind::runt},
+                                         ClassifyCase{"shortest_short", 2.0, PulseKind::short_cycle},
+                                         ClassifyCase{"half_cell", 5.0, PulseKind::short_cycle},
+                                         ClassifyCase{"just_short", 7.49, PulseKind::short_cycle},
+                                         ClassifyCase{"three_quarters_is_long", 7.5, PulseKind::long_cycle},
+                                         ClassifyCase{"whole_cell", 10.0, PulseKind::long_cycle},
+                                         ClassifyCase{"just_long", 15.99, PulseKind::long_cycle},
+                                         ClassifyCase{"gap", 16.0, PulseKind::gap}),
+                         [](const testing::TestParamInfo<ClassifyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct LeaderCase {
+    const char* name;
+    std::uint32_t rate;
+    std::vector<double> pattern;  // repeated
+    int cycles;
+    std::uint32_t expected_run;
+    double expected_cell;  // 0: not checked
+};
+
+void PrintTo(const LeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeLeader : public testing::TestWithParam<LeaderCase> {};
+
+TEST_P(DecodeLeader, RunAndSpeed)
+{
+    const LeaderCase& c = GetParam();
+    LeaderDetector d;
+    leader_detector_init(d, c.rate);
+    std::uint32_t run = 0;
+    double t = 0;
+    for (int i = 0; i < c.cycles; ++i) {
+        const double length = c.pattern[static_cast<std::size_t>(i) % c.pattern.size()];
+        run = leader_feed(d, Pulse{t, length});
+        t += length;
+    }
+    EXPECT_EQ(run, c.expected_run);
+    if (c.expected_cell > 0) {
+        EXPECT_NEAR(leader_cell(d), c.expected_cell, 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeLeader,
+    testing::Values(LeaderCase{"steady_1200_baud_at_11025", 11025, {5.0, 4.0, 5.0, 5.0, 4.0}, 300, 300, 9.2},
+                    LeaderCase{"two_and_three_samples_alternate", 11025, {2.0, 3.0}, 300, 300, 5.0},
+                    LeaderCase{"classic_2400_hz_at_43200", 43200, {18.0}, 250, 250, 36.0},
+                    LeaderCase{"outlier_restarts_the_run", 44100, {20.0, 20.0, 20.0, 20.0, 35.0}, 10, 0, 0},
+                    LeaderCase{"slower_than_900_baud_is_none", 44100, {40.0}, 300, 0, 0},
+                    LeaderCase{"faster_than_4000_baud_is_none", 44100, {4.0}, 300, 0, 0}),
+    [](const testing::TestParamInfo<LeaderCase>& info) { return std::string(info.param.name); });
+
+TEST(DecodeLeader, OutlierRestartsTheRunAtOne)
+{
+    LeaderDetector d;
+    leader_detector_init(d, 44100);
+    for (int i = 0; i < 50; ++i) {
+        leader_feed(d, Pulse{0, 20.0});
+    }
+    // 27 is in range for a leader, but 35 % off the run's mean.
+    EXPECT_EQ(leader_feed(d, Pulse{0, 27.0}), 1u);
+    // The new run's first cycles are let through widely.
+    EXPECT_EQ(leader_feed(d, Pulse{0, 20.0}), 2u);
+}
+
+TEST(DecodeSpeedTracking, FollowsASixteenthAndIgnoresWhatIsNoBit)
+{
+    EXPECT_DOUBLE_EQ(track_cell(10.0, 11.6), 10.1);
+    EXPECT_DOUBLE_EQ(track_cell(10.0, 8.4), 9.9);
+    EXPECT_DOUBLE_EQ(track_cell(10.0, 13.5), 10.0);
+    EXPECT_DOUBLE_EQ(track_cell(10.0, 6.0), 10.0);
+}
+
+}  // namespace
