@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int runs = 5;
+constexpr std::size_t largest_bin_file = 24281;
 
 std::vector<unsigned char> bin_input(std::size_t size)
 {
@@ -134,10 +135,12 @@ int main(int argc, char** argv)
     const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     const std::string& dir = work.path;
     const Case cases[] = {
-        {"/e BIN 25000 bytes, 1200 baud, 16-bit", "prog.bin", bin_input(25000), 1200, 1},
-        {"/e BIN 25000 bytes, 1200 baud, 8-bit", "prog.bin", bin_input(25000), 1200, 0},
-        {"/e BIN 25000 bytes, 2400 baud, 16-bit", "prog.bin", bin_input(25000), 2400, 1},
-        {"/e BIN 25000 bytes, 3600 baud, 16-bit", "prog.bin", bin_input(25000), 3600, 1},
+        // 24281 bytes: the largest BIN a tape may carry (its 24274 program
+        // bytes end right below BASIC's stack); a 25000-byte one is refused.
+        {"/e BIN 24281 bytes, 1200 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 1200, 1},
+        {"/e BIN 24281 bytes, 1200 baud, 8-bit", "prog.bin", bin_input(largest_bin_file), 1200, 0},
+        {"/e BIN 24281 bytes, 2400 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 2400, 1},
+        {"/e BIN 24281 bytes, 3600 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 3600, 1},
         {"/e ROM 33000 bytes split, 1200 baud, 16-bit", "game.rom", split_rom_input(33000), 1200, 1},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // The multi-file encoder against the file-system work it cannot avoid.
-// Fifteen 25000-byte BIN files as a loader chain at 1200 baud to the 8-bit
+// Fifteen 24120-byte BIN files (the largest a chain may carry) as a loader chain at 1200 baud to the 8-bit
 // WAV (about 42 MB), one run, against reading the same inputs and writing
 // the same number of bytes in large writes to a temporary file renamed over
 // an existing one. Each side runs in a child process of its own, so that
@@ -28,7 +28,9 @@ namespace {
 
 constexpr int chain_files = 15;
 constexpr int small_chain_files = 3;
-constexpr std::size_t bin_file_size = 25000;
+// The largest chained BIN a tape may carry: 24113 program bytes end right
+// below BASIC's stack.
+constexpr std::size_t bin_file_size = 24113 + 7;
 constexpr std::size_t baseline_write_block = 1 << 20;
 
 struct Measured {
