@@ -144,7 +144,3 @@ void platform_console_restore()
     // keeps after the program.
 }
 
-bool platform_console_output_is_terminal()
-{
-    return output_is_console;
-}
