@@ -64,6 +64,9 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
                 b.block.bytes.push_back(e.value);
                 b.block.faults.push_back(e.fault);
                 b.block.times.push_back(e.time);
+                if (e.fault == fault_none) {
+                    b.block.irregularity += e.irregularity;
+                }
             }
             break;
         case FrameEventKind::block_close:
@@ -101,6 +104,13 @@ bool clean_byte_at(const TrackBlock& other, double time, double tolerance, std::
     return true;
 }
 
+// Mean irregularity of a track's good bytes.
+double mean_irregularity(const TrackBlock& b)
+{
+    const std::size_t good = good_bytes(b);
+    return good == 0 ? 0.0 : b.irregularity / static_cast<double>(good);
+}
+
 DecodedBlock join_group(std::vector<TrackBlock>& group)
 {
     std::size_t best = 0;
@@ -119,6 +129,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     }
     const std::size_t best_good_bytes = good_bytes(group[best]);
     TrackBlock& chosen = group[best];
+    const double chosen_irregularity = mean_irregularity(chosen);
     DecodedBlock tape;
     tape.start = chosen.start;
     tape.end = chosen.end;
@@ -138,6 +149,21 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     std::vector<bool> voter(group.size());
     for (std::size_t g = 0; g < group.size(); ++g) {
         voter[g] = 4 * good_bytes(group[g]) >= 3 * best_good_bytes;
+    }
+    // The polarity. At 1200 baud the track of the wrong direction breaks
+    // most frames, but at 2400 and 3600 baud, whose cells are split
+    // unevenly, it frames every byte cleanly with cycles that span the low
+    // half of one cell and the high half of the next (13 and 17 frames
+    // where the right one sees 10 and 20): the direction whose cycles lie
+    // closest to their nominal lengths is the tape's. A tie keeps the
+    // chosen track's.
+    double least = chosen_irregularity;
+    for (std::size_t g = 0; g < group.size(); ++g) {
+        const double mean = mean_irregularity(group[g]);
+        if (g != best && voter[g] && good_bytes(group[g]) > 0 && mean < least) {
+            least = mean;
+            tape.falling = group[g].falling;
+        }
     }
     for (std::size_t i = 0; i < tape.bytes.size(); ++i) {
         // Every track's clean reading of the byte votes. A frame can pass

@@ -21,6 +21,7 @@ struct TrackBlock {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> faults;  // ByteFault per byte
     std::vector<double> times;         // frame start per byte
+    double irregularity;               // FrameEvent::irregularity summed over its good bytes
 };
 
 // The largest block a track keeps whole (the MSX's whole memory is 64 KB).
@@ -51,6 +52,9 @@ struct DecodedBlock {
     double end;
     double cell;
     unsigned channel;
+    // Its cells open with a falling edge: the direction of the track, of
+    // those that read the block about as well as the best, whose cycles
+    // lie closest to half a cell and a whole one.
     bool falling;
     std::vector<std::uint8_t> bytes;
     std::vector<ByteStatus> status;

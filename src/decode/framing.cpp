@@ -15,7 +15,7 @@ std::uint8_t cell_fault(const Framer& f)
 
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell});
+    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
 }
 
 bool in_block(const Framer& f)
@@ -23,9 +23,17 @@ bool in_block(const Framer& f)
     return f.state == FramerState::bits || f.state == FramerState::between || f.state == FramerState::resync;
 }
 
-void begin_frame(Framer& f, double start)
+// How far a cycle lies from its nominal length, in cells.
+double cycle_deviation(const Framer& f, double length, double nominal_cells)
 {
-    f.frame_start = start;
+    return std::fabs(length - nominal_cells * f.cell) / f.cell;
+}
+
+// The frame opens with its start bit, one long cycle.
+void begin_frame(Framer& f, const Pulse& start_bit)
+{
+    f.frame_start = start_bit.start;
+    f.irregularity = cycle_deviation(f, start_bit.length, 1.0);
     f.cells_done = 0;
     f.value = 0;
     f.fault = fault_none;
@@ -35,7 +43,8 @@ void begin_frame(Framer& f, double start)
 
 void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back({FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell});
+    events.push_back(
+        {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
     f.last_frame_start = f.frame_start;
 }
 
@@ -124,6 +133,7 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
                 fail_frame(f, cell_fault(f), events);
                 return;
             }
+            f.irregularity += cycle_deviation(f, f.pending_length, 0.5) + cycle_deviation(f, pulse.length, 0.5);
             f.cell = track_cell(f.cell, measured);
             take_bit(f, 1, events);
         }
@@ -133,6 +143,7 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             fail_frame(f, cell_fault(f), events);
             return;
         }
+        f.irregularity += cycle_deviation(f, pulse.length, 1.0);
         f.cell = track_cell(f.cell, pulse.length);
         take_bit(f, 0, events);
         return;
@@ -162,9 +173,9 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
     f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
     for (long i = 0; i < missing; ++i) {
         events.push_back({FrameEventKind::byte, 0, fault_lost,
-                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell});
+                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell, 0.0});
     }
-    begin_frame(f, pulse.start);
+    begin_frame(f, pulse);
 }
 
 }  // namespace
@@ -200,10 +211,10 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::leader:
         if (kind == PulseKind::long_cycle) {
-            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell});
+            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
             f.last_frame_start = pulse.start;
             f.last_end = end;
-            begin_frame(f, pulse.start);
+            begin_frame(f, pulse);
         } else if (kind == PulseKind::gap) {
             f.state = FramerState::hunting;
         }
@@ -225,7 +236,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
     case FramerState::between:
         if (kind == PulseKind::long_cycle) {
             f.last_end = end;
-            begin_frame(f, pulse.start);
+            begin_frame(f, pulse);
         } else if (kind == PulseKind::short_cycle) {
             if (++f.idle_cycles > max_idle_cycles) {
                 close_block(f, events);

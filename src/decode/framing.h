@@ -37,6 +37,12 @@ struct FrameEvent {
     std::uint8_t fault;
     double time;  // block_open and byte: start of the frame; block_close: end of the last cycle
     double cell;  // samples per cell at that moment
+    // byte: how far the frame's cycles lay from their nominal lengths (half
+    // a cell, a cell), summed, in cells. A track of the right edge
+    // direction sees every cycle near one of the two; the other direction
+    // sees cycles that span a low half of one cell and a high half of the
+    // next, off by the difference of the two halves.
+    double irregularity;
 };
 
 enum class FramerState : std::uint8_t { hunting, leader, bits, between, resync };
@@ -58,6 +64,7 @@ struct Framer {
     std::uint32_t resync_misses;
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
     double shortest_cell;         // leaders of faster tapes are left to other tracks
+    double irregularity;          // of the frame being read, as FrameEvent::irregularity
 };
 
 inline constexpr int frame_cells = 11;  // start bit, eight data bits, two stop bits

@@ -250,6 +250,30 @@ TEST(DecodeBlocks, ByteBrokenInTheChosenTrackIsRecoveredFromAnother)
                                                     ByteStatus::recovered}));
 }
 
+TEST(DecodeBlocks, PolarityIsTheDirectionOfTheMostRegularCycles)
+{
+    // Both tracks read every byte: the later start gives the bytes, but its
+    // cycles lie far from half a cell and a whole one (a 2400 baud tape
+    // read on the wrong edges), so the other track names the polarity.
+    TrackBlock wrong = track(105, {1, 2, 3}, {0, 0, 0}, false);
+    wrong.irregularity = 3 * 0.6;
+    TrackBlock right = track(100, {1, 2, 3}, {0, 0, 0}, true);
+    right.irregularity = 3 * 0.02;
+    std::vector<TrackBlock> tracks = {wrong, right};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].falling);
+    EXPECT_DOUBLE_EQ(b[0].start, 105);
+    // A track that read too few bytes to vote names nothing.
+    TrackBlock poor = track(100, {1, 9, 9, 9}, {0, fault_data_bit, fault_data_bit, fault_data_bit}, true);
+    TrackBlock chosen = track(105, {1, 2, 3, 4}, {0, 0, 0, 0}, false);
+    chosen.irregularity = 4 * 0.3;
+    std::vector<TrackBlock> uneven = {chosen, poor};
+    const std::vector<DecodedBlock> u = join_tracks(uneven);
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_FALSE(u[0].falling);
+}
+
 TEST(DecodeBlocks, CleanReadingsVoteAndATieIsInDoubt)
 {
     std::vector<TrackBlock> three = {track(100, {5, 1}, {0, 0}, true), track(101, {5, 1}, {0, 0}, false),
@@ -301,15 +325,15 @@ TEST(DecodeBlocks, SecondStopBitOfTheLastByteMayEndWithTheTone)
     BlockBuilder builder;
     block_builder_init(builder, 0, true);
     const std::vector<FrameEvent> events = {
-        {FrameEventKind::block_open, 0, 0, 0, 10},
-        {FrameEventKind::byte, 7, fault_none, 0, 10},
-        {FrameEventKind::byte, 8, fault_second_stop_bit, 110, 10},
-        {FrameEventKind::byte, 0, fault_lost, 220, 10},
-        {FrameEventKind::block_close, 0, 0, 300, 10},
-        {FrameEventKind::block_open, 0, 0, 1000, 10},
-        {FrameEventKind::byte, 7, fault_second_stop_bit, 1000, 10},
-        {FrameEventKind::byte, 8, fault_none, 1110, 10},
-        {FrameEventKind::block_close, 0, 0, 1300, 10},
+        {FrameEventKind::block_open, 0, 0, 0, 10, 0.0},
+        {FrameEventKind::byte, 7, fault_none, 0, 10, 0.0},
+        {FrameEventKind::byte, 8, fault_second_stop_bit, 110, 10, 0.0},
+        {FrameEventKind::byte, 0, fault_lost, 220, 10, 0.0},
+        {FrameEventKind::block_close, 0, 0, 300, 10, 0.0},
+        {FrameEventKind::block_open, 0, 0, 1000, 10, 0.0},
+        {FrameEventKind::byte, 7, fault_second_stop_bit, 1000, 10, 0.0},
+        {FrameEventKind::byte, 8, fault_none, 1110, 10, 0.0},
+        {FrameEventKind::block_close, 0, 0, 1300, 10, 0.0},
     };
     std::vector<TrackBlock> done;
     build_blocks(builder, events, done);
@@ -324,9 +348,9 @@ TEST(DecodeBlocks, BlockWithoutAGoodByteIsNone)
     BlockBuilder builder;
     block_builder_init(builder, 0, true);
     const std::vector<FrameEvent> events = {
-        {FrameEventKind::block_open, 0, 0, 0, 10},
-        {FrameEventKind::byte, 7, fault_data_bit, 0, 10},
-        {FrameEventKind::block_close, 0, 0, 300, 10},
+        {FrameEventKind::block_open, 0, 0, 0, 10, 0.0},
+        {FrameEventKind::byte, 7, fault_data_bit, 0, 10, 0.0},
+        {FrameEventKind::block_close, 0, 0, 300, 10, 0.0},
     };
     std::vector<TrackBlock> done;
     build_blocks(builder, events, done);
