@@ -4,7 +4,10 @@
  * (the one that started it is still there while it runs) to NAME.seen,
  * writes a small file under the output name (its last argument) and exits
  * with the status found in the first byte of lame_status.txt, when that
- * file exists (0 otherwise). */
+ * file exists (0 otherwise). When lame_hold.txt exists it behaves like an
+ * encoder busy on a long tape instead: it keeps the output file open,
+ * says so by creating lame_busy.txt, and only ends after five minutes,
+ * which leaves time to interrupt the program that started it. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -42,6 +45,16 @@ int main(int argc, char** argv)
             return 101;
         }
         fputs("stand-in MP3", mp3);
+        fflush(mp3);
+        FILE* hold = fopen("lame_hold.txt", "rb");
+        if (hold != NULL) {
+            fclose(hold);
+            FILE* busy = fopen("lame_busy.txt", "wb");
+            if (busy != NULL) {
+                fclose(busy);
+            }
+            Sleep(300000);
+        }
         fclose(mp3);
     }
 

@@ -41,7 +41,8 @@ set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 set(windows_cases
     command_line encode decode terminal playback_8bit playback_16bit
-    mp3_made mp3_3600_baud_and_names mp3_folder_with_shell_characters mp3_encoder_fails mp3_library_missing)
+    mp3_made mp3_3600_baud_and_names mp3_folder_with_shell_characters mp3_encoder_fails mp3_library_missing
+    mp3_interrupted)
 foreach(case ${windows_cases})
     add_test(NAME windows.${case}
         COMMAND ${windows_dir}/smoke ${case} ${TONELUX_WINDOWS_EXE} $<TARGET_FILE:tonelux2> ${stand_in_lame}

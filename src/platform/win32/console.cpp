@@ -23,10 +23,12 @@ bool is_console(HANDLE handle)
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Ctrl-C, Ctrl-Break and the console's closing end the process through the
-// system's own handler; before that the half-made outputs go, and the
-// console gets bright white back, the colour it keeps after every end of
-// the program.
+// Ctrl-C, Ctrl-Break and the console's closing end the process: first the
+// half-made outputs go, and the console gets bright white back, the colour
+// it keeps after every end of the program. The process then ends here with
+// the status the system's own handler gives an interrupted program, so
+// that no caller can take the interruption for success (Wine's own handler
+// ends it with 0).
 BOOL WINAPI on_console_break(DWORD)
 {
     if (interruption_cleanup != nullptr) {
@@ -35,7 +37,7 @@ BOOL WINAPI on_console_break(DWORD)
     if (output_is_console) {
         SetConsoleTextAttribute(output_handle, 15);
     }
-    return FALSE;
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

@@ -13,6 +13,16 @@
 // which popd removes). Without the closing line cmd.exe goes on to read the
 // zero bytes as more commands (Wine's cmd.exe spins on them for ever), and
 // the exit status of the batch would not be the encoder's.
+//
+// cmd.exe and the lame.exe it starts run in a job object that is killed
+// when it is closed. Ending cmd.exe alone would leave lame.exe running,
+// holding the MP3 open (so that it cannot be deleted) and writing on into
+// it; ending the job ends both, and a program that ends in any other way
+// takes its encoder with it. cmd.exe is put in the job as soon as the shell
+// has started it, long before it has read the batch file and started the
+// encoder, whose process then belongs to the job from its start. Where no
+// job can be made (a program already running in a job that allows none
+// inside it), only cmd.exe is ended, as before.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -32,7 +42,54 @@ constexpr char line_end[] = "\r\n";
 constexpr std::size_t batch_end_length = sizeof batch_end - 1;
 
 char batch_path[MAX_PATH];
-HANDLE encoder_process = nullptr;
+HANDLE volatile encoder_process = nullptr;
+HANDLE volatile encoder_job = nullptr;
+// Set once the console's control handler has stopped the encoder: the
+// process is ending, and the main thread must not go on to report the
+// killed encoder as a failed conversion.
+volatile LONG encoder_stopped = 0;
+
+// A job that kills its processes when its last handle closes, with the
+// process in it; null when that cannot be had.
+HANDLE job_holding(HANDLE process)
+{
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, process)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Waits, up to five seconds, until no process of the job runs any more, so
+// that the files they held open can be deleted.
+void wait_until_empty(HANDLE job)
+{
+    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) ||
+            accounting.ActiveProcesses == 0) {
+            return;
+        }
+        Sleep(10);
+    }
+}
+
+void wait_for_the_end_of_the_process()
+{
+    // The control handler's thread ends the process; this thread only
+    // waits for it.
+    for (;;) {
+        Sleep(INFINITE);
+    }
+}
 
 bool append(char* command, std::size_t& length, const char* text, std::size_t text_length)
 {
@@ -217,23 +274,41 @@ bool platform_encoder_start(const char* const* argv)
         DeleteFileA(batch_path);
         return false;
     }
+    // The job first: a control handler that finds the process finds its
+    // job too.
+    encoder_job = job_holding(info.hProcess);
     encoder_process = info.hProcess;
     return true;
 }
 
 bool platform_encoder_wait(int timeout_ms, int* exit_status)
 {
-    if (encoder_process == nullptr) {
+    if (encoder_stopped != 0) {
+        wait_for_the_end_of_the_process();
+    }
+    const HANDLE process = encoder_process;
+    if (process == nullptr) {
         *exit_status = -1;
         return true;
     }
-    if (WaitForSingleObject(encoder_process, static_cast<DWORD>(timeout_ms)) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process, static_cast<DWORD>(timeout_ms)) == WAIT_TIMEOUT) {
         return false;
     }
+    if (encoder_stopped != 0) {
+        wait_for_the_end_of_the_process();
+    }
     DWORD code = 0;
-    *exit_status = GetExitCodeProcess(encoder_process, &code) ? static_cast<int>(code) : -1;
-    CloseHandle(encoder_process);
-    encoder_process = nullptr;
+    *exit_status = GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
+    // The handles belong to whichever thread takes them first: the control
+    // handler, once it has taken the process, also uses the job.
+    if (InterlockedExchangePointer(&encoder_process, nullptr) == nullptr) {
+        wait_for_the_end_of_the_process();
+    }
+    CloseHandle(process);
+    const HANDLE job = InterlockedExchangePointer(&encoder_job, nullptr);
+    if (job != nullptr) {
+        CloseHandle(job);
+    }
     DeleteFileA(batch_path);
     return true;
 }
@@ -241,14 +316,20 @@ bool platform_encoder_wait(int timeout_ms, int* exit_status)
 void platform_encoder_stop()
 {
     // Called from the console's control handler, on a thread of its own
-    // while the main thread may still be waiting for the encoder: the handle
-    // is left to the wait, the process is about to end anyway. What ends is
-    // cmd.exe running the batch file.
-    const HANDLE running = encoder_process;
+    // while the main thread may still be waiting for the encoder; the
+    // process is about to end, so the handles are left open. Once the
+    // encoder has ended, the files it held can go.
+    InterlockedExchange(&encoder_stopped, 1);
+    const HANDLE running = InterlockedExchangePointer(&encoder_process, nullptr);
     if (running == nullptr) {
         return;
     }
-    TerminateProcess(running, 1);
+    const HANDLE job = encoder_job;
+    if (job != nullptr && TerminateJobObject(job, 1)) {
+        wait_until_empty(job);
+    } else {
+        TerminateProcess(running, 1);
+    }
     WaitForSingleObject(running, INFINITE);
     DeleteFileA(batch_path);
 }
