@@ -4,7 +4,9 @@
 // cartridge (cas_reader.asm). openMSX turns a CAS into a signal of its own
 // (a leader of 32000 halves before a header or custom block, 8000 before
 // data, at a speed far above 1200 baud), so reading it back proves that
-// openMSX takes our blocks and the leaders they need from the image.
+// openMSX takes our blocks and the leaders they need from the image. The
+// WAVs of every speed, form and polarity go through openMSX's cassette
+// player to the same reader.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -175,5 +177,55 @@ TEST(OpenmsxCasImage, WrittenByOpenmsxIsEncodedBlockForBlock)
     const std::vector<TapeBlock> played = wav_blocks(dir.file("tape.wav"), SignalForm::eight_bit_1200);
     EXPECT_EQ(played, expected) << describe(played);
 }
+
+// Every signal this program writes, played by openMSX's cassette player
+// (which resamples the WAV to its own rate) into the reader: the blocks of
+// a BIN tape, byte for byte, at every speed, form and polarity.
+struct SignalCase {
+    const char* name;
+    std::vector<std::string> options;
+    SignalForm form;
+    bool inverted;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenmsxSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(OpenmsxSignal, CarriesEveryBlockOfTheWav)
+{
+    const SignalCase& c = GetParam();
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bin"), bin_image(0xC000, 0xC3E7, 0xC000, 1000));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--no-mp3", "--no-play", "/e", "game.bin"});
+    const ToolResult encoded = run_tonelux(arguments, "", dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output;
+    const std::vector<TapeBlock> carried = wav_blocks(dir.file("game.wav"), c.form, c.inverted);
+    ASSERT_EQ(carried.size(), 4u);
+
+    const ReadTape read = play_in_openmsx(dir, "game.wav");
+    EXPECT_TRUE(read.ended) << describe(read);
+    ASSERT_EQ(read.blocks.size(), carried.size()) << describe(read);
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        EXPECT_EQ(read.blocks[i].bytes, carried[i].bytes) << "block " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, OpenmsxSignal,
+    testing::Values(
+        SignalCase{"b1200_8_bit", {"--baud=1200", "--bits=8", "--normal"}, SignalForm::eight_bit_1200, false},
+        SignalCase{"b1200_8_bit_inverted", {"--baud=1200", "--bits=8", "--inverted"}, SignalForm::eight_bit_1200, true},
+        SignalCase{"b1200_16_bit", {"--baud=1200", "--bits=16", "--normal"}, SignalForm::sixteen_bit_1200, false},
+        SignalCase{"b1200_16_bit_inverted", {"--baud=1200", "--bits=16", "--inverted"}, SignalForm::sixteen_bit_1200, true},
+        SignalCase{"b2400", {"--baud=2400", "--normal"}, SignalForm::sixteen_bit_2400, false},
+        SignalCase{"b2400_inverted", {"--baud=2400", "--inverted"}, SignalForm::sixteen_bit_2400, true},
+        SignalCase{"b3600", {"--baud=3600", "--normal"}, SignalForm::sixteen_bit_3600, false},
+        SignalCase{"b3600_inverted", {"--baud=3600", "--inverted"}, SignalForm::sixteen_bit_3600, true}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

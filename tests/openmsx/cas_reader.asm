@@ -31,6 +31,7 @@ done_mark       equ 0xA5
 
 ; One loop of half_period takes about 48 T-states in openMSX's MSX1 (M1
 ; wait states included); a count of 256 (3.4 ms with no edge) is silence.
+settle_halves   equ 8              ; halves of a new tone left unmeasured
 measured_halves equ 64             ; leader halves whose mean sets the limit
 min_leader      equ 200            ; halves before a start bit counts
 leader_inside   equ 64             ; short halves between bytes that make a new leader
@@ -66,6 +67,18 @@ wait_leader:
         ld de, 0                   ; leader halves so far
         call clear_silences
 measure_leader:
+        ; The first halves of a tone may still hold the silence before it.
+        exx
+        ld b, settle_halves
+        exx
+settle_half:
+        call half_period
+        jr c, silence
+        inc de
+        exx
+        dec b
+        exx
+        jr nz, settle_half
         ; The sum of measured_halves halves in a row, in the alternate HL.
         exx
         ld hl, 0
@@ -83,13 +96,20 @@ measure_half:
         dec b
         exx
         jr nz, measure_half
-        ; limit = sum x 3 / 128: 1.5 times the mean half.
+        ; limit = (sum x 3 + 256) / 128: 1.5 times the mean half, plus two
+        ; counts. Each half is measured from the end of the work on the one
+        ; before, which costs this loop a count more than the loops that
+        ; read the bits, and costs a short half the most; without the two
+        ; counts the longer half of a one bit whose halves differ (the
+        ; 3600-baud cell's 5 and 3 samples) reaches the limit.
         exx
         srl h
         rr l
         ld d, h
         ld e, l
         add hl, hl
+        add hl, de
+        ld de, 128
         add hl, de
         ld b, 6
 shift_limit:
