@@ -62,6 +62,8 @@ int main()
          [](Recording r, double x) { return wow_and_flutter(r, x / 100, 0.5, 0.005, 10); }},
         {"flutter at 20 Hz (+2 % wow 2 Hz)", "%", 0.5, range(0.5, 10, 0.5),
          [](Recording r, double x) { return wow_and_flutter(r, 0.02, 2, x / 100, 20); }},
+        {"mains hum at 50 Hz", "dB against the tone's peak", -10, range(-10, 20, 1),
+         [](Recording r, double x) { add_hum(r, 50, x); return r; }},
         {"resample", "Hz", 22050, {22050, 16000, 12000, 11025, 9600, 8000},
          [](Recording r, double x) { return resample(r, static_cast<std::uint32_t>(x)); }},
     };

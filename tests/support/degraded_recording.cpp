@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <random>
 
@@ -203,6 +204,19 @@ void add_white_noise(Recording& r, double snr_db, unsigned seed)
     std::normal_distribution<double> noise(0.0, sigma);
     for (float& v : r.samples) {
         v += static_cast<float>(noise(generator));
+    }
+}
+
+void add_hum(Recording& r, double hz, double relative_db)
+{
+    float peak = 0.0f;
+    for (float v : r.samples) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    const double amplitude = peak * std::pow(10.0, relative_db / 20.0);
+    const double step = 2.0 * std::numbers::pi * hz / r.rate;
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i] += static_cast<float>(amplitude * std::sin(step * static_cast<double>(i)));
     }
 }
 

@@ -44,6 +44,9 @@ void add_dc(Recording& r, float offset);
 // White noise whose power lies `snr_db` below the power of the tone
 // (measured over the samples that are not silent).
 void add_white_noise(Recording& r, double snr_db, unsigned seed);
+// Mains hum: a sine of `hz` whose peak lies `relative_db` above (below,
+// when negative) the peak of the tone.
+void add_hum(Recording& r, double hz, double relative_db);
 // Scales the recording so that its peak lies at `dbfs`.
 void set_level(Recording& r, double dbfs);
 // Hard clipping at `limit` after a gain of `gain`.
