@@ -176,7 +176,8 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
             return false;
         }
         if (!platform_directory_exists(value)) {
-            *outcome = refuse(error_incorrect_value, " --output=%s: %s\n", value, "no such directory");
+            *outcome = refuse(error_incorrect_value, " --output=%s: %s\n", value,
+                              platform_file_exists(value) ? "a file, not a directory" : "no such directory");
             return false;
         }
         std::snprintf(run_state.output_directory, sizeof run_state.output_directory, "%s", value);

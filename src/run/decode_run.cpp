@@ -75,7 +75,7 @@ WavDescription read_header(std::uint64_t file_size)
     }
     const WavReadResult r = read_wav(slots.input_buffer, head, file_size);
     if (r.verdict == WavVerdict::not_riff_wave) {
-        fatal_error(error_not_a_wav);
+        fatal_error_detail(error_not_a_wav, " %s: %s\n", run_state.first_name_as_typed, r.reason);
     }
     if (r.verdict == WavVerdict::unsupported) {
         char detail[200];

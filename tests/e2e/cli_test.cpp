@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                     error_text(3) + " --baud needs a value: 1200, 2400 or 3600 (baud)\n", 3},
         RefusalCase{"output_not_a_directory", {"/e", "ab.bas", "--output=nowhere"}, "", true,
                     error_text(3) + " --output=nowhere: no such directory\n", 3},
+        RefusalCase{"output_is_a_file", {"/e", "ab.bas", "--output=ab.bas"}, "", true,
+                    error_text(3) + " --output=ab.bas: a file, not a directory\n", 3},
         RefusalCase{"bits_8_at_3600", {"/e", "ab.bas", "--baud=3600", "--bits=8"}, "", true,
                     error_text(3) + " --bits=8: 3600 baud has only the 16-bit form\n", 3},
         RefusalCase{"bits_8_with_speed_key_3", {"/e", "ab.bas", "--bits=8"}, "3", true,

@@ -215,8 +215,9 @@ TEST_P(DecodeRefusal, EndsWithItsErrorAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeRefusal,
     testing::Values(
-        Refusal{"text_file_is_no_wav", text("10 PRINT \"HELLO\"\r\n"), error_text(20), 20},
-        Refusal{"empty_file_is_no_wav", {}, error_text(20), 20},
+        Refusal{"text_file_is_no_wav", text("10 PRINT \"HELLO\"\r\n"),
+                error_text(20) + " tape.wav: no RIFF/WAVE header\n", 20},
+        Refusal{"empty_file_is_no_wav", {}, error_text(20) + " tape.wav: no RIFF/WAVE header\n", 20},
         Refusal{"adpcm_cannot_be_taken", wav_with_format_tag(2),
                 error_text(23) + " format tag 2 (ADPCM) is not PCM or float\n", 23},
         Refusal{"rate_below_8_khz", to_wav(Recording{4000, std::vector<float>(4000, 0.0f)}),
