@@ -18,51 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.h"
-#include "core/settings.h"
-#include "signal/sample_sink.h"
-#include "signal/sample_writers.h"
-#include "signal/signal_params.h"
+#include "support/model_tape.h"
 #include "support/msx_cassette_input.h"
 #include "support/msx_tape_reader_model.h"
-#include "tape/tape_format.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-const char tape_name[6] = {'m', 'o', 'd', 'e', 'l', ' '};
-
-Bytes expected_header()
-{
-    Bytes b(16, identification_bin);
-    for (std::size_t i = 0; i < 6; ++i) b[10 + i] = static_cast<std::uint8_t>(tape_name[i]);
-    return b;
-}
-
-Bytes every_value()
-{
-    Bytes b(256);
-    for (int i = 0; i < 256; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    return b;
-}
-
 SampledSignal program_tape(int baud, bool wide, bool inverted)
 {
-    reset_program_state();
-    settings.baud = baud;
-    settings.wide_output = wide ? 1 : 0;
-    settings.inverted = inverted ? 1 : 0;
-    settings.amplitude = 100;
-    init_signal();
-    Bytes bytes;
-    sink_to_memory(&bytes);
-    write_header_part(identification_bin, tape_name);
-    write_data_block_sync();
-    const Bytes data = every_value();
-    write_tape_bytes(data.data(), data.size());
-    write_silence_run(signal_params.final_silence_frames);
-    const SampledSignal s = sampled_signal(bytes, signal_params.sample_bytes, signal_params.sample_rate);
-    reset_program_state();
+    SampledSignal s;
+    if (!write_model_tape(baud, wide, inverted, s)) std::fprintf(stderr, "reader_margins: the tape was not written whole\n");
     return s;
 }
 
@@ -107,9 +73,9 @@ SampledSignal candidate_tape(const std::vector<int>& zero, const std::vector<int
         s.samples.insert(s.samples.end(), static_cast<std::size_t>(seconds * 44100), 0.0f);
     };
     silence(1.5);
-    block(expected_header(), 4.5);
+    block(model_header_block(), 4.5);
     silence(0.75);
-    block(every_value(), 0.75);
+    block(every_byte_value(), 0.75);
     silence(0.75);
     return s;
 }
@@ -119,8 +85,8 @@ bool reads(const CassetteBit& bit, double caller_gap = 200)
     ReaderTiming timing;
     timing.caller_gap = caller_gap;
     const TapeRead r = read_msx_tape(bit, {16, 256}, timing);
-    return r.fault == ReadFault::none && r.blocks.size() == 2 && r.blocks[0].bytes == expected_header() &&
-           r.blocks[1].bytes == every_value();
+    return r.fault == ReadFault::none && r.blocks.size() == 2 && r.blocks[0].bytes == model_header_block() &&
+           r.blocks[1].bytes == every_byte_value();
 }
 
 bool direct_reads(const SampledSignal& s, double speed, double jitter, bool invert = false)

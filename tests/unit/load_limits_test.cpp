@@ -10,25 +10,11 @@
 #include "loaders/load_limits.h"
 #include "loaders/loader_images.h"
 #include "loaders/msx_memory.h"
+#include "support/msx_images.h"
 #include "tape/cartridge.h"
 #include "tape/input_image.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bin(std::uint16_t start, std::uint16_t end, std::uint16_t exec, std::size_t program_bytes)
-{
-    Bytes image = {0xFE,
-                   static_cast<std::uint8_t>(start),
-                   static_cast<std::uint8_t>(start >> 8),
-                   static_cast<std::uint8_t>(end),
-                   static_cast<std::uint8_t>(end >> 8),
-                   static_cast<std::uint8_t>(exec),
-                   static_cast<std::uint8_t>(exec >> 8)};
-    image.resize(7 + program_bytes, 0xC9);
-    return image;
-}
 
 Bytes rom(std::size_t size, std::uint16_t init)
 {
@@ -81,29 +67,29 @@ TEST_P(Refusal, NamesTheRangeAndTheLimit)
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusal,
     testing::Values(
-        DetailCase{"bin_stub_load_reaches_the_stack", bin(0x9000, 0x9001, 0x9000, 24275), bin_stub_payload_address, 8,
+        DetailCase{"bin_stub_load_reaches_the_stack", bin_image(0x9000, 0x9001, 0x9000, 24275), bin_stub_payload_address, 8,
                    "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may fill "
                    "memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, 256 bytes kept below it)."},
-        DetailCase{"largest_bin_stub_load_has_no_detail", bin(0x9000, 0x9001, 0x9000, 24274),
+        DetailCase{"largest_bin_stub_load_has_no_detail", bin_image(0x9000, 0x9001, 0x9000, 24274),
                    bin_stub_payload_address, 0, ""},
-        DetailCase{"chained_destination_up_to_ffff", bin(0xC000, 0xFFFF, 0xC000, 0x4000),
+        DetailCase{"chained_destination_up_to_ffff", bin_image(0xC000, 0xFFFF, 0xC000, 0x4000),
                    chained_bin_stub_payload_address, 8,
                    "The loader would move the program to 0xC000 to 0xFFFF, which reaches BASIC's stack at 0xEFA0 "
                    "and the loaders' copier at 0xF560: a tape may fill memory only up to 0xEF9F, below BASIC's "
                    "stack (STKTOP 0xF0A0, 256 bytes kept below it)."},
-        DetailCase{"destination_in_the_work_area", bin(0xF400, 0xF40F, 0xF400, 16), bin_stub_payload_address, 8,
+        DetailCase{"destination_in_the_work_area", bin_image(0xF400, 0xF40F, 0xF400, 16), bin_stub_payload_address, 8,
                    "The loader would move the program to 0xF400 to 0xF40F, which reaches the MSX's system work "
                    "area at 0xF400: a tape may fill memory only up to 0xEF9F, below BASIC's stack (STKTOP 0xF0A0, "
                    "256 bytes kept below it)."},
-        DetailCase{"destination_in_the_string_space", bin(0xF100, 0xF10F, 0xF100, 16), bin_stub_payload_address, 8,
+        DetailCase{"destination_in_the_string_space", bin_image(0xF100, 0xF10F, 0xF100, 16), bin_stub_payload_address, 8,
                    "The loader would move the program to 0xF100 to 0xF10F, which reaches BASIC's string space and "
                    "file buffers at 0xF100: a tape may fill memory only up to 0xEF9F, below BASIC's stack (STKTOP "
                    "0xF0A0, 256 bytes kept below it)."},
-        DetailCase{"plain_bin_over_the_stack", bin(0xEF00, 0xF100, 0xEF00, 0x201), 0, 8,
+        DetailCase{"plain_bin_over_the_stack", bin_image(0xEF00, 0xF100, 0xEF00, 0x201), 0, 8,
                    "BLOAD would load 0xEF00 to 0xF100, which reaches BASIC's stack at 0xEFA0: BLOAD runs on that "
                    "stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program may load below 0xEFA0 or "
                    "above 0xF09F only."},
-        DetailCase{"conflicting_addresses_have_no_detail", bin(0xC000, 0xC000, 0xC000, 16), bin_stub_payload_address,
+        DetailCase{"conflicting_addresses_have_no_detail", bin_image(0xC000, 0xC000, 0xC000, 16), bin_stub_payload_address,
                    25, ""},
         DetailCase{"relocated_page_0_too_long", rom(24254, 0x0010), 0, 8,
                    "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may fill "

@@ -14,34 +14,13 @@
 #include <tuple>
 #include <vector>
 
-#include "core/program_state.h"
-#include "core/settings.h"
-#include "signal/sample_sink.h"
-#include "signal/sample_writers.h"
-#include "signal/signal_params.h"
+#include "support/model_tape.h"
 #include "support/msx_cassette_input.h"
 #include "support/msx_tape_reader_model.h"
-#include "tape/tape_format.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-const char model_tape_name[6] = {'m', 'o', 'd', 'e', 'l', ' '};
-
-Bytes header_block()
-{
-    Bytes b(16, identification_bin);
-    for (std::size_t i = 0; i < 6; ++i) b[10 + i] = static_cast<std::uint8_t>(model_tape_name[i]);
-    return b;
-}
-
-Bytes every_byte_value()
-{
-    Bytes b(256);
-    for (int i = 0; i < 256; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    return b;
-}
 
 struct FormCase {
     const char* name;
@@ -54,21 +33,8 @@ struct FormCase {
 // one data block of every byte value, then the final silence.
 SampledSignal program_tape(const FormCase& f)
 {
-    reset_program_state();
-    settings.baud = f.baud;
-    settings.wide_output = f.wide ? 1 : 0;
-    settings.inverted = f.inverted ? 1 : 0;
-    settings.amplitude = 100;
-    init_signal();
-    Bytes bytes;
-    sink_to_memory(&bytes);
-    write_header_part(identification_bin, model_tape_name);
-    write_data_block_sync();
-    const Bytes data = every_byte_value();
-    write_tape_bytes(data.data(), data.size());
-    EXPECT_EQ(write_silence_run(signal_params.final_silence_frames), 0);
-    const SampledSignal s = sampled_signal(bytes, signal_params.sample_bytes, signal_params.sample_rate);
-    reset_program_state();
+    SampledSignal s;
+    EXPECT_TRUE(write_model_tape(f.baud, f.wide, f.inverted, s));
     return s;
 }
 
@@ -168,7 +134,7 @@ TEST_P(EveryTape, IsReadByteExactByTheBiosModel)
     const TapeRead read = read_through(cached_tape(f), v);
     ASSERT_EQ(read.fault, ReadFault::none) << read.describe();
     ASSERT_EQ(read.blocks.size(), 2u);
-    EXPECT_EQ(read.blocks[0].bytes, header_block());
+    EXPECT_EQ(read.blocks[0].bytes, model_header_block());
     EXPECT_EQ(read.blocks[1].bytes, every_byte_value());
 }
 
@@ -203,7 +169,7 @@ SampledSignal tape_of_cells(double rate, double leader_seconds, Cell cell)
         }
     };
     silence(1.0);
-    block(header_block());
+    block(model_header_block());
     silence(0.5);
     block(every_byte_value());
     silence(0.5);
@@ -272,7 +238,7 @@ TEST_P(ReaderModel, TellsTapesThatLoadFromTapesThatDoNot)
     EXPECT_EQ(read.fault, c.fault) << read.describe();
     if (c.fault == ReadFault::none) {
         ASSERT_EQ(read.blocks.size(), 2u);
-        EXPECT_EQ(read.blocks[0].bytes, header_block());
+        EXPECT_EQ(read.blocks[0].bytes, model_header_block());
         EXPECT_EQ(read.blocks[1].bytes, every_byte_value());
     } else {
         ASSERT_FALSE(read.blocks.empty());
