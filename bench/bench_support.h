@@ -2,7 +2,9 @@
 // and the plain file-system work that an encoding is measured against.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,25 @@ double run_in_child(Work work, long* peak_kb)
     }
     if (peak_kb != nullptr) *peak_kb = usage.ru_maxrss;
     return elapsed;
+}
+
+// A BIN file of `size` bytes (its 7-byte header included) that loads at
+// 0x9000 and starts there; the program is a pattern.
+inline std::vector<unsigned char> bin_file(std::size_t size)
+{
+    std::vector<unsigned char> image(size);
+    const std::uint16_t start = 0x9000;
+    const auto end = static_cast<std::uint16_t>(start + size - 7 - 1);
+    const unsigned char header[7] = {0xFE,
+                                     static_cast<unsigned char>(start & 0xFF),
+                                     static_cast<unsigned char>(start >> 8),
+                                     static_cast<unsigned char>(end & 0xFF),
+                                     static_cast<unsigned char>(end >> 8),
+                                     static_cast<unsigned char>(start & 0xFF),
+                                     static_cast<unsigned char>(start >> 8)};
+    std::copy(header, header + 7, image.begin());
+    for (std::size_t i = 7; i < size; ++i) image[i] = static_cast<unsigned char>(i * 31);
+    return image;
 }
 
 inline void write_whole(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -33,17 +33,8 @@ constexpr std::uint32_t rate = 44100;
 // This program's 1200 baud tape of a 16 KB BIN, 8-bit at 11025 Hz.
 std::vector<std::uint8_t> tape_samples()
 {
-    const std::size_t size = 16384;
-    std::vector<std::uint8_t> image(size);
-    image[0] = 0xFE;
-    const std::uint16_t start = 0x9000, end = static_cast<std::uint16_t>(start + size - 7 - 1);
-    image[1] = start & 0xFF;
-    image[2] = start >> 8;
-    image[3] = end & 0xFF;
-    image[4] = end >> 8;
-    image[5] = start & 0xFF;
-    image[6] = start >> 8;
-    for (std::size_t i = 7; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 31);
+    const std::vector<std::uint8_t> image = bench::bin_file(16384);
+    const std::size_t size = image.size();
     reset_program_state();
     settings.baud = 1200;
     settings.amplitude = 100;

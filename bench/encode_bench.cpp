@@ -25,22 +25,6 @@ namespace {
 constexpr int runs = 5;
 constexpr std::size_t largest_bin_file = 24281;
 
-std::vector<unsigned char> bin_input(std::size_t size)
-{
-    std::vector<unsigned char> image(size);
-    const std::uint16_t start = 0x9000;
-    const std::uint16_t end = static_cast<std::uint16_t>(start + size - 7 - 1);
-    image[0] = 0xFE;
-    image[1] = start & 0xFF;
-    image[2] = start >> 8;
-    image[3] = end & 0xFF;
-    image[4] = end >> 8;
-    image[5] = start & 0xFF;
-    image[6] = start >> 8;
-    for (std::size_t i = 7; i < size; ++i) image[i] = static_cast<unsigned char>(i * 31);
-    return image;
-}
-
 std::vector<unsigned char> split_rom_input(std::size_t size)
 {
     std::vector<unsigned char> image(size);
@@ -137,10 +121,10 @@ int main(int argc, char** argv)
     const Case cases[] = {
         // 24281 bytes: the largest BIN a tape may carry (its 24274 program
         // bytes end right below BASIC's stack); a 25000-byte one is refused.
-        {"/e BIN 24281 bytes, 1200 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 1200, 1},
-        {"/e BIN 24281 bytes, 1200 baud, 8-bit", "prog.bin", bin_input(largest_bin_file), 1200, 0},
-        {"/e BIN 24281 bytes, 2400 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 2400, 1},
-        {"/e BIN 24281 bytes, 3600 baud, 16-bit", "prog.bin", bin_input(largest_bin_file), 3600, 1},
+        {"/e BIN 24281 bytes, 1200 baud, 16-bit", "prog.bin", bench::bin_file(largest_bin_file), 1200, 1},
+        {"/e BIN 24281 bytes, 1200 baud, 8-bit", "prog.bin", bench::bin_file(largest_bin_file), 1200, 0},
+        {"/e BIN 24281 bytes, 2400 baud, 16-bit", "prog.bin", bench::bin_file(largest_bin_file), 2400, 1},
+        {"/e BIN 24281 bytes, 3600 baud, 16-bit", "prog.bin", bench::bin_file(largest_bin_file), 3600, 1},
         {"/e ROM 33000 bytes split, 1200 baud, 16-bit", "game.rom", split_rom_input(33000), 1200, 1},
     };
     for (const Case& c : cases) {
