@@ -15,12 +15,13 @@
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
 
-void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud)
+void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud, bool wide, bool inverted)
 {
     reset_program_state();
     settings.baud = baud;
     settings.amplitude = 100;
-    settings.wide_output = 0;
+    settings.wide_output = wide ? 1 : 0;
+    settings.inverted = inverted ? 1 : 0;
     init_signal();
     std::snprintf(run_state.first_name, sizeof run_state.first_name, "%s", first_name.c_str());
     slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
@@ -30,9 +31,10 @@ void prepare_single_tape(const Bytes& image, const std::string& first_name, int 
     plan_single_tape_header();
 }
 
-MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud)
+MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud, bool wide,
+                                 bool inverted)
 {
-    prepare_single_tape(image, first_name, baud);
+    prepare_single_tape(image, first_name, baud, wide, inverted);
     MemoryTape tape;
     tape.sample_rate = signal_params.sample_rate;
     sink_to_memory(&tape.wav);

@@ -18,14 +18,17 @@ struct MemoryTape {
 
 // The tape of `image` named `first_name` (as typed on the command line,
 // lower case) at `baud`, in the form the program writes at that speed
-// (8-bit mono at 1200, 16-bit stereo at 2400 and 3600), verified on its
-// way to memory as --verify verifies it.
-MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud);
+// (8-bit mono at 1200 unless `wide`, 16-bit stereo at 2400 and 3600), in
+// the polarity asked for, verified on its way to memory as --verify
+// verifies it.
+MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_name, int baud, bool wide = false,
+                                 bool inverted = false);
 
 // Everything single_tape_in_memory does before the first byte is
 // written: the program state reset and set for `baud`, the image checked
 // in the input slot and the WAV header planned.
-void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud);
+void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud, bool wide = false,
+                         bool inverted = false);
 
 // The tape's first channel as the decoder takes it, read back through the
 // WAV reader whatever the form.

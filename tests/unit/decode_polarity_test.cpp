@@ -5,25 +5,16 @@
 // happened to read the block.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/program_state.h"
-#include "core/resources.h"
-#include "core/settings.h"
 #include "decode/tape_files.h"
-#include "decode/tape_verify.h"
 #include "decode/wav_stream.h"
-#include "signal/sample_sink.h"
-#include "signal/signal_params.h"
 #include "support/decode_check.h"
 #include "support/degraded_recording.h"
+#include "support/memory_tape.h"
 #include "support/msx_images.h"
-#include "tape/encode_single.h"
-#include "tape/single_plan.h"
 
 namespace {
 
@@ -33,27 +24,7 @@ const Bytes polarity_bin = bin_image(0xC000, 0xC1FF, 0xC000, 512);
 // verified on its way as --verify does.
 Bytes own_tape(const Bytes& image, int baud, bool wide, bool inverted)
 {
-    reset_program_state();
-    settings.baud = baud;
-    settings.amplitude = 100;
-    settings.wide_output = wide ? 1 : 0;
-    settings.inverted = inverted ? 1 : 0;
-    init_signal();
-    std::snprintf(run_state.first_name, sizeof run_state.first_name, "%s", "prog.bin");
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
-    std::memcpy(slots.input_buffer, image.data(), image.size());
-    slots.input_buffer_size = image.size();
-    check_single_image();
-    plan_single_tape_header();
-    Bytes wav;
-    sink_to_memory(&wav);
-    settings.verify = 1;
-    verify_begin();
-    write_single_tape();
-    verify_end();
-    sink_to_wav_file();
-    release_resources();
-    return wav;
+    return single_tape_in_memory(image, "prog.bin", baud, wide, inverted).wav;
 }
 
 enum class Form { own_1200_8_bit, own_1200_16_bit, own_2400, own_3600, classic_1200, classic_2400 };
