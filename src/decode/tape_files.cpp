@@ -6,6 +6,7 @@
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
 #include "tape/cartridge.h"
+#include "tape/cas_image.h"
 #include "tape/input_image.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
@@ -309,19 +310,8 @@ void read_listing(DecodedFile& file, std::vector<DecodedBlock>& blocks, std::siz
 
 bool is_header_block(const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.size() < header_block_bytes) {
-        return false;
-    }
-    const std::uint8_t id = bytes[0];
-    if (id != identification_bas && id != identification_bin && id != identification_asc) {
-        return false;
-    }
-    for (std::size_t i = 1; i < identification_count; ++i) {
-        if (bytes[i] != id) {
-            return false;
-        }
-    }
-    return true;
+    // The rule a CAS image's blocks are told by: the same blocks, kept.
+    return is_cas_header(bytes.data(), bytes.size());
 }
 
 std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
