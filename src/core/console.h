@@ -1,5 +1,12 @@
 // Console operations that every subsystem uses: whole texts, colour
 // attributes, formatted lines built in text_buffer, and single keys.
+//
+// Three kinds of text, as the tools of a Unix shell keep them apart: the
+// transcript of the run on standard output (silent under --quiet), errors
+// and warnings on standard error (always), and the questions that wait for
+// a key where a person sees them (always). Each text is written whole and
+// unbuffered, so where two streams reach one terminal the lines keep the
+// order in which they were written.
 #pragma once
 
 enum ConsoleColour : int {
@@ -11,6 +18,13 @@ enum ConsoleColour : int {
     colour_bright_white = 15,  // the ordinary colour after every coloured text
 };
 
+enum ConsoleStream : int {
+    console_transcript,  // standard output; nothing under --quiet
+    console_errors,      // standard error: errors and warnings
+    console_prompts,     // a question that waits for its key, and its echo
+};
+
+// The transcript: standard output, nothing at all under --quiet.
 void console_write(const char* text);
 void console_colour(int attribute);
 
@@ -20,6 +34,27 @@ void console_write_coloured(int attribute, const char* text);
 // Formats into run_state.text_buffer (cut at its 1024 characters) and
 // writes the result.
 [[gnu::format(printf, 1, 2)]] void console_print(const char* format, ...);
+
+// The same on a chosen stream.
+void console_write_to(ConsoleStream stream, const char* text);
+void console_colour_to(ConsoleStream stream, int attribute);
+void console_write_coloured_to(ConsoleStream stream, int attribute, const char* text);
+[[gnu::format(printf, 2, 3)]] void console_print_to(ConsoleStream stream, const char* format, ...);
+
+// A warning: yellow, on standard error.
+void console_warn(const char* text);
+
+// Where a question goes: standard output while that is a terminal (the
+// transcript reads as it always has); else standard error when that is one,
+// so that `>log` does not hide a question that waits for its key; else
+// (both redirected, answers scripted) standard output with the transcript.
+// Returns a PlatformStream.
+int console_prompt_stream();
+
+// Text that is the run's whole result (--help, --version, the usage screen
+// and hint): standard output, also under --quiet. False when standard
+// output did not take it all.
+bool console_write_result(const char* text);
 
 // One key, no echo, no Enter: the byte, or -1 at end of input. The key is
 // also kept as run_state.last_key.

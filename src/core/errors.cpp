@@ -66,17 +66,19 @@ void fatal_error(int code)
     // the WAV image held in input_buffer.
     platform_sound_stop();
     release_resources();
-    console_write("\n\n");
-    console_colour(colour_bright_red);
+    // On standard error, whatever --quiet says: `>log` must not hide why
+    // the run ended.
+    console_write_to(console_errors, "\n\n");
+    console_colour_to(console_errors, colour_bright_red);
     if (code >= 1 && code <= error_code_count) {
-        console_write(ErrorTable[code - 1]);
+        console_write_to(console_errors, ErrorTable[code - 1]);
     }
-    console_colour(colour_bright_white);
+    console_colour_to(console_errors, colour_bright_white);
     if (error_detail[0] != '\0') {
-        console_write(error_detail);
+        console_write_to(console_errors, error_detail);
         const std::size_t length = std::strlen(error_detail);
         if (error_detail[length - 1] != '\n') {
-            console_write("\n");
+            console_write_to(console_errors, "\n");
         }
     }
     platform_console_restore();

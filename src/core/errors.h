@@ -43,7 +43,7 @@ inline constexpr int error_entry_size = 80;
 extern const char ErrorTable[error_code_count][error_entry_size];
 
 // Releases every resource slot, prints the message in red after two line
-// breaks, and ends the process with the code as exit status.
+// breaks on standard error, and ends the process with the code as exit status.
 [[noreturn]] void fatal_error(int code);
 
 #if defined(TONELUX_FATAL_ERROR_JUMP)

@@ -122,7 +122,7 @@ void export_mp3()
     close_slot(slots.wav_file);
 
     if (!platform_encoder_present()) {
-        console_write_coloured(colour_yellow, encoder_missing_warning);
+        console_warn(encoder_missing_warning);
         return;
     }
 

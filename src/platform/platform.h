@@ -9,8 +9,10 @@
 
 // ---- console ---------------------------------------------------------------
 
-// Prepares the console: notes whether standard output is a terminal and
-// whether colours are wanted, and arranges for the terminal to be put back
+// Prepares the console: notes whether standard output and standard error
+// are terminals and whether colours are wanted on each (POSIX: NO_COLOR
+// and TERM=dumb turn them off, CLICOLOR_FORCE=1 on; TERM=dumb also keeps
+// the title unchanged), and arranges for the terminal to be put back
 // as it was on every way out (normal exit, SIGINT, SIGTERM, SIGHUP; POSIX:
 // also while the program is stopped by Ctrl-Z, taken again on `fg`). A
 // closed standard output (a reader such as `head` that has gone) is a
@@ -24,9 +26,29 @@ void platform_console_open();
 // signal handler: it may only make async-signal-safe calls.
 void platform_on_interruption(void (*cleanup)());
 
-// Writes the whole text; failures are ignored, as a console cannot report
-// its own trouble anywhere.
+// The two streams the console writes to: the transcript goes to standard
+// output, errors and warnings to standard error (and the questions there
+// when only standard error reaches a person).
+enum PlatformStream : int {
+    platform_standard_output = 0,
+    platform_standard_error = 1,
+};
+
+// Writes the whole text to standard output; failures are ignored, as a
+// console cannot report its own trouble anywhere.
 void platform_console_write(const char* text, std::size_t length);
+
+// Writes the whole text to `stream`. False when the stream did not take all
+// of it (a full disk behind `>file`, a closed pipe): the one caller that
+// must say so is --help or --version, whose text is the run's whole result.
+bool platform_console_write_to(int stream, const char* text, std::size_t length);
+
+// True when `stream` is a terminal (a console on Win32).
+bool platform_console_is_terminal(int stream);
+
+// As platform_console_colour(), on `stream`: each stream shows colours only
+// when it is a terminal itself (or colours are forced).
+void platform_console_colour_to(int stream, int attribute);
 
 // As platform_console_read_key(), but waits at most `timeout_ms` for the
 // key: platform_no_key_yet when none has come by then.

@@ -57,6 +57,8 @@ const option long_options[] = {
 // unknown option; getopt itself prints nothing (opterr = 0).
 constexpr char short_options[] = ":b:fnqo:hemdl";
 
+constexpr char only_one_key_reason[] = "only one of -e, -m, -d and -l (or one key) is given";
+
 // The refusal kept for fail_command_line().
 int refusal_code = 0;
 
@@ -192,8 +194,7 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
     }
     if (mode != run_mode_none) {
         if (*mode_option != run_mode_none && *mode_option != mode) {
-            *outcome = refuse(error_incorrect_parameter, " -%s: %s\n", value,
-                              "only one of -e, -m, -d and -l (or one key) is given");
+            *outcome = refuse(error_incorrect_parameter, " -%s: %s\n", value, only_one_key_reason);
             return false;
         }
         *mode_option = mode;
@@ -260,6 +261,101 @@ void form_wav_path()
                   separator, run_state.base_name);
 }
 
+constexpr char unknown_option_reason[] =
+    "unknown option (see --help); a file name that begins with - goes after --";
+
+// The argument that held an unknown short option. getopt_long moves on to
+// the next argument once it has read the last letter of a group, so the
+// letter is the last of the argument before optind, or in the one at it.
+const char* short_option_argument(int argument_count, char** arguments, int previous, int letter)
+{
+    const auto holds = [&](int index, bool as_last) {
+        if (index < 1 || index >= argument_count) {
+            return false;
+        }
+        const char* a = arguments[index];
+        if (a[0] != '-' || a[1] == '-' || a[1] == '\0') {
+            return false;
+        }
+        const std::size_t length = std::strlen(a);
+        return as_last ? a[length - 1] == letter : std::strchr(a + 1, letter) != nullptr;
+    };
+    if (holds(optind - 1, true)) {
+        return arguments[optind - 1];
+    }
+    if (holds(optind, false)) {
+        return arguments[optind];
+    }
+    if (holds(previous, false)) {
+        return arguments[previous];
+    }
+    static char option_text[3];
+    option_text[0] = '-';
+    option_text[1] = static_cast<char>(letter);
+    option_text[2] = '\0';
+    return option_text;
+}
+
+// Whether --quiet stands anywhere among the options (before a `--`), so
+// that it holds for everything the run prints, also for a refusal of an
+// option that stands before it. Only what getopt_long would read as -q
+// counts: "-q", a group of letters without values that holds q ("-fq"),
+// and --quiet or an abbreviation of it.
+bool quiet_asked(int argument_count, char** arguments)
+{
+    for (int i = 1; i < argument_count; ++i) {
+        const char* a = arguments[i];
+        if (std::strcmp(a, "--") == 0) {
+            return false;
+        }
+        if (a[0] != '-' || a[1] == '\0') {
+            continue;
+        }
+        if (a[1] == '-') {
+            const std::size_t length = std::strlen(a + 2);
+            if (length >= 1 && std::strncmp(a + 2, "quiet", length) == 0) {
+                return true;
+            }
+            // --baud, --bits and --output without '=' take the next
+            // argument as their value.
+            const bool takes_next = std::strchr(a, '=') == nullptr &&
+                                    (std::strcmp(a, "--baud") == 0 || std::strcmp(a, "--bits") == 0 ||
+                                     std::strcmp(a, "--output") == 0);
+            i += takes_next ? 1 : 0;
+            continue;
+        }
+        for (const char* c = a + 1; *c != '\0'; ++c) {
+            if (*c == 'q') {
+                return true;
+            }
+            // A letter with a value takes the rest of the group as it, or
+            // the next argument when it is the group's last letter.
+            if (*c == 'b' || *c == 'o') {
+                i += c[1] == '\0' ? 1 : 0;
+                break;
+            }
+            if (std::strchr(short_options, *c) == nullptr) {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// A name that stands where a file name goes but is written as a key: a
+// second key (`/e /d game.bas`). A path that begins with / is told apart
+// by its further '/' or its '.'.
+bool looks_like_key(const char* name)
+{
+    if (name[0] != '/' || name[1] == '\0') {
+        return false;
+    }
+    if (std::strchr(name + 1, '/') != nullptr || std::strchr(name, '.') != nullptr) {
+        return false;
+    }
+    return name[1] == '?' || mode_of_key(name[1]) != run_mode_none;
+}
+
 CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* mode_option)
 {
     opterr = 0;
@@ -275,16 +371,18 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
         }
         if (id == '?') {
             // An unknown option, an ambiguous abbreviation, or a value
-            // given to an option that takes none.
-            if (optopt != 0 && optopt < 256 && arguments[previous][0] == '-' && arguments[previous][1] != '-') {
-                char option_text[3] = {'-', static_cast<char>(optopt), '\0'};
-                return refuse(error_incorrect_parameter, " %s: %s\n", option_text, "unknown option (see --help)");
+            // given to an option that takes none. The whole argument is
+            // named: `-x.bas` is more likely a file than an option.
+            if (optopt != 0 && optopt < 256) {
+                return refuse(error_incorrect_parameter, " %s: %s\n",
+                              short_option_argument(argument_count, arguments, previous, optopt),
+                              unknown_option_reason);
             }
             const char* text = arguments[optind - 1];
             if (optopt != 0 && std::strchr(text, '=') != nullptr) {
                 return refuse(error_incorrect_parameter, " %s: %s\n", text, "the option takes no value");
             }
-            return refuse(error_incorrect_parameter, " %s: %s\n", text, "unknown option (see --help)");
+            return refuse(error_incorrect_parameter, " %s: %s\n", text, unknown_option_reason);
         }
         if (id == ':') {
             char detail[256];
@@ -338,6 +436,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         return command_line_help_hint;
     }
 
+    run_state.given.quiet = quiet_asked(argument_count, arguments);
     RunMode mode = run_mode_none;
     const CommandLineOutcome options = read_options(argument_count, arguments, &mode);
     if (options != command_line_run) {
@@ -368,6 +467,9 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         --count;
     }
 
+    if (count > 0 && looks_like_key(names[0])) {
+        return refuse(error_incorrect_parameter, " %s: %s\n", names[0], only_one_key_reason);
+    }
     const char* key = key_text(mode);
     if (count == 0) {
         return refuse(error_insufficient_information, " %s: %s\n", key, "no file name given");
@@ -424,13 +526,13 @@ void warn_of_left_out_names()
     if (left_out_count == 0) {
         return;
     }
-    console_colour(colour_yellow);
-    console_print(left_out_names_format, max_file_count);
+    console_colour_to(console_errors, colour_yellow);
+    console_print_to(console_errors, left_out_names_format, max_file_count);
     for (int i = 0; i < left_out_count; ++i) {
-        console_print(" %s", left_out_names[i]);
+        console_print_to(console_errors, " %s", left_out_names[i]);
     }
-    console_write("\n");
-    console_colour(colour_bright_white);
+    console_write_to(console_errors, "\n");
+    console_colour_to(console_errors, colour_bright_white);
 }
 
 const char* version_line()

@@ -190,23 +190,24 @@ void confirm_overwrites(const std::vector<std::string>& paths)
     const char given = run_state.given.overwrite;
     if (given != 0) {
         // --force or --no-clobber answered before the run began.
-        if (!run_state.given.quiet) {
-            console_write_coloured(colour_yellow, overwrite_question);
-        }
+        console_write_coloured(colour_yellow, overwrite_question);
         if (given == 'N') {
             fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", existing->c_str());
         }
-        if (!run_state.given.quiet) {
-            console_print("%c\n", given);
-        }
+        console_print("%c\n", given);
         return;
     }
-    console_write_coloured(colour_yellow, overwrite_question);
+    console_write_coloured_to(console_prompts, colour_yellow, overwrite_question);
     const int key = console_read_key();
-    if (key < 0 || upper_key(key) == 'N') {
-        fatal_error(error_overwrite_canceled);
+    if (key < 0) {
+        fatal_error_detail(error_overwrite_canceled,
+                           " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n",
+                           existing->c_str());
     }
-    console_print("%c\n", upper_key(key));
+    if (upper_key(key) == 'N') {
+        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", existing->c_str());
+    }
+    console_print_to(console_prompts, "%c\n", upper_key(key));
 }
 
 }  // namespace
@@ -263,6 +264,6 @@ int decode_recording(bool list_only)
         console_write_coloured(colour_bright_green, decode_success_text);
         return 0;
     }
-    console_write_coloured(colour_bright_red, doubt_line(doubts).c_str());
+    console_write_coloured_to(console_errors, colour_bright_red, doubt_line(doubts).c_str());
     return error_wav_not_processable;
 }

@@ -7,33 +7,60 @@
 
 namespace {
 
+// What the reason line of error 3 names: the question, the option that
+// answers it on the command line, and the keys it takes.
+struct Question {
+    const char* text;
+    const char* name;
+    const char* option;
+    const char* accepted;
+    const char* keys_in_words;
+};
+
+const Question speed{speed_question, "speed", "--baud", "123", "1, 2 or 3"};
+const Question sampling{sampling_question, "sampling", "--bits", "12", "1 or 2"};
+const Question waveform{waveform_question, "waveform", "--normal or --inverted", "12", "1 or 2"};
+const Question mp3{mp3_question, "MP3", "--mp3 or --no-mp3", "YyNn", "Y or N"};
+const Question bitrate{bitrate_question, "bitrate", "--mp3=192|256|320", "123", "1, 2 or 3"};
+
 // Shows the question and returns the key; -1 (no key) and every key not in
-// `accepted` end the run with error 3. A given key is taken as typed.
-int ask(const char* question, const char* accepted, char given)
+// the question's own end the run with error 3. A given key is taken as
+// typed, and its question is part of the transcript (it waits for
+// nothing); a question that waits goes where a person sees it.
+int ask(const Question& q, char given)
 {
     if (given != 0) {
-        if (!run_state.given.quiet) {
-            console_write(question);
-        }
+        console_write(q.text);
         return given;
     }
-    console_write(question);
+    console_write_to(console_prompts, q.text);
     const int key = console_read_key();
     if (key > 0) {
-        for (const char* c = accepted; *c != '\0'; ++c) {
+        for (const char* c = q.accepted; *c != '\0'; ++c) {
             if (*c == key) {
                 return key;
             }
         }
     }
-    fatal_error(error_incorrect_value);
+    if (key < 0) {
+        fatal_error_detail(error_incorrect_value, " end of input at the %s question: give %s\n", q.name, q.option);
+    }
+    if (key > ' ' && key < 0x7f) {
+        fatal_error_detail(error_incorrect_value, " key '%c': press %s\n", key, q.keys_in_words);
+    }
+    // A control byte (an arrow key's escape, Enter) shows as its number.
+    fatal_error_detail(error_incorrect_value, " key 0x%02X: press %s\n", static_cast<unsigned>(key),
+                       q.keys_in_words);
 }
 
-// The echo of an answer; a given answer under --quiet shows nothing.
+// The echo of an answer, on the stream of its question; a given answer
+// under --quiet shows nothing.
 void echo(const char* format, int key, char given)
 {
-    if (given == 0 || !run_state.given.quiet) {
+    if (given != 0) {
         console_print(format, key);
+    } else {
+        console_print_to(console_prompts, format, key);
     }
 }
 
@@ -56,12 +83,12 @@ void ask_questions()
     settings.amplitude = 100;
     const GivenAnswers& given = run_state.given;
 
-    int key = ask(speed_question, "123", given.speed);
+    int key = ask(speed, given.speed);
     settings.baud = speed_of_key(key);
     echo("%c", key, given.speed);
 
     if (speed_has_sampling_choice(settings.baud)) {
-        key = ask(sampling_question, "12", given.sampling);
+        key = ask(sampling, given.sampling);
         settings.wide_output = key == '2' ? 1 : 0;
         echo("%c", key, given.sampling);
     } else if (given.sampling == '1') {
@@ -69,16 +96,16 @@ void ask_questions()
         fatal_error_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", settings.baud);
     }
 
-    key = ask(waveform_question, "12", given.waveform);
+    key = ask(waveform, given.waveform);
     settings.inverted = key == '2' ? 1 : 0;
     echo("%c\n", key, given.waveform);
 
-    key = ask(mp3_question, "YyNn", given.mp3);
+    key = ask(mp3, given.mp3);
     settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
     echo("%c\n", upper_key(key), given.mp3);
 
     if (settings.mp3_wanted != 0) {
-        key = ask(bitrate_question, "123", given.bitrate);
+        key = ask(bitrate, given.bitrate);
         settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
         echo("%c\n", key, given.bitrate);
     }

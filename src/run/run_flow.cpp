@@ -1,5 +1,9 @@
 #include "run/run_flow.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "multi/encode_multi.h"
 #include "output/mp3_export.h"
 #include "output/playback.h"
@@ -7,6 +11,7 @@
 #include "run/command_line.h"
 #include "run/decode_run.h"
 #include "core/console.h"
+#include "core/errors.h"
 #include "run/questions.h"
 #include "core/program_state.h"
 #include "core/resources.h"
@@ -20,39 +25,62 @@ namespace {
 void print_banner()
 {
     platform_console_title(console_title);
-    if (!run_state.given.quiet) {
-        console_colour(colour_yellow);
-        console_write(banner_text);
-        console_colour(colour_grey);
-        console_write(description_text);
-    }
+    console_colour(colour_yellow);
+    console_write(banner_text);
+    console_colour(colour_grey);
+    console_write(description_text);
     console_colour(colour_bright_white);
 }
 
-void closing_question()
+// The run's whole result (help, usage, version): a standard output that
+// cannot take it is the run's failure, said on standard error, as GNU's
+// tools do for `--help >/dev/full`.
+int write_result(const char* text)
+{
+    errno = 0;
+    if (console_write_result(text)) {
+        return 0;
+    }
+    const int reason = errno;
+    console_print_to(console_errors, "%s: write error on standard output: %s\n", program_name,
+                     reason != 0 ? std::strerror(reason) : "the text was not taken whole");
+    return error_incorrect_parameter;
+}
+
+// An MP3 asked for on the command line needs the encoder before anything
+// is written; an MP3 asked for in the dialogue only gets the warning, when
+// the tape is done.
+void refuse_mp3_without_encoder()
+{
+    if (run_state.given.mp3 == 'Y' && !platform_encoder_present()) {
+        fatal_error_detail(error_convert_mp3, " --mp3: %s\n",
+                           "the LAME encoder (lame) is not found; install it, or give --no-mp3");
+    }
+}
+
+void closing_question(bool mp3_made)
 {
     const char given = run_state.given.playback;
     console_colour(colour_bright_green);
-    console_write(settings.mp3_wanted != 0 ? success_with_mp3_line : success_wav_line);
-    if (given == 0 || !run_state.given.quiet) {
-        console_write(playback_question);
-    }
+    console_write(mp3_made ? success_with_mp3_line : success_wav_line);
     console_colour(colour_bright_white);
     if (given != 0) {
-        if (!run_state.given.quiet) {
-            console_print("%c\n", given);
-        }
+        console_colour(colour_bright_green);
+        console_write(playback_question);
+        console_colour(colour_bright_white);
+        console_print("%c\n", given);
         if (given == 'Y') {
             play_wav();
         }
         return;
     }
+    console_write_coloured_to(console_prompts, colour_bright_green, playback_question);
     const int key = console_read_key();
     if (key < 0) {
-        console_write("\n");  // end of input: no key, no playback
+        console_write_to(console_prompts, "\n");  // end of input: no key, no playback
         return;
     }
-    console_print("%c\n", upper_key(key));
+    console_print_to(console_prompts, "%c\n", upper_key(key));
     if (upper_key(key) == 'Y') {
         play_wav();
     }
@@ -61,9 +89,6 @@ void closing_question()
 void farewell()
 {
     release_resources();
-    if (run_state.given.quiet) {
-        return;
-    }
     console_colour(colour_grey);
     console_write(farewell_text);
     console_print(feedback_format, contact_address);
@@ -80,27 +105,26 @@ int run_program(int argument_count, char** arguments)
     const CommandLineOutcome outcome = read_command_line(argument_count, arguments);
     // GNU's rule: help and version are the only output, with no banner.
     if (outcome == command_line_help) {
-        console_write(usage_text);
-        return 0;
+        return write_result(usage_text);
     }
     if (outcome == command_line_version) {
-        console_write(version_line());
-        return 0;
+        return write_result(version_line());
     }
     print_banner();
     switch (outcome) {
     case command_line_help_hint:
-        console_write(help_hint_text);
-        return 0;
+        return write_result(help_hint_text);
     case command_line_usage:
-        console_write(usage_text);
-        return 0;
+        return write_result(usage_text);
     case command_line_refused:
         fail_command_line();
     default:
         break;
     }
     warn_of_left_out_names();
+    if (run_state.mode == run_mode_encode_single || run_state.mode == run_mode_encode_multi) {
+        refuse_mp3_without_encoder();
+    }
 
     // Every input is opened and checked before the first question, so a
     // refused file costs no answers.
@@ -136,10 +160,13 @@ int run_program(int argument_count, char** arguments)
             console_write_coloured(colour_bright_green, decode_success_text);
         }
     } else {
+        // Without the encoder export_mp3 warns and makes none, and the
+        // closing line must not speak of MP3 files.
+        const bool mp3_made = settings.mp3_wanted != 0 && platform_encoder_present();
         if (settings.mp3_wanted != 0) {
             export_mp3();
         }
-        closing_question();
+        closing_question(mp3_made);
     }
 
     farewell();

@@ -82,23 +82,24 @@ void confirm_overwrite(const char* question)
     const char given = run_state.given.overwrite;
     if (given != 0) {
         // --force or --no-clobber answered before the run began.
-        if (!run_state.given.quiet) {
-            console_write_coloured(colour_yellow, question);
-        }
+        console_write_coloured(colour_yellow, question);
         if (given == 'N') {
             fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", run_state.wav_path);
         }
-        if (!run_state.given.quiet) {
-            console_print("%c\n", given);
-        }
+        console_print("%c\n", given);
         return;
     }
-    console_write_coloured(colour_yellow, question);
+    console_write_coloured_to(console_prompts, colour_yellow, question);
     const int key = console_read_key();
-    if (key < 0 || upper_key(key) == 'N') {
-        fatal_error(error_overwrite_canceled);
+    if (key < 0) {
+        fatal_error_detail(error_overwrite_canceled,
+                           " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n",
+                           run_state.wav_path);
     }
-    console_print("%c\n", upper_key(key));
+    if (upper_key(key) == 'N') {
+        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", run_state.wav_path);
+    }
+    console_print_to(console_prompts, "%c\n", upper_key(key));
 }
 
 void create_wav_file()

@@ -1,5 +1,6 @@
-// POSIX console: text to standard output with write(2), colours as ANSI
-// sequences (only for a terminal, or when forced), keys one byte at a time.
+// POSIX console: text to standard output or standard error with write(2),
+// colours as ANSI sequences (only on a stream that is a terminal, or when
+// forced), keys one byte at a time.
 // The terminal is borrowed: its mode (single-key at a question), its colour
 // and its title are changed only while the program runs, and given back on
 // every way out, on Ctrl-Z (taken again on `fg`) and on the signals that
@@ -16,16 +17,22 @@
 
 namespace {
 
-bool colours_on = false;
+// Indexed by PlatformStream.
+constexpr int stream_count = 2;
+const int stream_fd[stream_count] = {STDOUT_FILENO, STDERR_FILENO};
+bool colours_on[stream_count] = {false, false};
+bool is_terminal[stream_count] = {false, false};
 bool output_is_terminal = false;
 bool input_is_terminal = false;
+bool title_wanted = false;
 
 // What the program has changed on the terminal now, and what it wants
 // changed while it runs: the handlers of Ctrl-Z and `fg` give the one back
 // and take the other again. Everything the handlers read is set before the
 // flag that makes them read it.
-volatile std::sig_atomic_t colour_changed = 0;      // a colour other than the terminal's own is on
-const char* volatile colour_sequence = nullptr;     // that colour's sequence
+// Per stream: a colour other than the terminal's own is on, and its sequence.
+volatile std::sig_atomic_t colour_changed[stream_count] = {0, 0};
+const char* volatile colour_sequence[stream_count] = {nullptr, nullptr};
 volatile std::sig_atomic_t key_mode_on = 0;         // the terminal is in single-key mode
 volatile std::sig_atomic_t reading_key = 0;         // a question waits for its key
 volatile std::sig_atomic_t title_pushed = 0;        // the terminal's title is on its stack
@@ -42,7 +49,7 @@ const char colour_reset[] = "\x1b[0m";
 
 // Only async-signal-safe calls from here to the handlers: all of it also
 // runs inside a signal handler.
-void write_all(int fd, const char* text, std::size_t length)
+bool write_all(int fd, const char* text, std::size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(fd, text, length);
@@ -51,23 +58,24 @@ void write_all(int fd, const char* text, std::size_t length)
                 continue;
             }
             // EPIPE among the rest: a console that cannot take its text is
-            // ignored, the run goes on.
-            return;
+            // ignored by the transcript, the run goes on.
+            return false;
         }
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
-void write_text(const char* text)
+void write_text(int fd, const char* text)
 {
-    write_all(STDOUT_FILENO, text, std::strlen(text));
+    write_all(fd, text, std::strlen(text));
 }
 
 void write_title(const char* title)
 {
     write_all(STDOUT_FILENO, "\x1b]0;", 4);
-    write_text(title);
+    write_text(STDOUT_FILENO, title);
     write_all(STDOUT_FILENO, "\x07", 1);
 }
 
@@ -78,9 +86,11 @@ void restore_terminal()
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         key_mode_on = 0;
     }
-    if (colour_changed) {
-        write_all(STDOUT_FILENO, colour_reset, sizeof colour_reset - 1);
-        colour_changed = 0;
+    for (int s = 0; s < stream_count; ++s) {
+        if (colour_changed[s]) {
+            write_all(stream_fd[s], colour_reset, sizeof colour_reset - 1);
+            colour_changed[s] = 0;
+        }
     }
     if (title_pushed) {
         write_all(STDOUT_FILENO, title_pop, sizeof title_pop - 1);
@@ -103,9 +113,11 @@ void take_terminal_again()
         }
         write_title(title_text);
     }
-    if (colour_sequence != nullptr) {
-        write_text(colour_sequence);
-        colour_changed = 1;
+    for (int s = 0; s < stream_count; ++s) {
+        if (colour_sequence[s] != nullptr) {
+            write_text(stream_fd[s], colour_sequence[s]);
+            colour_changed[s] = 1;
+        }
     }
 }
 
@@ -170,15 +182,29 @@ bool variable_set(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
+int checked_stream(int stream)
+{
+    return stream == platform_standard_error ? platform_standard_error : platform_standard_output;
+}
+
 }  // namespace
 
 void platform_console_open()
 {
-    output_is_terminal = isatty(STDOUT_FILENO) == 1;
     input_is_terminal = isatty(STDIN_FILENO) == 1;
     const char* force = std::getenv("CLICOLOR_FORCE");
     const bool forced = force != nullptr && std::strcmp(force, "1") == 0;
-    colours_on = forced || (output_is_terminal && !variable_set("NO_COLOR"));
+    // TERM=dumb is a terminal that understands no escape sequence at all
+    // (Emacs' shell buffer, some editors' consoles): neither colours nor a
+    // title, unless colours are asked for by name.
+    const char* term = std::getenv("TERM");
+    const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+    for (int s = 0; s < stream_count; ++s) {
+        is_terminal[s] = isatty(stream_fd[s]) == 1;
+        colours_on[s] = forced || (is_terminal[s] && !dumb && !variable_set("NO_COLOR"));
+    }
+    output_is_terminal = is_terminal[platform_standard_output];
+    title_wanted = output_is_terminal && !dumb;
 
     // A reader of standard output that has gone (`| head -c 20`) must not
     // end the run: the tape is still written and the status is the run's.
@@ -202,9 +228,25 @@ void platform_console_write(const char* text, std::size_t length)
     write_all(STDOUT_FILENO, text, length);
 }
 
+bool platform_console_write_to(int stream, const char* text, std::size_t length)
+{
+    return write_all(stream_fd[checked_stream(stream)], text, length);
+}
+
+bool platform_console_is_terminal(int stream)
+{
+    return is_terminal[checked_stream(stream)];
+}
+
 void platform_console_colour(int attribute)
 {
-    if (!colours_on) {
+    platform_console_colour_to(platform_standard_output, attribute);
+}
+
+void platform_console_colour_to(int stream, int attribute)
+{
+    const int s = checked_stream(stream);
+    if (!colours_on[s]) {
         return;
     }
     const char* sequence = colour_reset;
@@ -217,14 +259,14 @@ void platform_console_colour(int attribute)
     default: break;                           // 15: the terminal's own colour
     }
     const bool own_colour = sequence == colour_reset;
-    colour_sequence = own_colour ? nullptr : sequence;
-    write_text(sequence);
-    colour_changed = !own_colour;
+    colour_sequence[s] = own_colour ? nullptr : sequence;
+    write_text(stream_fd[s], sequence);
+    colour_changed[s] = !own_colour;
 }
 
 void platform_console_title(const char* title)
 {
-    if (!output_is_terminal) {
+    if (!title_wanted) {
         return;
     }
     if (!title_pushed) {

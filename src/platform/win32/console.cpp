@@ -1,5 +1,6 @@
 // Win32 console: whole texts with WriteConsoleA in the attribute colours
-// themselves, keys with _getch. When standard output or input is redirected
+// themselves, on standard output or standard error, keys with _getch. When
+// a stream or the input is redirected
 // (a file or a pipe) the console calls fail on those handles, so text then
 // goes out with WriteFile and no colours, and keys are read byte by byte,
 // which keeps the program scriptable as on POSIX.
@@ -12,8 +13,10 @@
 namespace {
 
 HANDLE output_handle = INVALID_HANDLE_VALUE;
+HANDLE error_handle = INVALID_HANDLE_VALUE;
 HANDLE input_handle = INVALID_HANDLE_VALUE;
 bool output_is_console = false;
+bool error_is_console = false;
 bool input_is_console = false;
 void (*volatile interruption_cleanup)() = nullptr;
 
@@ -37,7 +40,20 @@ BOOL WINAPI on_console_break(DWORD)
     if (output_is_console) {
         SetConsoleTextAttribute(output_handle, 15);
     }
+    if (error_is_console) {
+        SetConsoleTextAttribute(error_handle, 15);
+    }
     ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+HANDLE handle_of(int stream)
+{
+    return stream == platform_standard_error ? error_handle : output_handle;
+}
+
+bool console_of(int stream)
+{
+    return stream == platform_standard_error ? error_is_console : output_is_console;
 }
 
 }  // namespace
@@ -45,8 +61,10 @@ BOOL WINAPI on_console_break(DWORD)
 void platform_console_open()
 {
     output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    error_handle = GetStdHandle(STD_ERROR_HANDLE);
     input_handle = GetStdHandle(STD_INPUT_HANDLE);
     output_is_console = is_console(output_handle);
+    error_is_console = is_console(error_handle);
     input_is_console = is_console(input_handle);
     SetConsoleCtrlHandler(on_console_break, TRUE);
 }
@@ -56,28 +74,46 @@ void platform_on_interruption(void (*cleanup)())
     interruption_cleanup = cleanup;
 }
 
-void platform_console_write(const char* text, std::size_t length)
+bool platform_console_write_to(int stream, const char* text, std::size_t length)
 {
+    const HANDLE handle = handle_of(stream);
+    const bool console = console_of(stream);
     while (length > 0) {
         const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
         DWORD written = 0;
-        const BOOL ok = output_is_console ? WriteConsoleA(output_handle, text, chunk, &written, nullptr)
-                                          : WriteFile(output_handle, text, chunk, &written, nullptr);
+        const BOOL ok = console ? WriteConsoleA(handle, text, chunk, &written, nullptr)
+                                : WriteFile(handle, text, chunk, &written, nullptr);
         if (!ok || written == 0) {
-            return;
+            return false;
         }
         text += written;
         length -= written;
+    }
+    return true;
+}
+
+void platform_console_write(const char* text, std::size_t length)
+{
+    platform_console_write_to(platform_standard_output, text, length);
+}
+
+bool platform_console_is_terminal(int stream)
+{
+    return console_of(stream);
+}
+
+void platform_console_colour_to(int stream, int attribute)
+{
+    // The value is the whole attribute: foreground bits only, so the
+    // background is always black.
+    if (console_of(stream)) {
+        SetConsoleTextAttribute(handle_of(stream), static_cast<WORD>(attribute));
     }
 }
 
 void platform_console_colour(int attribute)
 {
-    // The value is the whole attribute: foreground bits only, so the
-    // background is always black.
-    if (output_is_console) {
-        SetConsoleTextAttribute(output_handle, static_cast<WORD>(attribute));
-    }
+    platform_console_colour_to(platform_standard_output, attribute);
 }
 
 void platform_console_title(const char* title)
