@@ -264,7 +264,8 @@ void form_wav_path()
 constexpr char unknown_option_reason[] =
     "unknown option (see --help); a file name that begins with - goes after --";
 
-// The argument that held an unknown short option. getopt_long moves on to
+// The argument that held an unknown short option, or null when the refusal
+// is a long option's. getopt_long moves on to
 // the next argument once it has read the last letter of a group, so the
 // letter is the last of the argument before optind, or in the one at it.
 const char* short_option_argument(int argument_count, char** arguments, int previous, int letter)
@@ -289,11 +290,7 @@ const char* short_option_argument(int argument_count, char** arguments, int prev
     if (holds(previous, false)) {
         return arguments[previous];
     }
-    static char option_text[3];
-    option_text[0] = '-';
-    option_text[1] = static_cast<char>(letter);
-    option_text[2] = '\0';
-    return option_text;
+    return nullptr;  // a long option (--force=yes gives optopt 'f')
 }
 
 // Whether --quiet stands anywhere among the options (before a `--`), so
@@ -373,10 +370,11 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
             // An unknown option, an ambiguous abbreviation, or a value
             // given to an option that takes none. The whole argument is
             // named: `-x.bas` is more likely a file than an option.
-            if (optopt != 0 && optopt < 256) {
-                return refuse(error_incorrect_parameter, " %s: %s\n",
-                              short_option_argument(argument_count, arguments, previous, optopt),
-                              unknown_option_reason);
+            const char* group = optopt != 0 && optopt < 256
+                                    ? short_option_argument(argument_count, arguments, previous, optopt)
+                                    : nullptr;
+            if (group != nullptr) {
+                return refuse(error_incorrect_parameter, " %s: %s\n", group, unknown_option_reason);
             }
             const char* text = arguments[optind - 1];
             if (optopt != 0 && std::strchr(text, '=') != nullptr) {

@@ -74,6 +74,10 @@ void closing_question(bool mp3_made)
         }
         return;
     }
+    if (run_state.given.quiet) {
+        // The success line that ends the line before is not shown.
+        console_write_to(console_prompts, "\n");
+    }
     console_write_coloured_to(console_prompts, colour_bright_green, playback_question);
     const int key = console_read_key();
     if (key < 0) {

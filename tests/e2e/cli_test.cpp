@@ -163,9 +163,9 @@ TEST(Quiet, ShowsOnlyTheLinesThatMatter)
                                       "ab.bas"},
                                      "", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "\n Creating output file \"ab.wav\". Please wait...\n"
-                        "\n  [ ab.bas ]: File format - BAS (tokenized Basic program)\n"
-                        "\n The output WAV file was created successfully!\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, "");
+    EXPECT_GT(file_length(dir.file("ab.wav")), 44);
 }
 
 TEST(Quiet, StillAsksWhatNoOptionAnswers)
@@ -175,9 +175,51 @@ TEST(Quiet, StillAsksWhatNoOptionAnswers)
     const ToolResult r = run_tonelux({"--quiet", "-e", "--baud=1200", "--normal", "--no-mp3", "ab.bas"}, "1n",
                                      dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, q_sampling + "1" + "\n Creating output file \"ab.wav\". Please wait...\n"
-                                           "\n  [ ab.bas ]: File format - BAS (tokenized Basic program)\n" +
-                            closing_wav + "N\n");
+    // Only the questions that wait for a key, each on a line of its own.
+    EXPECT_EQ(r.output, q_sampling + "1" + "\n Do you want to playback the created WAV file now? [Y/N] - N\n");
+    EXPECT_EQ(r.errors, "");
+}
+
+// Errors and warnings only, wherever --quiet stands: also for a refusal of
+// an option that stands before it, which getopt never gets past.
+TEST(Quiet, HoldsWhereverItStands)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string errors;
+        int status;
+    };
+    const std::string wrong_baud = error_text(3) + " --baud=4800: not one of 1200, 2400 or 3600 (baud)\n";
+    for (const Row& row : {
+             Row{"after_a_wrong_value", {"/e", "ab.bas", "--baud=4800", "-q"}, wrong_baud, 3},
+             Row{"long_form_after_it", {"--baud=4800", "/e", "ab.bas", "--quiet"}, wrong_baud, 3},
+             Row{"abbreviated", {"--baud=4800", "/e", "ab.bas", "--qui"}, wrong_baud, 3},
+             Row{"in_a_group", {"/e", "ab.bas", "--baud=4800", "-fq"}, wrong_baud, 3},
+             Row{"missing_input", {"-q", "/e", "cd.bas"}, error_text(6) + " cd.bas: No such file or directory\n", 6},
+             Row{"every_answer_given", {"/e", "ab.bas", "-b", "1200", "--bits=8", "--normal", "--no-mp3",
+                                        "--no-play", "-q"}, "", 0},
+         }) {
+        ScratchDirectory dir;
+        write_file_bytes(dir.file("ab.bas"), program);
+        const ToolResult r = run_tonelux(row.arguments, "", dir.path());
+        EXPECT_EQ(r.status, row.status) << row.name;
+        EXPECT_EQ(r.output, "") << row.name;
+        EXPECT_EQ(r.errors, row.errors) << row.name;
+    }
+}
+
+// -q after "--" is a name, and the value of -o is a value: neither quiets.
+TEST(Quiet, NotAfterTheEndOfOptionsNorAsAValue)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/e", "--", "-q"}, std::vector<std::string>{"/e", "ab.bas", "-o", "-q"}}) {
+        ScratchDirectory dir;
+        write_file_bytes(dir.file("ab.bas"), program);
+        const ToolResult r = run_tonelux(arguments, "", dir.path());
+        EXPECT_EQ(r.output, banner) << arguments.back();
+        EXPECT_NE(r.errors, "") << arguments.back();
+    }
 }
 
 // ---- refusals: wrong values, unknown options, and what each says ------------------
@@ -205,12 +247,12 @@ TEST_P(OptionRefusal, NamesWhatWasWrongAndEndsWithItsStatus)
     write_file_bytes(dir.file("ab.bas"), program);
     write_file_text(dir.file("ab.wav"), "an older tape");
     const ToolResult r = run_tonelux(c.arguments, c.keys, dir.path());
-    EXPECT_EQ(r.output, (c.banner_shown ? banner : std::string()) + c.expected);
+    EXPECT_TRUE(shown_as(r, (c.banner_shown ? banner : std::string()) + c.expected));
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.errors, "");
     EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), text("an older tape"));
 }
 
+const std::string unknown_option = "unknown option (see --help); a file name that begins with - goes after --\n";
 const std::string dialogue_1200_8bit = q_speed + "1" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,11 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bits_8_with_speed_key_3", {"/e", "ab.bas", "--bits=8"}, "3", true,
                     q_speed + "3" + error_text(3) + " --bits=8: 3600 baud has only the 16-bit form\n", 3},
         RefusalCase{"unknown_long_option", {"/e", "ab.bas", "--bogus"}, "", true,
-                    error_text(1) + " --bogus: unknown option (see --help)\n", 1},
+                    error_text(1) + " --bogus: " + unknown_option, 1},
         RefusalCase{"unknown_short_option", {"-x", "/e", "ab.bas"}, "", true,
-                    error_text(1) + " -x: unknown option (see --help)\n", 1},
+                    error_text(1) + " -x: " + unknown_option, 1},
         RefusalCase{"ambiguous_abbreviation", {"/e", "ab.bas", "--no"}, "", true,
-                    error_text(1) + " --no: unknown option (see --help)\n", 1},
+                    error_text(1) + " --no: " + unknown_option, 1},
         RefusalCase{"value_for_an_option_without_one", {"/e", "ab.bas", "--force=yes"}, "", true,
                     error_text(1) + " --force=yes: the option takes no value\n", 1},
         RefusalCase{"two_keys_as_options", {"-e", "-m", "ab.bas", "cd.bas"}, "", true,
@@ -266,11 +308,27 @@ TEST(Help, PrintsTheUsageAloneAndEndsWith0)
     };
     for (const Row& row : {Row{"long", {"--help"}}, Row{"short", {"-h"}},
                            Row{"with_a_key_and_names", {"/e", "ab.bas", "--help"}},
-                           Row{"after_other_options", {"--baud=1200", "-h"}}}) {
+                           Row{"after_other_options", {"--baud=1200", "-h"}},
+                           Row{"quiet_still_shows_what_was_asked_for", {"-q", "--help"}}}) {
         ScratchDirectory dir;
         const ToolResult r = run_tonelux(row.arguments, "", dir.path());
         EXPECT_EQ(r.status, 0) << row.name;
         EXPECT_EQ(r.output, usage) << row.name;
+        EXPECT_EQ(r.errors, "") << row.name;
+    }
+}
+
+// The text of --help and --version is the run's whole result: a standard
+// output that cannot take it fails the run, and says so on standard error.
+TEST(Help, WriteErrorOnStandardOutputIsStatus1)
+{
+    for (const char* option : {"--help", "--version", "/?"}) {
+        ScratchDirectory dir;
+        const std::string command = "exec '" + std::string(TONELUX2_PROGRAM) + "' " + option + " >/dev/full";
+        const ToolResult r = run_program_in("/bin/sh", {"-c", command}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.output, "") << option;
+        EXPECT_EQ(r.errors, "tonelux2: write error on standard output: No space left on device\n") << option;
     }
 }
 

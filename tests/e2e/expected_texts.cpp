@@ -1,5 +1,9 @@
 #include "expected_texts.h"
 
+#include <gtest/gtest.h>
+
+#include "support/tool_runner.h"
+
 std::string error_text(int code)
 {
     static const char* const messages[] = {
@@ -30,4 +34,26 @@ std::string error_text(int code)
         " ERROR: BIN file header contains conflicting information...\n\n",
     };
     return "\n\n" + std::string(messages[code - 1]);
+}
+
+std::size_t error_position(const std::string& transcript)
+{
+    std::size_t first = std::string::npos;
+    for (int code = 1; code <= 25; ++code) {
+        const std::size_t at = transcript.find(error_text(code));
+        if (at < first) {
+            first = at;
+        }
+    }
+    return first;
+}
+
+bool shown_as(const ToolResult& result, const std::string& transcript)
+{
+    const std::size_t at = error_position(transcript);
+    const std::string output = at == std::string::npos ? transcript : transcript.substr(0, at);
+    const std::string errors = at == std::string::npos ? std::string() : transcript.substr(at);
+    EXPECT_EQ(result.output, output) << "standard output";
+    EXPECT_EQ(result.errors, errors) << "standard error";
+    return result.output == output && result.errors == errors;
 }

@@ -86,3 +86,14 @@ inline std::vector<std::string> names_after_end_of_options(std::vector<std::stri
     arguments.insert(arguments.begin() + 1, "--");
     return arguments;
 }
+
+struct ToolResult;
+
+// Whether the run showed `transcript` with each part on its own stream:
+// everything before fatal_error's message on standard output, the message
+// and its reason line on standard error (nothing there when the transcript
+// holds no error).
+bool shown_as(const ToolResult& result, const std::string& transcript);
+
+// Where `transcript` holds fatal_error's message (std::string::npos: none).
+std::size_t error_position(const std::string& transcript);
