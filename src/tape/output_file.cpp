@@ -91,13 +91,20 @@ void confirm_overwrite(const char* question)
     }
     console_write_coloured_to(console_prompts, colour_yellow, question);
     const int key = console_read_key();
+    // The reason line names the file that is kept: the WAV, or the CAS
+    // when only that one is there.
+    char kept[cas_path_size] = "";
+    if (platform_file_exists(run_state.wav_path)) {
+        std::snprintf(kept, sizeof kept, "%s", run_state.wav_path);
+    } else {
+        cas_output_path(kept, sizeof kept);
+    }
     if (key < 0) {
         fatal_error_detail(error_overwrite_canceled,
-                           " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n",
-                           run_state.wav_path);
+                           " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n", kept);
     }
     if (upper_key(key) == 'N') {
-        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", run_state.wav_path);
+        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", kept);
     }
     console_print_to(console_prompts, "%c\n", upper_key(key));
 }

@@ -241,8 +241,7 @@ TEST(Cartridge, RefusalsWithAReasonLeaveTheWavAlone)
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, r.status) << r.name;
         const std::string tail = error_text(r.status) + " game.rom: " + r.detail;
-        ASSERT_GE(result.output.size(), tail.size()) << r.name;
-        EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
+        EXPECT_TRUE(shown_as(result, banner + tail)) << r.name;
         EXPECT_EQ(result.output.find("Overwrite"), std::string::npos) << r.name;
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
     }
@@ -274,8 +273,7 @@ TEST(Cartridge, ImagesTheLoadersCannotPlaceAreRefusedBeforeTheWavIsTouched)
         const ToolResult result = run_tonelux({"/e", "game.rom"}, "111nyn", dir.path());
         EXPECT_EQ(result.status, 14) << r.name;
         const std::string tail = error_text(14) + " game.rom: " + r.detail;
-        ASSERT_GE(result.output.size(), tail.size()) << r.name;
-        EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << r.name;
+        EXPECT_TRUE(shown_as(result, banner + tail)) << r.name;
         EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
     }
 }

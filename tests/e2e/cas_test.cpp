@@ -195,8 +195,8 @@ TEST(CasImage, TapeBeyondTheWavLimitIsRefusedBeforeAnythingIsWritten)
     write_file_text(dir.file("huge.wav"), "kept");
     const ToolResult result = run_tonelux({"/e", "huge.cas"}, "121nn", dir.path());
     EXPECT_EQ(result.status, 8);
-    EXPECT_EQ(result.output, banner + dialogue("121") + error_text(8) +
-                                 " huge.cas: its tape would take 4197 MB, beyond the 4096 MB a WAV file holds\n");
+    EXPECT_TRUE(shown_as(result, banner + dialogue("121") + error_text(8) +
+                                 " huge.cas: its tape would take 4197 MB, beyond the 4096 MB a WAV file holds\n"));
     EXPECT_EQ(read_file_bytes(dir.file("huge.wav")), text("kept"));
     EXPECT_FALSE(file_present(dir.file("huge.wav.tmp")));
 }
@@ -226,7 +226,7 @@ TEST_P(CasRefusal, EndsWithItsCodeAndNoWav)
     const ToolResult result = run_tonelux(c.arguments, "111nn", dir.path());
     EXPECT_EQ(result.status, c.status);
     // Refused before the first question.
-    EXPECT_EQ(result.output, banner + error_text(c.status) + c.detail);
+    EXPECT_TRUE(shown_as(result, banner + error_text(c.status) + c.detail));
     EXPECT_FALSE(file_present(dir.file("game.wav")));
 }
 
@@ -319,9 +319,9 @@ TEST(CasOption, AsksBeforeItReplacesACas)
     write_file_text(dir.file("game.cas"), "kept");
     const ToolResult result = run_tonelux({"--cas", "/e", "game.bas"}, "111nN", dir.path());
     EXPECT_EQ(result.status, 11);
-    EXPECT_EQ(result.output, banner + dialogue("111") +
+    EXPECT_TRUE(shown_as(result, banner + dialogue("111") +
                                  "\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - " +
-                                 error_text(11));
+                                 error_text(11) + " game.cas: kept\n"));
     EXPECT_EQ(read_file_bytes(dir.file("game.cas")), text("kept"));
     EXPECT_FALSE(file_present(dir.file("game.wav")));
 }
@@ -357,9 +357,8 @@ TEST(CasOption, CasThatCannotBeMadeIsError12WithTheReason)
     ASSERT_EQ(mkdir(dir.file("game.cas").c_str(), 0755), 0);
     const ToolResult result = run_tonelux({"--cas", "/e", "game.bas"}, "111nyn", dir.path());
     EXPECT_EQ(result.status, 12);
-    const std::string tail = error_text(12) + " game.cas: Is a directory\n";
-    ASSERT_GE(result.output.size(), tail.size()) << result.output;
-    EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+    EXPECT_EQ(result.errors, error_text(12) + " game.cas: Is a directory\n");
+    EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
     EXPECT_TRUE(read_wav(dir.file("game.wav")).ok);
 }
 

@@ -143,11 +143,18 @@ std::vector<ClassicBlock> classic_file(std::uint8_t identification, const std::s
 
 const Bytes classic_bin_data = slice(small_bin, 1, small_bin.size() - 1);
 
-std::string decode_in(const ScratchDirectory& dir, const Bytes& wav, const std::string& key, int* status,
+ToolResult decode_run(const ScratchDirectory& dir, const Bytes& wav, const std::string& key,
                       const std::string& answers = "")
 {
     write_file_bytes(dir.file("tape.wav"), wav);
-    const ToolResult r = run_tonelux({key, "tape.wav"}, answers, dir.path());
+    return run_tonelux({key, "tape.wav"}, answers, dir.path());
+}
+
+// The transcript on standard output.
+std::string decode_in(const ScratchDirectory& dir, const Bytes& wav, const std::string& key, int* status,
+                      const std::string& answers = "")
+{
+    const ToolResult r = decode_run(dir, wav, key, answers);
     *status = r.status;
     return r.output;
 }
@@ -205,10 +212,9 @@ TEST_P(DecodeRefusal, EndsWithItsErrorAndWritesNothing)
 {
     const Refusal& c = GetParam();
     ScratchDirectory dir;
-    int status = 0;
-    const std::string output = decode_in(dir, c.file, "/d", &status);
-    EXPECT_EQ(output, banner + c.expected_after_banner);
-    EXPECT_EQ(status, c.status);
+    const ToolResult r = decode_run(dir, c.file, "/d");
+    EXPECT_TRUE(shown_as(r, banner + c.expected_after_banner));
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"tape.wav"});
 }
 
@@ -231,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodeRefusalDetail, UnsupportedFormatSaysWhy)
 {
     ScratchDirectory dir;
-    int status = 0;
-    const std::string output = decode_in(dir, wav_with_format_tag(2), "/d", &status);
-    EXPECT_EQ(status, 23);
+    const ToolResult r = decode_run(dir, wav_with_format_tag(2), "/d");
+    EXPECT_EQ(r.status, 23);
+    const std::string& output = r.errors;
     const std::size_t at = output.find(error_text(23));
     ASSERT_NE(at, std::string::npos) << output;
     // A detail line of its own under the message.
@@ -325,12 +331,13 @@ TEST(DecodeReport, TruncatedLastBlockIsInDoubt)
     // Cut in the middle of the data block: 2.5 s silence, 16000 leader
     // cycles and the header, 1 s silence, 4000 cycles, then half the data.
     r.samples.resize(r.samples.size() - 43200 - 1031 * 11 * 36 / 2);
-    int status = 0;
-    const std::string output = decode_in(dir, to_wav(r, 8), "/d", &status);
-    EXPECT_EQ(status, 23);
+    const ToolResult run = decode_run(dir, to_wav(r, 8), "/d");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 23);
     EXPECT_NE(output.find("the data block ends before the end address its header names"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("\n 1 file and 1 byte in doubt: see the report above.\n"), std::string::npos) << output;
+    // The verdict is the reason of status 23: on standard error.
+    EXPECT_EQ(run.errors, "\n 1 file and 1 byte in doubt: see the report above.\n");
     // What was read is kept.
     EXPECT_TRUE(file_present(dir.file("game.bin")));
 }
@@ -342,15 +349,15 @@ TEST(DecodeReport, DamagedBytesAreListedWithTheirPlace)
     // 20 ms of silence in the data block (a little over two frames)
     // costs the bytes under it, and only those.
     dropout(r, 12.3, 20.0);
-    int status = 0;
-    const std::string output = decode_in(dir, to_wav(r, 8), "/d", &status);
-    EXPECT_EQ(status, 23);
+    const ToolResult run = decode_run(dir, to_wav(r, 8), "/d");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 23);
     EXPECT_NE(output.find("      byte 35 of block 2 at 00:12: no start bit, not recovered\n"
                           "      byte 36 of block 2 at 00:12: no start bit, not recovered\n"
                           "      byte 37 of block 2 at 00:12: no start bit, not recovered\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("\n 1 file and 3 bytes in doubt: see the report above.\n"), std::string::npos) << output;
+    EXPECT_EQ(run.errors, "\n 1 file and 3 bytes in doubt: see the report above.\n");
     const Bytes decoded = read_file_bytes(dir.file("game.bin"));
     ASSERT_EQ(decoded.size(), small_bin.size());
     std::size_t differing = 0;
@@ -470,7 +477,7 @@ TEST(DecodeOutputFault, FullDiskIsError13AndLeavesNoCutFile)
     options.file_size_limit = 1000;  // the BIN is 1031 bytes
     const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
     EXPECT_EQ(r.status, 13);
-    EXPECT_NE(r.output.find(error_text(13) + " game.bin\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.errors, error_text(13) + " game.bin\n");
     EXPECT_FALSE(file_present(dir.file("game.bin")));
 }
 

@@ -69,7 +69,7 @@ TEST_P(HostileNames, SingleFile)
     const ToolResult r = run_tonelux(names_after_end_of_options({"/e", c.file_name}), plain_dialogue, dir.path());
     if (!c.accepted) {
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_EQ(r.output, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal);
+        EXPECT_TRUE(shown_as(r, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal));
         EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name}));
         return;
     }
@@ -97,7 +97,7 @@ TEST_P(HostileNames, MultiFileAsFirstAndAsSecondName)
             EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name, "plain.bas", c.wav_name}));
         } else {
             EXPECT_EQ(r.status, 1) << r.output;
-            EXPECT_EQ(r.output, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal);
+            EXPECT_TRUE(shown_as(r, banner + error_text(1) + " " + c.file_name + ": " + second_character_refusal));
             EXPECT_EQ(directory_contents(dir), (std::set<std::string>{c.file_name, "plain.bas"}));
         }
     }

@@ -77,7 +77,7 @@ TEST_P(InputIsTheOutput, RefusedWithError8BeforeTheOverwriteQuestion)
     const auto before = snapshot(dir.path());
     const ToolResult r = run_tonelux(c.arguments, c.answers, dir.path());
     EXPECT_EQ(r.status, 8) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue_111 + error_text(8) + " " + c.detail + "\n");
+    EXPECT_TRUE(shown_as(r, banner + dialogue_111 + error_text(8) + " " + c.detail + "\n"));
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 

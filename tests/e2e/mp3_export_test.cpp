@@ -268,7 +268,8 @@ TEST_P(EncoderLookup, NeverRunsALameLyingBesideTheFiles)
         EXPECT_EQ(probe_mp3(dir.file("game.mp3")).fields["TAG:title"], "Tonelux2: Game (MSX 1200 baud) 192 kbps");
         EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav", "game.mp3", "lame"}));
     } else {
-        EXPECT_TRUE(ends_with(r.output, format_line + encoder_missing + closing_mp3 + "N\n" + farewell)) << r.output;
+        EXPECT_TRUE(ends_with(r.output, format_line + closing_wav + "N\n" + farewell)) << r.output;
+        EXPECT_EQ(r.errors, encoder_missing);
         EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav", "lame"}));
     }
 }
@@ -291,9 +292,36 @@ TEST(NoEncoder, WarnsAndLeavesTheWavAlone)
     const ToolResult r = run_tonelux({"/e", "game.bas"}, "111y1n", dir.path(), {"PATH=" + empty_bin.path()});
 
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(ends_with(r.output, format_line + encoder_missing + closing_mp3 + "N\n" + farewell)) << r.output;
+    // The warning on standard error; the closing line speaks of the WAV
+    // alone, as no MP3 was made.
+    EXPECT_TRUE(ends_with(r.output, format_line + closing_wav + "N\n" + farewell)) << r.output;
+    EXPECT_EQ(r.output.find("MP3 file will not be created"), std::string::npos);
+    EXPECT_EQ(r.errors, encoder_missing);
     EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
     EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "game.wav"}));
+}
+
+// Asked for on the command line, the MP3 is part of the order: without the
+// encoder nothing is asked or written, as for any other refused option.
+TEST(NoEncoder, Mp3OptionIsRefusedBeforeAnythingIsWritten)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/e", "game.bas", "--mp3"}, std::vector<std::string>{"--mp3=320", "/m", "game.bas",
+                                                                                         "more.bas"}}) {
+        ScratchDirectory dir;
+        ScratchDirectory empty_bin;
+        write_file_bytes(dir.file("game.bas"), small_basic);
+        write_file_bytes(dir.file("more.bas"), small_basic);
+        write_file_text(dir.file("game.wav"), "older");
+        const ToolResult r = run_tonelux(arguments, "111nyn", dir.path(), {"PATH=" + empty_bin.path()});
+        EXPECT_EQ(r.status, 22) << arguments.back();
+        EXPECT_EQ(r.output, banner) << arguments.back();
+        EXPECT_EQ(r.errors, error_text(22) +
+                                " --mp3: the LAME encoder (lame) is not found; install it, or give --no-mp3\n")
+            << arguments.back();
+        EXPECT_EQ(read_file_bytes(dir.file("game.wav")), std::vector<unsigned char>({'o', 'l', 'd', 'e', 'r'}));
+        EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{"game.bas", "more.bas", "game.wav"}));
+    }
 }
 
 // ---- an encoder that fails -------------------------------------------------
@@ -343,9 +371,9 @@ TEST_P(FailingEncoder, EndsWithError22AndLeavesTheWavAsItWas)
     int dots = 0;
     const std::string output = with_one_dot(r.output, &dots);
     EXPECT_GE(dots, 1);
-    EXPECT_TRUE(ends_with(output, (c.widened_by_export ? widening_line : std::string()) + creating_mp3 + " .\n " +
-                                      error_text(22) + c.shown_output))
+    EXPECT_TRUE(ends_with(output, (c.widened_by_export ? widening_line : std::string()) + creating_mp3 + " .\n "))
         << output;
+    EXPECT_EQ(r.errors, error_text(22) + c.shown_output);
     EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
     EXPECT_EQ(read_file_bytes(noted.c_str()), std::vector<unsigned char>(c.arguments.begin(), c.arguments.end()));
     EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);

@@ -253,10 +253,10 @@ TEST(MultiFile, ChainedBinEndingAtFFFFIsRefusedWithTheLimit)
     write_file_bytes(dir.file("low.bin"), bin_image(0xC000, 0xC00F, 0xC000, 16));
     const ToolResult r = run_tonelux({"/m", "top.bin", "low.bin"}, "21n", dir.path());
     EXPECT_EQ(r.status, 8);
-    EXPECT_EQ(r.output, banner + error_text(8) + " top.bin (file 1 of 2): " +
+    EXPECT_TRUE(shown_as(r, banner + error_text(8) + " top.bin (file 1 of 2): " +
                             "The loader would move the program to 0xFFF0 to 0xFFFF, which reaches the MSX's system "
                             "work area at 0xFFF0: a tape may fill memory only up to 0xEF9F, below BASIC's stack "
-                            "(STKTOP 0xF0A0, 256 bytes kept below it).\n");
+                            "(STKTOP 0xF0A0, 256 bytes kept below it).\n"));
     EXPECT_FALSE(file_present(dir.file("top.wav")));
 
     const Encoded plain = encode(dir, {{"ab.bas", bas_image(20)}, {"top.bin", image}}, "21n", "ab.wav", at_2400);
@@ -280,8 +280,9 @@ TEST(MultiFile, SixteenNamesEncodeTheFirstFifteenAndNeverOpenTheSixteenth)
     const Encoded e = encode(dir, files, "21n", "f101.wav", at_2400);
     ASSERT_EQ(e.result.status, 0) << e.result.output;
     EXPECT_EQ(e.result.output,
-              banner + "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n" + dialogue("21") +
-                  creating("f101.wav") + format_lines + "\n" + wide_line + closing_wav + "N\n" + farewell);
+              banner + dialogue("21") + creating("f101.wav") + format_lines + "\n" + wide_line + closing_wav + "N\n" +
+                  farewell);
+    EXPECT_EQ(e.result.errors, "\n WARNING: Only 15 files fit on one tape; these are left out: f116.rom\n");
     ASSERT_TRUE(e.tape.ok) << e.tape.problem;
     ASSERT_EQ(e.tape.files.size(), 15u);
     for (int k = 1; k <= 15; ++k) {
@@ -411,7 +412,7 @@ TEST_P(RefusedList, EndsBeforeTheWavPathIsTouched)
         if (wav_present) write_file_text(dir.file(wav_name), "an older tape");
         const ToolResult r = run_tonelux(arguments_of(c.files), "111ny", dir.path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.output, banner + error_text(c.status) + c.detail);
+        EXPECT_TRUE(shown_as(r, banner + error_text(c.status) + c.detail));
         if (wav_present) {
             EXPECT_EQ(read_file_bytes(dir.file(wav_name)), text("an older tape"));
         } else {
@@ -521,7 +522,7 @@ TEST_P(OverwriteQuestion, AsksOnlyForAnExistingWav)
     write_file_text(dir.file("ab.wav"), "an older tape");
     const ToolResult r = run_tonelux({"/m", "ab.bas", "cd.bas"}, "111n" + c.key + "n", dir.path());
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.output, banner + dialogue("111") + overwrite_question + c.after_question);
+    EXPECT_TRUE(shown_as(r, banner + dialogue("111") + overwrite_question + c.after_question));
     EXPECT_EQ(read_file_bytes(dir.file("ab.wav")) != text("an older tape"), c.replaced);
 }
 
@@ -532,8 +533,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OverwriteQuestion,
     testing::Values(OverwriteCase{"y_overwrites", "y", "Y\n" + written_after_yes, 0, true},
                     OverwriteCase{"any_other_key_overwrites", "q", "Q\n" + written_after_yes, 0, true},
-                    OverwriteCase{"n_keeps_it", "n", error_text(11), 11, false},
-                    OverwriteCase{"upper_n_keeps_it", "N", error_text(11), 11, false}),
+                    OverwriteCase{"n_keeps_it", "n", error_text(11) + " ab.wav: kept\n", 11, false},
+                    OverwriteCase{"upper_n_keeps_it", "N", error_text(11) + " ab.wav: kept\n", 11, false}),
     [](const testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
 
 // ---- a file that changes between the pre-scan and its writing -----------------------
@@ -544,53 +545,11 @@ ToolResult run_with_pause(const std::vector<std::string>& arguments, const std::
                           const std::string& before, const std::string& pause_text,
                           const std::function<void()>& meanwhile, const std::string& after)
 {
-    int to_child[2];
-    int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {-1, "pipe failed", ""};
-    std::vector<std::string> argv_strings = {TONELUX2_PROGRAM};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(to_child[0], STDIN_FILENO);
-        dup2(from_child[1], STDOUT_FILENO);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
-        unsetenv("CLICOLOR_FORCE");
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    std::signal(SIGPIPE, SIG_IGN);
-    ToolResult result{};
-    (void)!write(to_child[1], before.data(), before.size());
-    char block[4096];
-    bool paused = false;
-    for (;;) {
-        const ssize_t n = read(from_child[0], block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.output.append(block, static_cast<std::size_t>(n));
-        if (!paused && result.output.find(pause_text) != std::string::npos) {
-            paused = true;
-            meanwhile();
-            (void)!write(to_child[1], after.data(), after.size());
-            close(to_child[1]);
-        }
-    }
-    if (!paused) close(to_child[1]);
-    close(from_child[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    ChildOptions options;
+    options.pause_text = pause_text;
+    options.meanwhile = meanwhile;
+    options.after = after;
+    return run_tonelux_with(options, arguments, before, directory);
 }
 
 struct ChangedCase {
@@ -618,9 +577,9 @@ TEST_P(FileChangedAfterPrescan, EndsWithError8)
     const ToolResult r = run_with_pause({"/m", "ab.bas", "cd.bas"}, dir.path(), "111n", overwrite_question,
                                         [&] { write_file_bytes(dir.file("cd.bas"), c.replacement); }, "yn");
     EXPECT_EQ(r.status, 8);
-    EXPECT_EQ(r.output, banner + dialogue("111") + overwrite_question + "Y\n" + creating("ab.wav") +
+    EXPECT_TRUE(shown_as(r, banner + dialogue("111") + overwrite_question + "Y\n" + creating("ab.wav") +
                             format_line("ab.bas", bas_format) + format_line("cd.bas", bas_format) + error_text(8) +
-                            " cd.bas (file 2 of 2): changed while the tape was made\n");
+                            " cd.bas (file 2 of 2): changed while the tape was made\n"));
 }
 
 Bytes with_byte_changed(Bytes image, std::size_t at)

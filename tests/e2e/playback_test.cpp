@@ -657,9 +657,9 @@ TEST_P(Refusal, EndsWithError19)
     const int status = session.finish();
 
     EXPECT_EQ(status, 19);
-    EXPECT_TRUE(session.output.ends_with((mp3 ? closing_mp3 : closing_wav) + "Y\n" + error_text(19) + c.detail))
-        << session.output;
-    EXPECT_EQ(session.errors, "") << "libasound's own messages stay silent";
+    EXPECT_TRUE(session.output.ends_with((mp3 ? closing_mp3 : closing_wav) + "Y\n")) << session.output;
+    // Only the error: libasound's own messages stay silent.
+    EXPECT_EQ(session.errors, error_text(19) + c.detail);
     EXPECT_LE(file_length(capture), 0) << "nothing may be played";
     if (!c.delete_wav) {
         EXPECT_GT(file_length(dir.file("game.wav")), 0) << "the WAV is kept";

@@ -115,8 +115,7 @@ TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
     options.file_size_limit = c.file_size_limit;
     const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "111nn", dir.path());
     EXPECT_EQ(r.status, 13) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("111") + c.console_after_dialogue + error_text(13) + wav_too_large);
-    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(shown_as(r, banner + dialogue("111") + c.console_after_dialogue + error_text(13) + wav_too_large));
     expect_inputs_untouched(dir, c.files);
     // What was written stays, as every failure after the WAV's creation
     // leaves it; never more than the file system took.
@@ -183,7 +182,7 @@ TEST_P(FileSystemFullWhileWriting16Bit, EndsWithError13AndLeavesNoTemporaryFile)
     options.file_size_limit = room_for_part_of_the_16bit_tape;
     const ToolResult r = run_tonelux_with(options, arguments_of(c.key, c.files), "121nn", dir.path());
     EXPECT_EQ(r.status, 13) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("121") + c.console_after_dialogue + error_text(13) + wav_too_large);
+    EXPECT_TRUE(shown_as(r, banner + dialogue("121") + c.console_after_dialogue + error_text(13) + wav_too_large));
     expect_inputs_untouched(dir, c.files);
     EXPECT_TRUE(file_present(dir.file("game.wav")));
     EXPECT_LE(file_length(dir.file("game.wav")), room_for_part_of_the_16bit_tape);
@@ -229,9 +228,9 @@ TEST_P(WavCannotBeCreated, EndsWithError12)
     options.unprivileged = c.read_only_directory;
     const ToolResult r = run_tonelux_with(options, {"/e", "game.bas"}, "111nn", dir.path());
     EXPECT_EQ(r.status, 12) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("111") + creating("game.wav") +
+    EXPECT_TRUE(shown_as(r, banner + dialogue("111") + creating("game.wav") +
                             single_format_line("game.bas", bas_format) + error_text(12) + " game.wav: " +
-                            (c.wav_path_is_directory ? "Is a directory\n" : "Permission denied\n"));
+                            (c.wav_path_is_directory ? "Is a directory\n" : "Permission denied\n")));
     expect_inputs_untouched(dir, files);
     EXPECT_EQ(file_present(dir.file("game.wav")), c.wav_path_is_directory);
 }
@@ -291,7 +290,7 @@ TEST_P(InputCannotBeRead, EndsWithError6BeforeAnyWav)
     const ToolResult r = run_tonelux_with(options, arguments, "111nn", dir.path());
     EXPECT_EQ(r.status, 6) << r.output;
     // Refused before the first question.
-    EXPECT_EQ(r.output, banner + error_text(6) + c.detail);
+    EXPECT_TRUE(shown_as(r, banner + error_text(6) + c.detail));
     EXPECT_FALSE(file_present(dir.file("game.wav")));
     EXPECT_FALSE(file_present(dir.file("locked.wav")));
     expect_inputs_untouched(dir, c.files);
@@ -347,10 +346,10 @@ TEST_P(InputChangedAfterPrescan, EndsWithError8)
     options.after = "yn";
     const ToolResult r = run_tonelux_with(options, arguments_of("/m", c.files), "111n", dir.path());
     EXPECT_EQ(r.status, 8) << r.output;
-    EXPECT_EQ(r.output, banner + dialogue("111") + multi_overwrite_question + "Y\n" + creating("game.wav") +
+    EXPECT_TRUE(shown_as(r, banner + dialogue("111") + multi_overwrite_question + "Y\n" + creating("game.wav") +
                             multi_format_line(c.files[0].name, c.format) +
                             multi_format_line(c.files[1].name, c.format) + error_text(8) + " " + c.files[1].name +
-                            " (file 2 of 2): changed while the tape was made\n");
+                            " (file 2 of 2): changed while the tape was made\n"));
 }
 
 Bytes replaced(Bytes image, std::size_t at, std::uint8_t value)

@@ -189,7 +189,7 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(e.result.status, c.status) << e.result.output;
     if (c.status != 0) {
         // Refused before the first question.
-        EXPECT_EQ(e.result.output, banner + error_text(c.status) + " ab.bin: " + c.detail);
+        EXPECT_TRUE(shown_as(e.result, banner + error_text(c.status) + " ab.bin: " + c.detail));
         EXPECT_EQ(read_file_bytes(dir.file("ab.wav")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 't',
                                                              'a', 'p', 'e'}));
         EXPECT_EQ(e.result.output.find("Overwrite"), std::string::npos);
@@ -277,7 +277,7 @@ TEST_P(Inputs, AreAcceptedOrRefusedWithTheirCode)
     } else {
         EXPECT_FALSE(file_present(dir.file("in.wav")));
         // Refused before the first question.
-        EXPECT_EQ(e.result.output, banner + error_text(c.status) + " in.dat: " + c.detail);
+        EXPECT_TRUE(shown_as(e.result, banner + error_text(c.status) + " in.dat: " + c.detail));
     }
 }
 
@@ -318,10 +318,13 @@ TEST(Overwrite, OnlyAnExistingWavIsAskedFor)
         bool existing;
         std::string key;
         int status;
-        std::string echoed;
+        std::string echoed;  // the key's echo, or the reason line of error 11
     };
-    for (const Row& r : {Row{"no_file_no_question", false, "", 0, ""}, Row{"n_keeps_it", true, "n", 11, ""},
-                         Row{"no_key_keeps_it", true, "", 11, ""}, Row{"q_overwrites", true, "q", 0, "Q\n"},
+    const std::string at_end_of_input =
+        " game.wav: kept (end of input at the overwrite question: give --force or --no-clobber)\n";
+    for (const Row& r : {Row{"no_file_no_question", false, "", 0, ""},
+                         Row{"n_keeps_it", true, "n", 11, " game.wav: kept\n"},
+                         Row{"no_key_keeps_it", true, "", 11, at_end_of_input}, Row{"q_overwrites", true, "q", 0, "Q\n"},
                          Row{"y_overwrites", true, "y", 0, "Y\n"}}) {
         ScratchDirectory dir;
         write_file_bytes(dir.file("game.bas"), bas_image(50));
@@ -331,7 +334,7 @@ TEST(Overwrite, OnlyAnExistingWavIsAskedFor)
         EXPECT_EQ(result.status, r.status) << r.name;
         const std::string dialogue = q_speed + "1" + q_sampling + "1" + q_waveform + "1\n" + q_mp3 + "N\n";
         if (r.status == 11) {
-            EXPECT_EQ(result.output, banner + dialogue + question + error_text(11)) << r.name;
+            EXPECT_TRUE(shown_as(result, banner + dialogue + question + error_text(11) + r.echoed)) << r.name;
             EXPECT_EQ(read_file_bytes(dir.file("game.wav")), Bytes({'o', 'l', 'd'})) << r.name;
         } else {
             EXPECT_EQ(result.output.substr(0, banner.size() + dialogue.size() + (r.existing ? question.size() : 0) +
