@@ -89,6 +89,10 @@ inline constexpr char baud_2400_note[] =
     "\n NOTE: 2400 baud tapes are written in 16 bit/stereo/44 kHz format, because an\n"
     "       11 kHz signal at this speed does not load on MSX computers.\n";
 
+// A listing with Unix line ends, put in the form the MSX reads.
+inline constexpr char listing_line_ends_note[] =
+    "\n NOTE: %s: %zu line end%s of LF alone written to tape as CR LF, as the MSX reads a listing\n";
+
 inline constexpr char success_with_mp3_line[] = "\n The output files were created successfully!\n";
 inline constexpr char success_wav_line[] = "\n The output WAV file was created successfully!\n";
 inline constexpr char playback_question[] = " Do you want to playback the created WAV file now? [Y/N] - ";

@@ -82,7 +82,7 @@ bool prescan(int file_count)
                                opened_name(i), list_note, slots.input_buffer_size, multi_min_input_size);
         }
         const std::uint8_t* image = slots.input_buffer;
-        const std::size_t size = slots.input_buffer_size;
+        std::size_t size = slots.input_buffer_size;
         if (i == 0) {
             loader_chain = opens_loader_chain(image);
         }
@@ -104,6 +104,11 @@ bool prescan(int file_count)
                 fatal_error_detail(refusal, " %s%s\n", opened_name(i), list_note);
             }
             fatal_error_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
+        }
+        if (type == tape_type_asc) {
+            convert_listing_line_ends(opened_name(i));
+            image = slots.input_buffer;
+            size = slots.input_buffer_size;
         }
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
@@ -156,6 +161,10 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     }
 
     load_input(opened_name(index));
+    if (plan.type == tape_type_asc) {
+        // As the pre-scan saw it, which has shown the note.
+        convert_listing_line_ends(opened_name(index), false);
+    }
     const std::uint8_t* image = slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     // The header already promises the planned number of samples, and the

@@ -6,25 +6,10 @@
 
 namespace {
 
-constexpr std::uint8_t line_feed = 0x0A;
-constexpr std::uint8_t carriage_return = 0x0D;
-
 bool is_cartridge_image(const std::uint8_t* image)
 {
     // A cartridge begins with its "AB" header.
     return image[0] == 'A' && image[1] == 'B';
-}
-
-// The MSX reads a listing line by line and expects CR LF; a bare LF would
-// run two lines together. The first byte has nothing before it to check.
-int check_line_ends(const std::uint8_t* image, std::size_t size)
-{
-    for (std::size_t i = 1; i < size; ++i) {
-        if (image[i] == line_feed && image[i - 1] != carriage_return) {
-            return error_crlf_sequence;
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -58,8 +43,6 @@ int check_multi_content(const std::uint8_t* image, std::size_t size, TapeFileTyp
                         std::string* detail)
 {
     switch (type) {
-    case tape_type_asc:
-        return check_line_ends(image, size);
     case tape_type_bin:
         // Chained, the program lands behind ChainedBinStub and is moved to
         // its start; on a plain tape BLOAD puts it at its own addresses.

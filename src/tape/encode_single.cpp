@@ -87,6 +87,9 @@ void check_single_image()
         fatal_error_detail(refusal, " %s: %s\n", run_state.first_name_as_typed, reason);
     }
     run_state.single_type = type;
+    if (type == tape_type_asc) {
+        convert_listing_line_ends(run_state.first_name_as_typed);
+    }
 }
 
 void write_single_tape()

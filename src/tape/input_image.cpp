@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "core/console.h"
 #include "core/errors.h"
+#include "core/texts.h"
 #include "core/memory_inputs.h"
 #include "core/resources.h"
 #include "loaders/load_limits.h"
@@ -21,6 +23,13 @@ const char format_names[6][format_name_size] = {
     "unknown format",
     "CAS (tape image)",
 };
+
+namespace {
+
+constexpr std::uint8_t line_feed = 0x0A;
+constexpr std::uint8_t carriage_return = 0x0D;
+
+}  // namespace
 
 bool listing_byte(std::uint8_t byte)
 {
@@ -121,20 +130,54 @@ int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* ty
         *type = tape_type_rom;
         return 0;
     }
-    // The character pass is finished before the line-end pass begins, so a
-    // bad character is reported even when a bad line end comes first.
     for (std::size_t i = 0; i < size; ++i) {
         if (!listing_byte(image[i])) {
             return error_format_not_supported;
         }
     }
-    for (std::size_t i = 1; i < size; ++i) {
-        if (image[i] == 0x0A && image[i - 1] != 0x0D) {
-            return error_crlf_sequence;
-        }
-    }
     *type = tape_type_asc;
     return 0;
+}
+
+std::size_t bare_line_feed_count(const std::uint8_t* image, std::size_t size)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (image[i] == line_feed && (i == 0 || image[i - 1] != carriage_return)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void add_carriage_returns(const std::uint8_t* image, std::size_t size, std::uint8_t* out)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (image[i] == line_feed && (i == 0 || image[i - 1] != carriage_return)) {
+            *out++ = carriage_return;
+        }
+        *out++ = image[i];
+    }
+}
+
+void convert_listing_line_ends(const char* name, bool announce)
+{
+    const std::size_t count = bare_line_feed_count(slots.input_buffer, slots.input_buffer_size);
+    if (count == 0) {
+        return;
+    }
+    const std::size_t size = slots.input_buffer_size + count;
+    auto* converted = static_cast<std::uint8_t*>(std::malloc(size));
+    if (converted == nullptr) {
+        fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes in the CR LF form\n", name, size);
+    }
+    add_carriage_returns(slots.input_buffer, slots.input_buffer_size, converted);
+    free_input_buffer();
+    slots.input_buffer = converted;
+    slots.input_buffer_size = size;
+    if (announce) {
+        console_print(listing_line_ends_note, name, count, count == 1 ? "" : "s");
+    }
 }
 
 BinAddresses bin_addresses(const std::uint8_t* image)
@@ -150,7 +193,7 @@ int check_bin_image(const std::uint8_t* image, std::size_t size, std::uint16_t p
         return error_input_not_processable;
     }
     const BinAddresses a = bin_addresses(image);
-    if (!(a.start < a.end && a.start <= a.exec && a.exec < a.end)) {
+    if (!(a.start <= a.end && a.start <= a.exec && a.exec <= a.end)) {
         return error_bin_header_conflict;
     }
     const std::size_t program_bytes = size - bin_header_size;

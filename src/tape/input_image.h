@@ -44,13 +44,29 @@ void load_input(const char* path, const char* list_note = "");
 
 // The kind of an image (a CAS image first: its marker begins with a
 // control byte that no listing holds), or the error code that refuses it
-// (10: a control character a BASIC listing cannot hold, 24: a line feed
-// without carriage return). Returns 0 when the image is accepted.
+// (10: a control character a BASIC listing cannot hold). Returns 0 when
+// the image is accepted; a listing with Unix line ends is one (see
+// convert_listing_line_ends).
 int classify_image(const std::uint8_t* image, std::size_t size, TapeFileType* type);
 
 // Whether a byte may stand in a BASIC listing (text, line ends, the
 // bytes 0x00..0x02 and the MSX end-of-file mark).
 bool listing_byte(std::uint8_t byte);
+
+// MSX BASIC reads a listing line by line, each ending in CR LF; a line
+// that ends in LF alone (as every editor on Linux writes them) would run
+// into the next one. The number of such bare line feeds in `image`.
+std::size_t bare_line_feed_count(const std::uint8_t* image, std::size_t size);
+
+// Writes `image` to `out` with a CR put before every bare line feed; `out`
+// holds size + bare_line_feed_count(image, size) bytes.
+void add_carriage_returns(const std::uint8_t* image, std::size_t size, std::uint8_t* out);
+
+// Puts the listing held in the input_buffer slot in its CR LF form, and
+// when `announce` prints one note line naming `name` if any line end was
+// changed (under --quiet nothing). Error 5 ends the run when the longer
+// form finds no memory.
+void convert_listing_line_ends(const char* name, bool announce = true);
 
 // The three addresses of a BIN image.
 struct BinAddresses {
@@ -64,6 +80,8 @@ BinAddresses bin_addresses(const std::uint8_t* image);
 // 0 when a BIN image can go to tape behind a loader whose payload lands at
 // `payload_address` (0: the image goes to its own addresses, no loader);
 // otherwise the error code that refuses it: 25 for conflicting addresses
+// (the end address is inclusive: a one-byte program has start == end, and
+// a program may start at its last byte)
 // or a range longer than the bytes the file holds, 8 for an image without
 // a whole header, and 8 for one that would not fit the MSX's memory
 // (load_limits.h): behind a loader, the loaded bytes or the destination

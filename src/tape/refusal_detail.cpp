@@ -50,10 +50,10 @@ void describe_bin(int code, const std::uint8_t* image, std::size_t size, std::ui
     const BinAddresses a = bin_addresses(image);
     const std::size_t program_bytes = size - bin_header_size;
     if (code == error_bin_header_conflict) {
-        if (!(a.start < a.end && a.start <= a.exec && a.exec < a.end)) {
+        if (!(a.start <= a.end && a.start <= a.exec && a.exec <= a.end)) {
             std::snprintf(out, out_size,
-                          "start 0x%04X, end 0x%04X, exec 0x%04X; a program starts before its end and is run "
-                          "from inside it",
+                          "start 0x%04X, end 0x%04X, exec 0x%04X; a program starts at or before its end (its last "
+                          "byte) and is run from inside it",
                           a.start, a.end, a.exec);
         } else {
             std::snprintf(out, out_size, "start 0x%04X to end 0x%04X is %u bytes; the file holds %zu", a.start, a.end,

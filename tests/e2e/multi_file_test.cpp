@@ -373,11 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
                      asc_image(513),
                      {slice(asc_image(513), 0, 256), slice(asc_image(513), 256, 256),
                       concat({slice(asc_image(513), 512, 1), Bytes(256, 0x1A)})}},
-        AcceptedCase{"asc_opening_lone_lf", text("\n10 PRINT\r\n"), {concat({text("\n10 PRINT\r\n"), Bytes(256, 0x1A)})}},
+        // Unix line ends go to tape as CR LF, wherever they stand.
+        AcceptedCase{"asc_opening_lone_lf", text("\n10 PRINT\r\n"), {concat({text("\r\n10 PRINT\r\n"), Bytes(256, 0x1A)})}},
+        AcceptedCase{"asc_later_lone_lf", text("10 REM\r\n20 END\n"), {concat({text("10 REM\r\n20 END\r\n"), Bytes(256, 0x1A)})}},
         AcceptedCase{"asc_with_tab_has_no_character_check", text("10 \tPRINT\r\n"),
                      {concat({text("10 \tPRINT\r\n"), Bytes(256, 0x1A)})}},
         AcceptedCase{"bin_exec_equal_start", bin_image(0xC000, 0xC003, 0xC000, 4),
-                     {slice(bin_image(0xC000, 0xC003, 0xC000, 4), 1, 10)}}),
+                     {slice(bin_image(0xC000, 0xC003, 0xC000, 4), 1, 10)}},
+        AcceptedCase{"bin_exec_at_its_last_byte", bin_image(0xC000, 0xC003, 0xC003, 4),
+                     {slice(bin_image(0xC000, 0xC003, 0xC003, 4), 1, 10)}},
+        // A file of a list holds at least 10 bytes; the range is one of them.
+        AcceptedCase{"bin_of_one_byte", bin_image(0xC000, 0xC000, 0xC000, 4),
+                     {slice(bin_image(0xC000, 0xC000, 0xC000, 4), 1, 10)}}),
     [](const testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
 
 // ---- refused lists -----------------------------------------------------------------
@@ -425,7 +432,8 @@ const Bytes small_bas = bas_image(30);
 const Bytes small_bin = bin_image(0xC000, 0xC00F, 0xC000, 16);
 const std::string basic_after_binary = "a BASIC program after a binary one; put BASIC programs first\n";
 const std::string cartridge_in_list = "a cartridge image; it can only be a tape of its own (/e)\n";
-const std::string bin_words_rule = "a program starts before its end and is run from inside it\n";
+const std::string bin_words_rule =
+    "a program starts at or before its end (its last byte) and is run from inside it\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedList,
@@ -450,16 +458,12 @@ INSTANTIATE_TEST_SUITE_P(
                     " cd.bas (file 2 of 2): 33001 bytes; an input holds at most 33000\n"},
         RefusedCase{"missing_file_is_6", {{"ab.bas", small_bas}, {"cd.bas", {}}}, 6,
                     " cd.bas (file 2 of 2): No such file or directory\n"},
-        RefusedCase{"asc_later_lone_lf_is_24",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM\r\n20 END\n30 END\r\n")}}, 24,
-                    " cd.asc (file 2 of 2): line 2 ends in a line feed alone (byte offset 14); MSX listings need "
-                    "CR LF\n"},
-        RefusedCase{"bin_exec_equal_end_is_25",
-                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC00F, 16)}, {"cd.bin", small_bin}}, 25,
-                    " ab.bin (file 1 of 2): start 0xC000, end 0xC00F, exec 0xC00F; " + bin_words_rule},
-        RefusedCase{"bin_end_equal_start_is_25",
-                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC000, 0xC000, 16)}}, 25,
-                    " cd.bin (file 2 of 2): start 0xC000, end 0xC000, exec 0xC000; " + bin_words_rule},
+        RefusedCase{"bin_exec_beyond_end_is_25",
+                    {{"ab.bin", bin_image(0xC000, 0xC00F, 0xC010, 16)}, {"cd.bin", small_bin}}, 25,
+                    " ab.bin (file 1 of 2): start 0xC000, end 0xC00F, exec 0xC010; " + bin_words_rule},
+        RefusedCase{"bin_end_below_start_is_25",
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC001, 0xC000, 0xC001, 16)}}, 25,
+                    " cd.bin (file 2 of 2): start 0xC001, end 0xC000, exec 0xC001; " + bin_words_rule},
         RefusedCase{"bin_range_longer_than_file_is_25",
                     {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)}}, 25,
                     " cd.bin (file 2 of 2): start 0xC000 to end 0xC010 is 17 bytes; the file holds 16\n"},
@@ -474,9 +478,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "0xEFA0: BLOAD runs on that stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program "
                     "may load below 0xEFA0 or above 0xF09F only.\n"},
         RefusedCase{"first_failing_file_decides",
-                    {{"ab.bas", small_bas}, {"cd.asc", text("10 REM XY\n")}, {"ef.rom", rom_image(16)}}, 24,
-                    " cd.asc (file 2 of 3): line 1 ends in a line feed alone (byte offset 9); MSX listings need CR "
-                    "LF\n"}),
+                    {{"ab.bas", small_bas}, {"cd.bin", bin_image(0xC000, 0xC010, 0xC000, 16)},
+                     {"ef.rom", rom_image(16)}},
+                    25, " cd.bin (file 2 of 3): start 0xC000 to end 0xC010 is 17 bytes; the file holds 16\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // ChainedBinStub and the program are BLOAD'ed from 0x9000 on: 24113

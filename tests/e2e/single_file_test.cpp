@@ -45,6 +45,28 @@ Encoded encode(const ScratchDirectory& dir, const std::string& name, const Bytes
 constexpr SignalForm at_1200 = SignalForm::eight_bit_1200;
 constexpr SignalForm at_2400 = SignalForm::sixteen_bit_2400;
 
+// Every editor on Linux ends lines in LF alone; the MSX reads CR LF. The
+// listing goes to tape in the MSX's form, and one note line says so.
+TEST(SingleFile, ListingWithUnixLineEndsGoesToTapeAsCrLf)
+{
+    ScratchDirectory dir;
+    const Encoded e = encode(dir, "game.asc", text("10 PRINT \"HI\"\n20 END\n"), "21n", "game.wav", at_2400);
+    ASSERT_EQ(e.result.status, 0) << e.result.output << e.result.errors;
+    EXPECT_EQ(e.result.output,
+              banner + "\n NOTE: game.asc: 2 line ends of LF alone written to tape as CR LF, as the MSX reads a "
+                       "listing\n" +
+                  q_speed + "2" + q_waveform + "1\n" + q_mp3 + "N\n" + note_2400 +
+                  "\n Creating output file \"game.wav\". Please wait...\n" +
+                  "\n  [ game.asc ]: File format - ASC (detokenized Basic program)\n" + wide_line + closing_wav +
+                  "N\n" + farewell);
+    EXPECT_EQ(e.result.errors, "");
+    ASSERT_TRUE(e.tape.ok) << e.tape.problem;
+    ASSERT_EQ(e.tape.files.size(), 1u);
+    EXPECT_EQ(e.tape.files[0].blocks.at(0), concat({text("10 PRINT \"HI\"\r\n20 END\r\n"), Bytes(256, 0x1A)}));
+    // The file itself is left as it was.
+    EXPECT_EQ(read_file_bytes(dir.file("game.asc")), text("10 PRINT \"HI\"\n20 END\n"));
+}
+
 TEST(SingleFile, BasicProgramAt2400Baud)
 {
     ScratchDirectory dir;
@@ -176,7 +198,7 @@ void PrintTo(const BinCase& c, std::ostream* os)
 
 class BinAddresses : public testing::TestWithParam<BinCase> {};
 
-const std::string bin_words_rule = "a program starts before its end and is run from inside it\n";
+const std::string bin_words_rule = "a program starts at or before its end (its last byte) and is run from inside it\n";
 
 TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
 {
@@ -206,10 +228,12 @@ TEST_P(BinAddresses, AreCheckedBeforeAnythingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BinAddresses,
-    testing::Values(BinCase{"start_equal_end", 0x9000, 0x9000, 0x9000, 1, 25, 0, 0,
-                            "start 0x9000, end 0x9000, exec 0x9000; " + bin_words_rule},
-                    BinCase{"exec_equal_end", 0xC000, 0xC0FF, 0xC0FF, 256, 25, 0, 0,
-                            "start 0xC000, end 0xC0FF, exec 0xC0FF; " + bin_words_rule},
+    testing::Values(BinCase{"one_byte_program", 0xC000, 0xC000, 0xC000, 1, 0, 0xC001, 1, ""},
+                    BinCase{"exec_at_the_last_byte", 0xC000, 0xC0FF, 0xC0FF, 256, 0, 0xC100, 256, ""},
+                    BinCase{"exec_one_past_the_end", 0xC000, 0xC0FF, 0xC100, 256, 25, 0, 0,
+                            "start 0xC000, end 0xC0FF, exec 0xC100; " + bin_words_rule},
+                    BinCase{"end_below_start", 0xC001, 0xC000, 0xC001, 256, 25, 0, 0,
+                            "start 0xC001, end 0xC000, exec 0xC001; " + bin_words_rule},
                     BinCase{"range_beyond_the_file", 0xC000, 0xC0FF, 0xC000, 200, 25, 0, 0,
                             "start 0xC000 to end 0xC0FF is 256 bytes; the file holds 200\n"},
                     BinCase{"program_reaching_the_work_area", 0x9000, 0x9001, 0x9000, 25267, 8, 0, 0,
@@ -294,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "byte 0x09 at offset 6; " + not_a_listing},
                     InputCase{"form_feed_in_listing", text("10 REM\x0cX\r\n"), 10,
                               "byte 0x0C at offset 6; " + not_a_listing},
-                    InputCase{"bare_lf", text("10 REM\n20 END\r\n"), 24,
-                              "line 1 ends in a line feed alone (byte offset 6); MSX listings need CR LF\n"},
+                    InputCase{"bare_lf", text("10 REM\n20 END\r\n"), 0, ""},
                     InputCase{"bare_cr", text("10 REM\r20 END\r"), 0, ""},
                     InputCase{"tab_and_bare_lf", text("10 REM\n20\tEND\r\n"), 10,
                               "byte 0x09 at offset 9; " + not_a_listing},

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"crlf_text_is_asc", text("10 PRINT \"HI\"\r\n20 END\r\n"), 0, tape_type_asc},
         ClassifyCase{"tab_is_error_10", text("10 \tREM\r\n"), 10, tape_type_none},
         ClassifyCase{"form_feed_is_error_10", text("10 REM\x0c\r\n"), 10, tape_type_none},
-        ClassifyCase{"bare_lf_is_error_24", text("10 REM\n20 END\r\n"), 24, tape_type_none},
+        // Unix line ends are put right later (convert_listing_line_ends).
+        ClassifyCase{"bare_lf_is_asc", text("10 REM\n20 END\r\n"), 0, tape_type_asc},
         ClassifyCase{"bare_cr_is_accepted", text("10 REM\r20 END\r"), 0, tape_type_asc},
         ClassifyCase{"tab_and_bare_lf_is_error_10", text("10 REM\n20\tEND\r\n"), 10, tape_type_none},
         ClassifyCase{"first_byte_lf_is_accepted", text("\n10 END\r\n"), 0, tape_type_asc},
@@ -96,8 +97,10 @@ TEST_P(BinCheck, RefusesImagesThatCannotLoad)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BinCheck,
-    testing::Values(BinCase{"start_equal_end", bin(0x9000, 0x9000, 0x9000, 1), 0x90CE, 25},
-                    BinCase{"exec_equal_end", bin(0xC000, 0xC0FF, 0xC0FF, 256), 0x90CE, 25},
+    testing::Values(BinCase{"one_byte_program", bin(0xC000, 0xC000, 0xC000, 1), 0x90CE, 0},
+                    BinCase{"exec_equal_end", bin(0xC000, 0xC0FF, 0xC0FF, 256), 0x90CE, 0},
+                    BinCase{"exec_one_past_end", bin(0xC000, 0xC0FF, 0xC100, 256), 0x90CE, 25},
+                    BinCase{"end_below_start", bin(0xC001, 0xC000, 0xC001, 256), 0x90CE, 25},
                     BinCase{"exec_below_start", bin(0xC000, 0xC0FF, 0xBFFF, 256), 0x90CE, 25},
                     BinCase{"exec_equal_start", bin(0xC000, 0xC0FF, 0xC000, 256), 0x90CE, 0},
                     // The destination 0xC000..0xFFFF covers BASIC's stack, the work
@@ -173,6 +176,42 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{"split_80_refused", 32768, 0x80, RomKind::split, 14},
                     RomCase{"split_81_accepted", 32768, 0x81, RomKind::split, 0}),
     [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.name); });
+
+// Unix line ends: every LF without a CR before it gets one, and nothing
+// else changes.
+struct LineEndCase {
+    const char* name;
+    Bytes listing;
+    std::size_t bare;
+    Bytes converted;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LineEnds : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEnds, BareLineFeedsBecomeCrLf)
+{
+    const LineEndCase& c = GetParam();
+    EXPECT_EQ(bare_line_feed_count(c.listing.data(), c.listing.size()), c.bare);
+    Bytes out(c.listing.size() + c.bare, 0xEE);
+    add_carriage_returns(c.listing.data(), c.listing.size(), out.data());
+    EXPECT_EQ(out, c.converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnds,
+    testing::Values(LineEndCase{"crlf_unchanged", text("10 REM\r\n20 END\r\n"), 0, text("10 REM\r\n20 END\r\n")},
+                    LineEndCase{"every_line_lf", text("10 REM\n20 END\n"), 2, text("10 REM\r\n20 END\r\n")},
+                    LineEndCase{"mixed", text("10 REM\r\n20 END\n"), 1, text("10 REM\r\n20 END\r\n")},
+                    LineEndCase{"first_byte_lf", text("\n10 END"), 1, text("\r\n10 END")},
+                    LineEndCase{"two_lf_in_a_row", text("10 END\n\n"), 2, text("10 END\r\n\r\n")},
+                    LineEndCase{"bare_cr_left_alone", text("10 REM\r20 END\r"), 0, text("10 REM\r20 END\r")},
+                    LineEndCase{"cr_cr_lf_keeps_both", text("10\r\r\n"), 0, text("10\r\r\n")}),
+    [](const testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
 
 TEST(CartridgeAddresses, OriginsAndBases)
 {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "BLOAD would load 0xEF00 to 0xF100, which reaches BASIC's stack at 0xEFA0: BLOAD runs on that "
                    "stack itself (STKTOP 0xF0A0, 256 bytes kept below it), so a program may load below 0xEFA0 or "
                    "above 0xF09F only."},
-        DetailCase{"conflicting_addresses_have_no_detail", bin_image(0xC000, 0xC000, 0xC000, 16), bin_stub_payload_address,
+        DetailCase{"conflicting_addresses_have_no_detail", bin_image(0xC001, 0xC000, 0xC000, 16), bin_stub_payload_address,
                    25, ""},
         DetailCase{"relocated_page_0_too_long", rom(24254, 0x0010), 0, 8,
                    "BLOAD would load 0x9000 to 0xEFA0, which reaches BASIC's stack at 0xEFA0: a tape may fill "

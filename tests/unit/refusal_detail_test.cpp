@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"control_byte_in_a_listing", error_format_not_supported, text("10 PRINT\x07\r\n"), 0,
                    "byte 0x07 at offset 8; neither a BAS, BIN or ROM file nor a BASIC listing"},
         DetailCase{"exec_outside_the_program", error_bin_header_conflict, bin_image(0xC000, 0xC0FF, 0xD000, 256), 0,
-                   "start 0xC000, end 0xC0FF, exec 0xD000; a program starts before its end and is run from inside it"},
+                   "start 0xC000, end 0xC0FF, exec 0xD000; a program starts at or before its end (its last byte) and is run "
+                   "from inside it"},
         DetailCase{"range_longer_than_the_file", error_bin_header_conflict, bin_image(0xC000, 0xC0FF, 0xC000, 10), 0,
                    "start 0xC000 to end 0xC0FF is 256 bytes; the file holds 10"},
         DetailCase{"header_cut_short", error_input_not_processable, Bytes{0xFE, 0x00, 0xC0, 0x10, 0xC0}, 0x90CE,

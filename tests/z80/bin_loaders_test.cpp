@@ -201,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MoveCase{"bin_stub_program_in_page_3", &bin_stub, false, 0xC000, 0xC010, 300, true, ""},
         MoveCase{"bin_stub_exec_at_start", &bin_stub, false, 0xA000, 0xA000, 1, true, ""},
+        // The end address is inclusive: a program may be entered at its
+        // last byte (a jump table's tail, a one-byte RET).
+        MoveCase{"bin_stub_exec_at_its_last_byte", &bin_stub, false, 0xC000, 0xC0FF, 256, true, ""},
+        MoveCase{"chained_stub_last_file_exec_at_its_last_byte", &chained_bin_stub, true, 0xC000, 0xC0FF, 256, true,
+                 ""},
         // 0x8F00 + 1000 covers the loader at 0x9000 and the first payload
         // bytes: only a move from outside the page survives that.
         MoveCase{"bin_stub_program_over_its_own_page", &bin_stub, false, 0x8F00, 0x8F00, 1000, false, ""},
