@@ -93,6 +93,10 @@ inline constexpr char baud_2400_note[] =
 inline constexpr char listing_line_ends_note[] =
     "\n NOTE: %s: %zu line end%s of LF alone written to tape as CR LF, as the MSX reads a listing\n";
 
+// --verify, when the tape decoded back to every block it was meant to hold.
+inline constexpr char verify_success_format[] =
+    "\n Verified: the %zu block%s decoded from the tape match the blocks written.\n";
+
 inline constexpr char success_with_mp3_line[] = "\n The output files were created successfully!\n";
 inline constexpr char success_wav_line[] = "\n The output WAV file was created successfully!\n";
 inline constexpr char playback_question[] = " Do you want to playback the created WAV file now? [Y/N] - ";

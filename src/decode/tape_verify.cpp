@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/console.h"
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/texts.h"
 #include "decode/tape_files.h"
 #include "decode/wav_stream.h"
 #include "signal/sample_sink.h"
@@ -139,4 +141,6 @@ void verify_end()
         set_error_detail((" The tape does not decode to what was written: " + difference + "\n").c_str());
         fatal_error(error_write_output);
     }
+    const std::size_t blocks = tape_record_blocks().size();
+    console_print(verify_success_format, blocks, blocks == 1 ? "" : "s");
 }

@@ -445,3 +445,40 @@ TEST(PathArguments, Mp3GoesBesideTheWavInTheOutputDirectory)
 }
 
 }  // namespace
+
+namespace {
+
+// --verify says what it compared when the tape reads back whole: a check
+// that prints nothing cannot be told from one that did not run.
+TEST(Verify, SaysWhatItComparedOnSuccess)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string keys;
+        std::string verified;  // the line, after the format lines
+    };
+    const std::string two_blocks = "\n Verified: the 2 blocks decoded from the tape match the blocks written.\n";
+    for (const Row& row : {Row{"one_basic_program", {"/e", "ab.bas", "--verify"}, "111nn", two_blocks},
+                           Row{"list_of_two", {"/m", "ab.bas", "cd.bas", "--verify"}, "111nn",
+                               "\n Verified: the 4 blocks decoded from the tape match the blocks written.\n"}}) {
+        ScratchDirectory dir;
+        write_file_bytes(dir.file("ab.bas"), program);
+        write_file_bytes(dir.file("cd.bas"), program);
+        const ToolResult r = run_tonelux(row.arguments, row.keys, dir.path());
+        EXPECT_EQ(r.status, 0) << row.name << r.errors;
+        EXPECT_EQ(r.errors, "") << row.name;
+        const std::size_t at = r.output.find(row.verified);
+        ASSERT_NE(at, std::string::npos) << row.name << r.output;
+        // Once, after the tape is written and before the closing line.
+        EXPECT_EQ(r.output.find(row.verified, at + 1), std::string::npos) << row.name;
+        EXPECT_LT(r.output.find("File format"), at) << row.name;
+        EXPECT_GT(r.output.find(closing_wav), at) << row.name;
+    }
+    // Without --verify, no such line.
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("ab.bas"), program);
+    EXPECT_EQ(run_tonelux({"/e", "ab.bas"}, "111nn", dir.path()).output.find("Verified"), std::string::npos);
+}
+
+}  // namespace
