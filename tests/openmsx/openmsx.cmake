@@ -32,4 +32,4 @@ target_compile_definitions(tonelux_openmsx_tests PRIVATE
     TONELUX_READ_TAPE_SCRIPT="${openmsx_dir}/read_tape.tcl"
     TONELUX_WRITE_TAPE_SCRIPT="${openmsx_dir}/write_tape.tcl")
 gtest_discover_tests(tonelux_openmsx_tests TEST_PREFIX "openmsx." DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${tonelux_test_run_properties})

@@ -237,11 +237,30 @@ ToolResult run_tonelux(const std::vector<std::string>& arguments, const std::str
     return run_program_in(TONELUX2_PROGRAM, arguments, input, directory, environment);
 }
 
+std::string scratch_root()
+{
+    // Under ctest: the directory of this run (tests/support/test_run), named
+    // in the file the environment points to. A test program started by hand
+    // uses TMPDIR, or /tmp.
+    if (const char* pointer = std::getenv("TONELUX_TEST_RUN_FILE"); pointer != nullptr && pointer[0] != '\0') {
+        std::ifstream in(pointer);
+        std::string root;
+        std::getline(in, root);
+        if (root.empty() || !std::filesystem::is_directory(root)) {
+            throw std::runtime_error(std::string("no test run directory: ") + pointer +
+                                     " names none (ctest starts one with the test test_run.start)");
+        }
+        return root;
+    }
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+}
+
 ScratchDirectory::ScratchDirectory()
 {
-    char pattern[] = "/tmp/tonelux-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    std::string pattern = scratch_root() + "/tonelux-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed under " + pattern);
     }
     path_ = pattern;
 }

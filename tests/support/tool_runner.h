@@ -56,7 +56,13 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
 // execve takes its vectors.
 std::vector<char*> c_string_array(std::vector<std::string>& strings);
 
-// A fresh directory under /tmp, removed with everything in it at the end.
+// Where the scratch directories of this run go: under ctest the run's own
+// directory (tests/support/test_run, named through TONELUX_TEST_RUN_FILE),
+// else TMPDIR or /tmp.
+std::string scratch_root();
+
+// A fresh directory under scratch_root(), removed with everything in it at
+// the end.
 class ScratchDirectory {
 public:
     ScratchDirectory();

@@ -14,7 +14,8 @@ target_link_libraries(tonelux_msx_machine PUBLIC ${Z80EX_LIBRARY})
 file(GLOB z80_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(tonelux_z80_tests ${z80_test_sources})
 target_link_libraries(tonelux_z80_tests PRIVATE tonelux_msx_machine tonelux_core GTest::gtest_main)
-gtest_discover_tests(tonelux_z80_tests TEST_PREFIX "z80." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+gtest_discover_tests(tonelux_z80_tests TEST_PREFIX "z80." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ${tonelux_test_run_properties})
 
 # Whole tapes from the built tonelux2, decoded and BLOAD'ed file by file
 # into the emulated MSX.
