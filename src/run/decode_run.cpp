@@ -61,7 +61,7 @@ std::uint64_t open_recording()
     }
     slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
     if (slots.input_buffer == nullptr) {
-        fatal_error(error_input_buffer_memory);
+        fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes to read it in\n", path, read_block_size);
     }
     slots.input_buffer_size = read_block_size;
     return static_cast<std::uint64_t>(end);
@@ -96,7 +96,8 @@ WavDescription read_header(std::uint64_t file_size)
 std::vector<DecodedBlock> decode_data(const WavDescription& wav)
 {
     if (std::fseek(slots.input_file, static_cast<long>(wav.data_offset), SEEK_SET) != 0) {
-        fatal_error(error_input_file_pointer);
+        fatal_error_detail(error_input_file_pointer, " %s: %s\n", run_state.first_name_as_typed,
+                           std::strerror(errno));
     }
     WavStream stream;
     wav_stream_begin(stream, wav);

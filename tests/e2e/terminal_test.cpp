@@ -221,4 +221,83 @@ TEST(StoppedAtAQuestion, FgTakesSingleKeyModeAgain)
     EXPECT_EQ(pane.title(), shell_title);
 }
 
+// ---- the streams on a terminal ---------------------------------------------
+
+// Both streams on one terminal: the transcript reads as it always has,
+// the error in its place after the question, the reason line under it.
+TEST(TranscriptOnATerminal, ReadsInOrderWithTheErrorInItsPlace)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), bas_image(100));
+    TmuxPane pane(dir.path());
+    pane.type(command("/e game.bas"), true);
+    ASSERT_TRUE(pane.wait_for_text(speed_question)) << pane.screen();
+    pane.type("7");
+    ASSERT_TRUE(pane.wait_for_text_after(speed_question, "[status 3]")) << pane.screen();
+    const std::string screen = pane.screen();
+    const std::size_t banner = screen.find("Tonelux Version 2.1");
+    const std::size_t question = screen.find(speed_question);
+    const std::size_t error = screen.find(" ERROR: Incorrect value specified...");
+    const std::size_t reason = screen.find(" key '7': press 1, 2 or 3");
+    ASSERT_NE(banner, std::string::npos) << screen;
+    ASSERT_NE(error, std::string::npos) << screen;
+    ASSERT_NE(reason, std::string::npos) << screen;
+    EXPECT_LT(banner, question);
+    EXPECT_LT(question, error);
+    EXPECT_LT(error, reason);
+}
+
+// Standard output into a file: the questions still reach the person who
+// answers them (on standard error), and the file keeps the transcript.
+TEST(TranscriptRedirected, QuestionsStayOnTheTerminal)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), bas_image(100));
+    TmuxPane pane(dir.path());
+    pane.type(command("/e game.bas >log"), true);
+    ASSERT_TRUE(pane.wait_for_text(speed_question)) << pane.screen();
+    ASSERT_TRUE(pane.wait_until([&] { return pane.key_mode(); })) << pane.screen();
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text(sampling_question)) << pane.screen();
+    pane.type("11n");
+    ASSERT_TRUE(pane.wait_for_text(closing_question)) << pane.screen();
+    pane.type("n");
+    ASSERT_TRUE(pane.wait_for_text_after(closing_question, "[status 0]")) << pane.screen();
+    const std::string screen = pane.screen();
+    EXPECT_EQ(screen.find("Creating output file"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Tonelux Version 2.1"), std::string::npos) << screen;
+    const std::vector<unsigned char> log = read_file_bytes(dir.file("log"));
+    const std::string transcript(log.begin(), log.end());
+    EXPECT_NE(transcript.find("Tonelux Version 2.1"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("\n Creating output file \"game.wav\". Please wait...\n"), std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find(speed_question), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find('\x1b'), std::string::npos) << "no colour into a file";
+    EXPECT_TRUE(file_present(dir.file("game.wav")));
+}
+
+// A terminal of its own (script(1)) whose raw bytes the test reads: TERM=dumb
+// gets neither colours nor a title; another terminal gets both.
+TEST(DumbTerminal, GetsNoEscapeSequence)
+{
+    struct Row {
+        const char* term;
+        bool escapes;
+    };
+    for (const Row& row : {Row{"dumb", false}, Row{"xterm", true}}) {
+        ScratchDirectory dir;
+        const ToolResult r = run_program_in(
+            "script", {"-qefc", "env TERM=" + std::string(row.term) + " " + command("/x ab"), "/dev/null"}, "",
+            dir.path(), {"NO_COLOR=", "CLICOLOR_FORCE="});
+        EXPECT_EQ(r.status, 1) << row.term << r.output << r.errors;
+        EXPECT_NE(r.output.find("ERROR: Incorrect parameter passed to command line..."), std::string::npos)
+            << row.term << r.output;
+        EXPECT_EQ(r.output.find("\x1b]0;") != std::string::npos, row.escapes) << row.term << r.output;
+        EXPECT_EQ(r.output.find("\x1b[0;91m") != std::string::npos, row.escapes) << row.term << r.output;
+        if (!row.escapes) {
+            EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+        }
+    }
+}
+
 }  // namespace
