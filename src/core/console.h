@@ -9,6 +9,16 @@
 // order in which they were written.
 #pragma once
 
+// MinGW's own printf checking is Microsoft's, which knows no %zu; the C++
+// library there formats the GNU way, which is what the checking must follow.
+#if !defined(TONELUX_PRINTF_FORMAT)
+#if defined(__MINGW32__)
+#define TONELUX_PRINTF_FORMAT gnu_printf
+#else
+#define TONELUX_PRINTF_FORMAT printf
+#endif
+#endif
+
 enum ConsoleColour : int {
     colour_grey = 7,
     colour_dark_grey = 8,
@@ -33,13 +43,13 @@ void console_write_coloured(int attribute, const char* text);
 
 // Formats into run_state.text_buffer (cut at its 1024 characters) and
 // writes the result.
-[[gnu::format(printf, 1, 2)]] void console_print(const char* format, ...);
+[[gnu::format(TONELUX_PRINTF_FORMAT, 1, 2)]] void console_print(const char* format, ...);
 
 // The same on a chosen stream.
 void console_write_to(ConsoleStream stream, const char* text);
 void console_colour_to(ConsoleStream stream, int attribute);
 void console_write_coloured_to(ConsoleStream stream, int attribute, const char* text);
-[[gnu::format(printf, 2, 3)]] void console_print_to(ConsoleStream stream, const char* format, ...);
+[[gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void console_print_to(ConsoleStream stream, const char* format, ...);
 
 // A warning: yellow, on standard error.
 void console_warn(const char* text);

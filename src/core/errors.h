@@ -70,9 +70,11 @@ void set_error_detail(const char* text);
 // the limit), then fails as fatal_error(code) does.
 // MinGW's own printf checking is Microsoft's, which knows no %zu; the C++
 // library there formats the GNU way, which is what the checking must follow.
+#if !defined(TONELUX_PRINTF_FORMAT)
 #if defined(__MINGW32__)
 #define TONELUX_PRINTF_FORMAT gnu_printf
 #else
 #define TONELUX_PRINTF_FORMAT printf
+#endif
 #endif
 [[noreturn, gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);
