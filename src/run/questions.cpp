@@ -45,7 +45,7 @@ int ask(const Question& q, char given)
     if (key < 0) {
         fatal_error_detail(error_incorrect_value, " end of input at the %s question: give %s\n", q.name, q.option);
     }
-    if (key > ' ' && key < 0x7f) {
+    if (key >= ' ' && key < 0x7f) {
         fatal_error_detail(error_incorrect_value, " key '%c': press %s\n", key, q.keys_in_words);
     }
     // A control byte (an arrow key's escape, Enter) shows as its number.

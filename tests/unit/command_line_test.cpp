@@ -151,7 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"slash_question_mark", {"/?", "x"}, command_line_usage, "-------", false, run_mode_none, "", "",
                  ""},
         ReadCase{"wrong_value_is_kept_for_after_the_banner", {"/e", "ab.bas", "--bits=9"}, command_line_refused,
-                 "-------", false, run_mode_none, "", "", ""}),
+                 "-------", false, run_mode_none, "", "", ""},
+        // --quiet holds for the refusal of an option before it, which
+        // getopt never gets past; only what getopt would read as -q counts.
+        ReadCase{"quiet_after_a_refused_option", {"/e", "ab.bas", "--bits=9", "-q"}, command_line_refused,
+                 "-------", true, run_mode_none, "", "", ""},
+        ReadCase{"quiet_abbreviated", {"--bits=9", "--qu", "/e", "ab.bas"}, command_line_refused, "-------", true,
+                 run_mode_none, "", "", ""},
+        ReadCase{"quiet_in_a_group", {"--bits=9", "-fq", "/e", "ab.bas"}, command_line_refused, "-------", true,
+                 run_mode_none, "", "", ""},
+        ReadCase{"q_as_the_value_of_b", {"/e", "ab.bas", "-bq"}, command_line_refused, "-------", false,
+                 run_mode_none, "", "", ""},
+        ReadCase{"q_as_the_value_of_o", {"/e", "ab.bas", "-o", "-q"}, command_line_refused, "-------", false,
+                 run_mode_none, "", "", ""},
+        ReadCase{"q_as_the_value_of_output", {"/e", "ab.bas", "--output", "-q"}, command_line_refused, "-------",
+                 false, run_mode_none, "", "", ""},
+        ReadCase{"q_after_the_end_of_options_is_a_name", {"/e", "--", "-q"}, command_line_run, "-------", false,
+                 run_mode_encode_single, "-q", "-q", "-q.wav"},
+        // A second key where the name goes.
+        ReadCase{"second_key_is_refused", {"/e", "/d", "ab.bas"}, command_line_refused, "-------", false,
+                 run_mode_none, "", "", ""},
+        ReadCase{"path_from_the_root_is_a_name", {"/e", "/ab.bas"}, command_line_run, "-------", false,
+                 run_mode_encode_single, "ab.bas", "/ab.bas", "ab.wav"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
