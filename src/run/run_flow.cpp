@@ -32,9 +32,13 @@ void print_banner()
     console_colour(colour_bright_white);
 }
 
+// The status of a run whose result could not be written, as GNU's tools
+// end `--help >/dev/full`; the error table's codes are for the tape's own
+// failures.
+constexpr int result_not_written_status = 1;
+
 // The run's whole result (help, usage, version): a standard output that
-// cannot take it is the run's failure, said on standard error, as GNU's
-// tools do for `--help >/dev/full`.
+// cannot take it is the run's failure, said on standard error.
 int write_result(const char* text)
 {
     errno = 0;
@@ -44,7 +48,7 @@ int write_result(const char* text)
     const int reason = errno;
     console_print_to(console_errors, "%s: write error on standard output: %s\n", program_name,
                      reason != 0 ? std::strerror(reason) : "the text was not taken whole");
-    return error_incorrect_parameter;
+    return result_not_written_status;
 }
 
 // An MP3 asked for on the command line needs the encoder before anything
