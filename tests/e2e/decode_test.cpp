@@ -330,7 +330,10 @@ TEST(DecodeReport, TruncatedLastBlockIsInDoubt)
     EXPECT_EQ(status, 23);
     EXPECT_NE(output.find("the data block ends before the end address its header names"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("\n 1 file and 1 byte in doubt: see the report above.\n"), std::string::npos) << output;
+    // The bytes that never came count, not one byte for the cut.
+    EXPECT_NE(output.find("      cut at 00:16: 515 of 1,031 bytes missing (offsets 516..1,030)\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("\n 1 file and 516 bytes in doubt: see the report above.\n"), std::string::npos) << output;
     // What was read is kept.
     EXPECT_TRUE(file_present(dir.file("game.bin")));
 }

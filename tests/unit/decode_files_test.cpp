@@ -193,11 +193,12 @@ TEST(DecodeFiles, CartridgeLoadedDirectlyAfterTheStarter)
 
 TEST(DecodeFiles, HeaderWithoutDataAndBlocksOfNoFile)
 {
-    const auto f = files_of({block(text("turbo")), block(header(0xD3, "a")), block(header(0xD0, "b")),
+    const auto f = files_of({block(text("turbo loader")), block(header(0xD3, "a")), block(header(0xD0, "b")),
                              block(concat({address_header(0xC000, 0xC001, 0xC000), {1, 2}}))});
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].kind, DecodedKind::custom);
-    EXPECT_EQ(f[0].content, text("turbo"));
+    EXPECT_EQ(f[0].content, text("turbo loader"));
+    EXPECT_FALSE(file_in_doubt(f[0]));
     EXPECT_EQ(f[1].problem, "the header has no data block after it");
     EXPECT_TRUE(file_in_doubt(f[1]));
     EXPECT_EQ(f[2].kind, DecodedKind::bin);
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodeOutputNames, CollisionsInAnyCaseAreNumberedAndLoadersNotWritten)
 {
     const auto f = files_of({block(header(0xD0, "game")), block(starter_block("game")), block(header(0xD3, "game")),
-                             block(Bytes(10, 0)), block(header(0xD3, "GAME")), block(Bytes(10, 0)), block(text("x")),
+                             block(Bytes(10, 0)), block(header(0xD3, "GAME")), block(Bytes(10, 0)), block(text("x block")),
                              block(header(0xD3, "game")), block(Bytes(10, 0))});
     EXPECT_EQ(output_names(f), (std::vector<std::string>{"", "game.bas", "GAME_2.bas", "block07.dat", "game_3.bas"}));
 }
@@ -284,7 +285,8 @@ TEST(DecodeReportText, FileWithAByteInDoubt)
               "\n  [ 00:02 ] prog.bin: BIN (binary program), tape name \"prog\", start 0xC000, end 0xC003, "
               "exec 0xC000, 11 bytes, 1102 baud, normal polarity\n"
               "      byte 7 of block 2 at 00:10: stop bit failed, not recovered\n"
-              "      byte 8 of block 2 at 00:10: data bit failed, recovered from the other tracks\n");
+              "      byte 8 of block 2 at 00:10: data bit failed, recovered from the other tracks\n"
+              "      bytes in doubt (offsets in the file): 8\n");
     EXPECT_EQ(doubt_line(count_doubts(f)), "\n 1 file and 1 byte in doubt: see the report above.\n");
 }
 
