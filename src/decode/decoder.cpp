@@ -13,6 +13,7 @@ void feed_track(Decoder& d, DecoderTrack& track, double time)
     }
     const Pulse pulse{track.last_edge, time - track.last_edge};
     track.last_edge = time;
+    start_probe_feed(track.start, pulse);
     framer_feed(track.framer, pulse, d.events);
 }
 
@@ -87,6 +88,7 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
                 path.tracks[t] = DecoderTrack{};
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
                 block_builder_init(path.tracks[t].builder, c, t == 1);
+                start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
             }
         }
     }
@@ -147,6 +149,18 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
     std::vector<DecodedBlock> blocks = std::move(d.joined);
     for (DecodedBlock& b : join_tracks(std::move(d.done))) {
         blocks.push_back(std::move(b));
+    }
+    std::vector<TrackBlock> early;
+    for (DecoderChannel& channel : d.channels) {
+        for (DecoderPath& path : channel.paths) {
+            for (DecoderTrack& track : path.tracks) {
+                start_probe_finish(track.start, early);
+            }
+        }
+    }
+    DecodedBlock first;
+    if (start_block(std::move(early), &first)) {
+        blocks.insert(blocks.begin(), std::move(first));
     }
     d.done.clear();
     d.joined.clear();
