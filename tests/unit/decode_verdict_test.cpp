@@ -246,3 +246,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ---- guards against recordings that make the decoder hold too much ----------
+
+TEST(DecodeGuards, OneBlockIsCutAtItsLargestSize)
+{
+    BlockBuilder builder;
+    block_builder_init(builder, 0, true);
+    std::vector<FrameEvent> events = {{FrameEventKind::block_open, 0, fault_none, 0.0, 10.0, 0.0}};
+    const std::size_t count = max_block_bytes + 100;
+    for (std::size_t i = 0; i < count; ++i) {
+        events.push_back({FrameEventKind::byte, static_cast<std::uint8_t>(i), fault_none, 110.0 * i, 10.0, 0.0});
+    }
+    events.push_back({FrameEventKind::block_close, 0, fault_none, 110.0 * count, 10.0, 0.0});
+    std::vector<TrackBlock> done;
+    build_blocks(builder, events, done);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].bytes.size(), max_block_bytes);
+    EXPECT_EQ(done[1].bytes.size(), 100u);
+    EXPECT_EQ(done[1].bytes[0], static_cast<std::uint8_t>(max_block_bytes));
+}
+
+TEST(DecodeGuards, DecodedBytesBeyondTheLimitStopTheDecoding)
+{
+    const Bytes wav = to_wav(bin_tape(small_bin));
+    const WavReadResult read = read_wav(wav.data(), wav.size(), wav.size());
+    ASSERT_EQ(read.verdict, WavVerdict::ok);
+    // The tape decoded whole under the limit every tape stays under...
+    WavStream whole;
+    wav_stream_begin(whole, read.description);
+    EXPECT_EQ(whole.byte_limit, max_decoded_bytes);
+    wav_stream_feed(whole, wav.data() + read.description.data_offset, read.description.data_bytes);
+    EXPECT_FALSE(whole.overflow);
+    std::vector<DecodedBlock> blocks = wav_stream_finish(whole);
+    EXPECT_EQ(assemble_files(blocks).size(), 1u);
+    // ...and refused under one it passes: the header block alone (the data
+    // block ends only with the recording, after its silence) is 16 bytes
+    // in each track that reads it.
+    WavStream limited;
+    wav_stream_begin(limited, read.description);
+    limited.byte_limit = 15;
+    wav_stream_feed(limited, wav.data() + read.description.data_offset, read.description.data_bytes);
+    EXPECT_TRUE(limited.overflow);
+    wav_stream_finish(limited);
+}
+
+}  // namespace
