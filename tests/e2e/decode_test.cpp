@@ -612,10 +612,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DecodeRecordingName,
     testing::Values(RecordingName{"long_name", "my_recording.wav", "my_recording.cas"},
                     RecordingName{"one_letter", "r.wav", "r.cas"},
-                    RecordingName{"blank_inside", "side A.wav", "side a.cas"},
-                    RecordingName{"no_dot", "recording", "recording.cas"},
+                    RecordingName{"blank_inside", "a side.wav", "a side.cas"},
+                    RecordingName{"no_dot", "recording_of_side_a", "recording_of_side_a.cas"},
                     RecordingName{"very_long_name", std::string(200, 'x') + ".wav", std::string(200, 'x') + ".cas"},
-                    RecordingName{"path_in_another_directory", "other dir/Tape One.wav", "tape one.cas"}),
+                    RecordingName{"path_in_another_directory", "other dir/Side A, take 2.wav", "side a, take 2.cas"}),
     [](const testing::TestParamInfo<RecordingName>& info) { return std::string(info.param.name); });
 
 }  // namespace
