@@ -253,6 +253,42 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"all_blank", "", "noname"}, NameCase{"zero_bytes", std::string(6, '\0'), "noname"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
+struct StemCase {
+    const char* name;
+    std::string path;
+    std::string stem;
+};
+
+void PrintTo(const StemCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeRecordingStem : public testing::TestWithParam<StemCase> {};
+
+TEST_P(DecodeRecordingStem, IsAPlainFileNameOfTheRecording)
+{
+    EXPECT_EQ(recording_stem(GetParam().path.c_str()), GetParam().stem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeRecordingStem,
+    testing::Values(StemCase{"plain", "tape.wav", "tape"}, StemCase{"one_letter", "r.wav", "r"},
+                    StemCase{"blanks_inside_stay", "Side A.wav", "side a"},
+                    StemCase{"no_dot", "recording", "recording"},
+                    StemCase{"directories_are_not_the_name", "../old tapes/Side B.wav", "side b"},
+                    StemCase{"up_to_the_first_dot", "game.side1.wav", "game"},
+                    StemCase{"option_like", "-rf.wav", "_rf"},
+                    StemCase{"control_bytes_and_windows_characters", "a\x01" "b:c*d?.wav", "a_b_c_d_"},
+                    StemCase{"trailing_blanks", "take 2  .wav", "take 2"},
+                    StemCase{"device_name", "CON.wav", "_con"},
+                    StemCase{"nothing_left", ".wav", "tape"},
+                    StemCase{"utf8_stays", "cinta \xc3\x91.wav", "cinta \xc3\x91"},
+                    StemCase{"cut_to_fit_a_name", std::string(300, 'x'), std::string(max_recording_stem, 'x')},
+                    StemCase{"not_cut_inside_a_character", std::string(250, 'x') + "\xc3\x91\xc3\x91",
+                             std::string(250, 'x')}),
+    [](const testing::TestParamInfo<StemCase>& info) { return std::string(info.param.name); });
+
 TEST(DecodeOutputNames, CollisionsInAnyCaseAreNumberedAndLoadersNotWritten)
 {
     const auto f = files_of({block(header(0xD0, "game")), block(starter_block("game")), block(header(0xD3, "game")),
