@@ -188,9 +188,7 @@ struct Assembler {
 
 // A binary's data block is as long as its address header says (six bytes
 // and the range), or as far as it was read cleanly if that is further:
-// bytes beyond the range are the file's too. Fewer than eight zero bytes
-// beyond the range that bring the block to a multiple of eight bytes are
-// the padding of the CAS image the tape was made from, not the file's.
+// bytes beyond the range are the file's too (but see without_cas_padding).
 std::size_t binary_length(const DecodedBlock& b)
 {
     if (b.bytes.size() < address_header_bytes) {
@@ -205,8 +203,11 @@ std::size_t binary_length(const DecodedBlock& b)
     return std::max(b.sound, std::min(need, b.bytes.size()));
 }
 
-// The file's length when the bytes beyond a binary's range are a CAS
-// image's padding (see binary_length); otherwise the block's.
+// Fewer than eight zero bytes beyond a binary's range that bring its
+// block to a multiple of eight bytes are the padding of the CAS image the
+// tape was made from: the block keeps them (the CAS of the tape is the
+// image again), the file ends at its range. Returns the file's share of
+// the block.
 std::size_t without_cas_padding(const std::vector<std::uint8_t>& d)
 {
     if (d.size() < address_header_bytes || d.size() % cas_alignment != 0) {
