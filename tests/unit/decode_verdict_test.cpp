@@ -241,6 +241,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"] file: block of no standard file, 302 bytes,",
                      "      recording starts inside a block: 302 bytes seen\n"},
                     [] { return slice(cut_bin, 102, 302); }},
+        // Hiss before the first leader is no block the recording starts
+        // inside, and none of the tracks' stray readings is taken for one.
+        VerdictCase{"hiss_before_the_first_leader_is_no_block",
+                    [] {
+                        Recording r = bin_tape(small_bin);
+                        add_white_noise(r, 10.0, 5);
+                        return r;
+                    },
+                    true,
+                    {"All files have been successfully decoded!"},
+                    [] { return small_bin; }},
+        VerdictCase{"hiss_at_2400_baud_is_no_block",
+                    [] {
+                        Recording r = classic_tape(classic_bin_file(small_bin, "game"), 2400, true);
+                        add_white_noise(r, 12.0, 9);
+                        return r;
+                    },
+                    true,
+                    {"All files have been successfully decoded!"},
+                    [] { return small_bin; }},
         VerdictCase{"binary_from_a_cas_comes_back_without_the_padding", from_padded_cas, true, {},
                     [] { return concat({Bytes{0xFE}, address_header(0xC000, 0xC063, 0xC000), Bytes(100, 0xC9)}); }}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
