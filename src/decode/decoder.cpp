@@ -14,6 +14,7 @@ void feed_track(Decoder& d, DecoderTrack& track, double time)
     const Pulse pulse{track.last_edge, time - track.last_edge};
     track.last_edge = time;
     start_probe_feed(track.start, pulse);
+    leader_watch_feed(track.leaders, pulse);
     framer_feed(track.framer, pulse, d.events);
 }
 
@@ -89,6 +90,7 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
                 block_builder_init(path.tracks[t].builder, c, t == 1);
                 start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
+                leader_watch_init(path.tracks[t].leaders, sample_rate);
             }
         }
     }
@@ -151,10 +153,13 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
         blocks.push_back(std::move(b));
     }
     std::vector<TrackBlock> early;
+    std::vector<const LeaderWatch*> leaders;
     for (DecoderChannel& channel : d.channels) {
         for (DecoderPath& path : channel.paths) {
             for (DecoderTrack& track : path.tracks) {
                 start_probe_finish(track.start, early);
+                leader_watch_finish(track.leaders);
+                leaders.push_back(&track.leaders);
             }
         }
     }
@@ -162,6 +167,7 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
     if (start_block(std::move(early), &first)) {
         blocks.insert(blocks.begin(), std::move(first));
     }
+    add_lone_leaders(leaders, d.sample_rate, blocks);
     d.done.clear();
     d.joined.clear();
     d.channels.clear();

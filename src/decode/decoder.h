@@ -16,6 +16,7 @@
 #include "decode/conditioning.h"
 #include "decode/edges.h"
 #include "decode/framing.h"
+#include "decode/lone_leaders.h"
 #include "decode/tape_start.h"
 
 struct DecoderTrack {
@@ -24,6 +25,7 @@ struct DecoderTrack {
     Framer framer;
     BlockBuilder builder;
     StartProbe start;  // the bytes before the first leader, if the recording starts inside a block
+    LeaderWatch leaders;  // every leader, so that one no block follows is reported
 };
 
 // One filter of a channel and the two tracks of its edges.

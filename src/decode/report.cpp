@@ -143,7 +143,12 @@ std::string file_report(const DecodedFile& file, const std::string& name, std::u
         }
     }
     const double baud = file.cell > 0.0 ? sample_rate / file.cell : 0.0;
-    text += format(", %.0f baud, %s polarity\n", baud, file.falling ? "normal" : "inverted");
+    if (file.kind == DecodedKind::broken && file.content.empty()) {
+        // A leader's cycles are alike in both directions: no polarity.
+        text += format(", %.0f baud\n", baud);
+    } else {
+        text += format(", %.0f baud, %s polarity\n", baud, file.falling ? "normal" : "inverted");
+    }
     for (const ByteDoubt& d : file.doubts) {
         text += format("      byte %llu of block %llu at %s: %s, %s\n", wide(d.index), wide(d.block + 1),
                        recording_position(d.time, sample_rate).c_str(), fault_text(d.fault),

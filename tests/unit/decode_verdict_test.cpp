@@ -152,6 +152,21 @@ Recording leader_then_noise()
     return r;
 }
 
+// A leader, then hiss where its block would be: the framer never opens a
+// block (a gap comes before any start bit), yet the leader promised one.
+Recording leader_then_hiss()
+{
+    Recording r = classic_tape({{true, text("this block becomes hiss")}}, 1200, false);
+    const std::size_t from = byte_start(r, 0, 0);
+    Recording hiss{r.rate, std::vector<float>(r.samples.size() - from, 0.0f)};
+    add_white_noise(hiss, 0.0, 11);
+    for (std::size_t i = from; i < r.samples.size(); ++i) {
+        r.samples[i] = std::fmax(-0.9f, std::fmin(0.9f, 0.5f * hiss.samples[i - from]));
+    }
+    r.samples.resize(r.samples.size() + r.rate, 0.0f);
+    return r;
+}
+
 // A click in the data block's leader that looks like a start bit: two
 // short cycles of the leader replaced by one long one.
 Recording click_in_leader()
@@ -222,6 +237,17 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         VerdictCase{"leader_then_noise_is_no_file", leader_then_noise, false,
                     {"noise after a leader: no byte framed", "1 file in doubt"}, nullptr},
+        VerdictCase{"leader_then_hiss_is_no_file", leader_then_hiss, false,
+                    {"noise after a leader: no byte framed, 1199 baud\n", "1 file in doubt"}, nullptr},
+        VerdictCase{"dropout_inside_a_leader_is_harmless",
+                    [] {
+                        Recording r = bin_tape(small_bin);
+                        dropout(r, static_cast<double>(byte_start(r, 1, 0)) / r.rate - 1.0, 50.0);
+                        return r;
+                    },
+                    true,
+                    {"All files have been successfully decoded!"},
+                    [] { return small_bin; }},
         VerdictCase{"few_bytes_between_leaders_are_no_file",
                     [] {
                         std::vector<ClassicBlock> blocks = {{true, Bytes{0x12, 0x34, 0x56}}};
