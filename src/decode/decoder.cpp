@@ -13,9 +13,9 @@ void feed_track(Decoder& d, DecoderTrack& track, double time)
     }
     const Pulse pulse{track.last_edge, time - track.last_edge};
     track.last_edge = time;
-    start_probe_feed(track.start, pulse);
-    leader_watch_feed(track.leaders, pulse);
     framer_feed(track.framer, pulse, d.events);
+    start_probe_feed(track.start, pulse, track.framer.leader);
+    leader_watch_feed(track.leaders, pulse, track.framer.leader);
 }
 
 void drain_events(Decoder& d, DecoderTrack& track)
@@ -90,7 +90,7 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
                 block_builder_init(path.tracks[t].builder, c, t == 1);
                 start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
-                leader_watch_init(path.tracks[t].leaders, sample_rate);
+                leader_watch_init(path.tracks[t].leaders);
             }
         }
     }

@@ -20,22 +20,20 @@ constexpr double leader_pause_seconds = 0.5;
 
 }  // namespace
 
-void leader_watch_init(LeaderWatch& w, std::uint32_t sample_rate)
+void leader_watch_init(LeaderWatch& w)
 {
     w = LeaderWatch{};
-    leader_detector_init(w.detector, sample_rate);
 }
 
-void leader_watch_feed(LeaderWatch& w, const Pulse& pulse)
+void leader_watch_feed(LeaderWatch& w, const Pulse& pulse, const LeaderDetector& leader)
 {
-    const std::uint32_t run = leader_feed(w.detector, pulse);
-    if (run >= leader_min_cycles) {
+    if (leader.run >= leader_min_cycles) {
         if (!w.in_leader) {
             w.in_leader = true;
-            w.current.start = w.detector.run_start;
+            w.current.start = leader.run_start;
         }
         w.current.end = pulse.start + pulse.length;
-        w.current.cell = leader_cell(w.detector);
+        w.current.cell = leader_cell(leader);
         return;
     }
     if (w.in_leader) {

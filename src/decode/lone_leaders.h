@@ -23,15 +23,16 @@ struct LeaderSpan {
 inline constexpr std::size_t max_leader_spans = 1 << 16;
 
 struct LeaderWatch {
-    LeaderDetector detector;
     bool in_leader;
     LeaderSpan current;
     std::vector<LeaderSpan> spans;
 };
 
-void leader_watch_init(LeaderWatch& w, std::uint32_t sample_rate);
+void leader_watch_init(LeaderWatch& w);
 
-void leader_watch_feed(LeaderWatch& w, const Pulse& pulse);
+// Takes the track's next cycle and the track's leader detector as that
+// cycle left it (the framer's own: no second detector runs).
+void leader_watch_feed(LeaderWatch& w, const Pulse& pulse, const LeaderDetector& leader);
 
 // The recording has ended: a leader still sounding is noted.
 void leader_watch_finish(LeaderWatch& w);

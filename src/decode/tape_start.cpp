@@ -262,17 +262,16 @@ void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel
 {
     p = StartProbe{};
     p.sample_rate = sample_rate;
-    leader_detector_init(p.leader, sample_rate);
     p.block.channel = channel;
     p.block.falling = falling;
 }
 
-void start_probe_feed(StartProbe& p, const Pulse& pulse)
+void start_probe_feed(StartProbe& p, const Pulse& pulse, const LeaderDetector& leader)
 {
     if (p.done) {
         return;
     }
-    if (leader_feed(p.leader, pulse) >= leader_min_cycles) {
+    if (leader.run >= leader_min_cycles) {
         // The tape's first leader: what came before it is over.
         finish(p);
         return;

@@ -24,7 +24,6 @@ inline constexpr std::uint32_t start_probe_frames = 6;
 struct StartProbe {
     bool done;
     std::uint32_t sample_rate;
-    LeaderDetector leader;
     std::vector<Pulse> head;  // cycles gathered until the cell is learnt
     double cell;
     // Cycles to bits: short cycles pair up after the first long one.
@@ -44,8 +43,9 @@ struct StartProbe {
 
 void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel, bool falling);
 
-// Takes the track's next cycle; cheap once the probe is done.
-void start_probe_feed(StartProbe& p, const Pulse& pulse);
+// Takes the track's next cycle and the track's leader detector as that
+// cycle left it (the framer's own); cheap once the probe is done.
+void start_probe_feed(StartProbe& p, const Pulse& pulse, const LeaderDetector& leader);
 
 // The recording has ended: appends the block found, if any, to `out`.
 void start_probe_finish(StartProbe& p, std::vector<TrackBlock>& out);
