@@ -167,6 +167,39 @@ TEST(DecodeFiles, SplitCartridgePartsAreJoined)
     EXPECT_TRUE(f[1].problem.empty()) << f[1].problem;
 }
 
+// The offsets in doubt are the file's, not the block's: behind a loader
+// the loader's code is no part of the file, and a cartridge's second part
+// follows its first.
+TEST(DecodeFiles, OffsetsInDoubtAreTheFilesOwn)
+{
+    const Bytes image = bin_image(0xC000, 0xC0FF, 0xC010, 256);
+    DecodedBlock bin = block(loader_block(stub_of(bin_stub_image, bin_stub_length), slice(image, 7, 256), 0xC000,
+                                          0xC100, 0xC010));
+    const std::size_t program_at = 6 + bin_stub_length;  // the block's address header, then the stub
+    bin.status[program_at + 10] = ByteStatus::bad;
+    bin.status[program_at + 11] = ByteStatus::bad;
+    bin.status[3] = ByteStatus::bad;  // in the block's address header: no byte of the file
+    std::vector<DecodedBlock> blocks = {block(header(0xD0, "game")), bin};
+    auto f = assemble_files(blocks);
+    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(doubt_ranges(f[0]).size(), 1u);
+    EXPECT_EQ(doubt_ranges(f[0])[0].first, 7u + 10u);  // 0xFE and the six address bytes come first
+    EXPECT_EQ(doubt_ranges(f[0])[0].last, 7u + 11u);
+
+    const Bytes rom = rom_image(32768, 0x4010);
+    DecodedBlock second = block(loader_block(stub_of(rom_part2_stub_image, rom_part2_stub_length),
+                                             slice(rom, 16384, 16384), 0x8000, 0xC000, 0x4010));
+    second.status[6 + rom_part2_stub_length + 5] = ByteStatus::bad;
+    blocks = {block(header(0xD0, "cart")),
+              block(loader_block(stub_of(rom_part1_stub_image, rom_part1_stub_length), slice(rom, 0, 16384), 0x4000,
+                                 0x8000, 0x4010)),
+              block(header(0xD0, "cart")), second};
+    f = assemble_files(blocks);
+    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(doubt_ranges(f[0]).size(), 1u);
+    EXPECT_EQ(doubt_ranges(f[0])[0].first, 16384u + 5u);
+}
+
 TEST(DecodeFiles, FirstPartAloneIsInDoubt)
 {
     const Bytes part1 = slice(rom_image(32768, 0x4010), 0, 16384);
