@@ -222,6 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
                      ": 1,514 of 3,079 bytes missing (offsets 1,565..3,078)\n",
                      "\n 1 file and 1,514 bytes in doubt: see the report above.\n"},
                     [] { return slice(big_bin, 0, 1565); }},
+        // A gap of 300 ms (far beyond a dropout the framer keeps time
+        // through) ends the block: the tone after it has no leader, so the
+        // binary is cut at byte 1,000 of its data block.
+        VerdictCase{"binary_cut_by_a_long_gap_counts_the_bytes_missing",
+                    [] {
+                        Recording r = bin_tape(big_bin);
+                        const std::size_t at = byte_start(r, 1, 1000);
+                        for (std::size_t i = at; i < at + 300 * r.rate / 1000; ++i) r.samples[i] = 0.0f;
+                        return r;
+                    },
+                    false,
+                    {": 2,078 of 3,079 bytes missing (offsets 1,001..3,078)\n"},
+                    [] { return slice(big_bin, 0, 1001); }},
         VerdictCase{"listing_cut_in_its_last_block_is_in_doubt", [] { return cut_before_byte(asc_tape(), 2, 100); },
                     false,
                     {"the listing ends without its end mark 0x1A", "cut at 00:"},
