@@ -25,9 +25,6 @@ void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
     if (last > 0 && block.faults[last - 1] == fault_second_stop_bit) {
         block.faults[last - 1] = fault_none;
     }
-    if (std::find(block.faults.begin(), block.faults.end(), fault_none) == block.faults.end()) {
-        return;
-    }
     block.end = end;
     done.push_back(std::move(block));
     block = TrackBlock{};

@@ -36,8 +36,9 @@ struct BlockBuilder {
 
 void block_builder_init(BlockBuilder& b, unsigned channel, bool falling);
 
-// Takes the framer's events; appends each block it completes to `done`.
-// A block without one good byte is none.
+// Takes the framer's events; appends each block it completes to `done`,
+// also one whose every frame broke: a leader followed by noise is
+// reported, not passed over.
 void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::vector<TrackBlock>& done);
 
 enum class ByteStatus : std::uint8_t {
@@ -65,6 +66,9 @@ struct DecodedBlock {
     // in a dropout: the files stage knows from a file's structure how long
     // its blocks are and takes what it needs.
     std::size_t sound;
+    // No leader was heard before it: the recording starts inside the block,
+    // and its first bytes are not in the recording.
+    bool before_recording = false;
 };
 
 // Keeps the first `length` bytes of a block.

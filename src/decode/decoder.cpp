@@ -14,6 +14,8 @@ void feed_track(Decoder& d, DecoderTrack& track, double time)
     const Pulse pulse{track.last_edge, time - track.last_edge};
     track.last_edge = time;
     framer_feed(track.framer, pulse, d.events);
+    start_probe_feed(track.start, pulse, track.framer.leader);
+    leader_watch_feed(track.leaders, pulse, track.framer.leader);
 }
 
 void drain_events(Decoder& d, DecoderTrack& track)
@@ -87,6 +89,8 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
                 path.tracks[t] = DecoderTrack{};
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
                 block_builder_init(path.tracks[t].builder, c, t == 1);
+                start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
+                leader_watch_init(path.tracks[t].leaders);
             }
         }
     }
@@ -148,6 +152,22 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
     for (DecodedBlock& b : join_tracks(std::move(d.done))) {
         blocks.push_back(std::move(b));
     }
+    std::vector<TrackBlock> early;
+    std::vector<const LeaderWatch*> leaders;
+    for (DecoderChannel& channel : d.channels) {
+        for (DecoderPath& path : channel.paths) {
+            for (DecoderTrack& track : path.tracks) {
+                start_probe_finish(track.start, early);
+                leader_watch_finish(track.leaders);
+                leaders.push_back(&track.leaders);
+            }
+        }
+    }
+    DecodedBlock first;
+    if (start_block(std::move(early), &first)) {
+        blocks.insert(blocks.begin(), std::move(first));
+    }
+    add_lone_leaders(leaders, d.sample_rate, blocks);
     d.done.clear();
     d.joined.clear();
     d.channels.clear();

@@ -16,12 +16,16 @@
 #include "decode/conditioning.h"
 #include "decode/edges.h"
 #include "decode/framing.h"
+#include "decode/lone_leaders.h"
+#include "decode/tape_start.h"
 
 struct DecoderTrack {
     bool has_edge;
     double last_edge;
     Framer framer;
     BlockBuilder builder;
+    StartProbe start;  // the bytes before the first leader, if the recording starts inside a block
+    LeaderWatch leaders;  // every leader, so that one no block follows is reported
 };
 
 // One filter of a channel and the two tracks of its edges.

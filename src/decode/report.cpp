@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "decode/framing.h"
 #include "tape/input_image.h"
@@ -35,6 +37,7 @@ const char* kind_text(DecodedKind kind)
     case DecodedKind::rom: return format_names[tape_type_rom - 1];
     case DecodedKind::loader: return "loader program";
     case DecodedKind::custom: return "block of no standard file";
+    case DecodedKind::broken: return "no file";
     }
     return "";
 }
@@ -66,7 +69,34 @@ std::string tape_name_text(const char name[6])
     return text;
 }
 
+// The runs of offsets in doubt, "36..38, 512".
+std::string ranges_text(const std::vector<ByteRange>& ranges)
+{
+    std::string text;
+    for (const ByteRange& r : ranges) {
+        text += text.empty() ? "" : ", ";
+        text += grouped_number(r.first);
+        if (r.last != r.first) {
+            text += ".." + grouped_number(r.last);
+        }
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string grouped_number(std::size_t value)
+{
+    std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text.push_back(',');
+        }
+        text.push_back(digits[i]);
+    }
+    return text;
+}
 
 std::string recording_position(double samples, std::uint32_t sample_rate)
 {
@@ -77,17 +107,23 @@ std::string recording_position(double samples, std::uint32_t sample_rate)
 
 std::string recording_line(const RecordingFacts& facts)
 {
-    std::string line = format("\n Decoding \"%s\": %u Hz, %u bit, %u channel%s, %s%s\n", facts.name,
-                              facts.sample_rate, facts.bits, facts.channels, facts.channels == 1 ? "" : "s",
-                              recording_position(static_cast<double>(facts.frames), facts.sample_rate).c_str(),
-                              facts.truncated ? " (the file ends before its data does)" : "");
-    return line;
+    // The name goes in whole, however long a path the user gave.
+    return "\n Decoding \"" + std::string(facts.name) + "\"" +
+           format(": %u Hz, %u bit, %u channel%s, %s%s\n", facts.sample_rate, facts.bits, facts.channels,
+                  facts.channels == 1 ? "" : "s",
+                  recording_position(static_cast<double>(facts.frames), facts.sample_rate).c_str(),
+                  facts.truncated ? " (the file ends before its data does)" : "");
 }
 
 std::string file_report(const DecodedFile& file, const std::string& name, std::uint32_t sample_rate)
 {
     std::string text = format("\n  [ %s ] ", recording_position(file.time, sample_rate).c_str());
-    if (file.kind == DecodedKind::loader) {
+    if (file.kind == DecodedKind::broken) {
+        // Not a file: what it was stands in its place.
+        text += file.problem.empty() ? format("a click in a leader: %llu byte%s of its tone framed, not a file",
+                                              wide(file.content.size()), file.content.size() == 1 ? "" : "s")
+                                     : file.problem;
+    } else if (file.kind == DecodedKind::loader) {
         text += format("%s %s", kind_text(file.kind), file.loader);
         if (file.has_name) {
             text += format(" \"%s\"", tape_name_text(file.tape_name).c_str());
@@ -107,14 +143,31 @@ std::string file_report(const DecodedFile& file, const std::string& name, std::u
         }
     }
     const double baud = file.cell > 0.0 ? sample_rate / file.cell : 0.0;
-    text += format(", %.0f baud, %s polarity\n", baud, file.falling ? "normal" : "inverted");
+    if (file.kind == DecodedKind::broken && file.content.empty()) {
+        // A leader's cycles are alike in both directions: no polarity.
+        text += format(", %.0f baud\n", baud);
+    } else {
+        text += format(", %.0f baud, %s polarity\n", baud, file.falling ? "normal" : "inverted");
+    }
     for (const ByteDoubt& d : file.doubts) {
         text += format("      byte %llu of block %llu at %s: %s, %s\n", wide(d.index), wide(d.block + 1),
                        recording_position(d.time, sample_rate).c_str(), fault_text(d.fault),
                        d.recovered ? "recovered from the other tracks" : "not recovered");
     }
-    if (!file.problem.empty()) {
+    const std::vector<ByteRange> ranges = doubt_ranges(file);
+    if (!ranges.empty()) {
+        text += "      bytes in doubt (offsets in the file): " + ranges_text(ranges) + "\n";
+    }
+    if (!file.problem.empty() && file.kind != DecodedKind::broken) {
         text += format("      %s\n", file.problem.c_str());
+    }
+    const std::string cut_at = recording_position(file.cut_time, sample_rate);
+    if (file.missing > 0) {
+        const std::size_t whole = file.content.size() + file.missing;
+        text += "      cut at " + cut_at + ": " + grouped_number(file.missing) + " of " + grouped_number(whole) +
+                " bytes missing (offsets " + ranges_text({{file.content.size(), whole - 1}}) + ")\n";
+    } else if (file.cut_time > 0.0) {
+        text += "      cut at " + cut_at + ": the rest is lost, how much of it is not known\n";
     }
     return text;
 }
@@ -126,13 +179,17 @@ DoubtCount count_doubts(const std::vector<DecodedFile>& files)
         if (file_in_doubt(f)) {
             ++count.files;
         }
-        count.bytes += unrecovered_bytes(f);
+        count.bytes += doubtful_bytes(f);
     }
     return count;
 }
 
 std::string doubt_line(const DoubtCount& count)
 {
-    return format("\n %llu file%s and %llu byte%s in doubt: see the report above.\n", wide(count.files),
-                  count.files == 1 ? "" : "s", wide(count.bytes), count.bytes == 1 ? "" : "s");
+    const std::string files = grouped_number(count.files) + (count.files == 1 ? " file" : " files");
+    if (count.bytes == 0) {
+        return "\n " + files + " in doubt: see the report above.\n";
+    }
+    return "\n " + files + " and " + grouped_number(count.bytes) + (count.bytes == 1 ? " byte" : " bytes") +
+           " in doubt: see the report above.\n";
 }

@@ -19,6 +19,9 @@ struct RecordingFacts {
     bool truncated;  // the file ends before its data chunk says
 };
 
+// 3079 as "3,079".
+std::string grouped_number(std::size_t value);
+
 // "mm:ss" of a time in samples.
 std::string recording_position(double samples, std::uint32_t sample_rate);
 
@@ -35,5 +38,7 @@ struct DoubtCount {
 
 DoubtCount count_doubts(const std::vector<DecodedFile>& files);
 
-// The red closing line of a tape with files in doubt.
+// The red closing line of a tape with files in doubt: the files in doubt
+// (also the blocks that are no file) and the bytes read that failed or
+// are missing.
 std::string doubt_line(const DoubtCount& count);

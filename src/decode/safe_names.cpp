@@ -50,7 +50,8 @@ const char* extension_of(DecodedKind kind)
     case DecodedKind::bin: return ".bin";
     case DecodedKind::rom: return ".rom";
     case DecodedKind::custom: return ".dat";
-    case DecodedKind::loader: break;
+    case DecodedKind::loader:
+    case DecodedKind::broken: break;
     }
     return "";
 }
@@ -83,13 +84,53 @@ std::string safe_stem(const char tape_name[6])
     return stem;
 }
 
+std::string recording_stem(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            name = c + 1;
+        }
+    }
+    std::string stem;
+    for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        // Bytes from 0x80 are the user's own characters (UTF-8 or the
+        // code page the name was typed in) and stay; control bytes and
+        // the characters Windows keeps for itself do not.
+        const bool plain = byte >= 0x80 || (byte >= 0x20 && byte != 0x7F && std::strchr("/\\:*?\"<>|", byte) == nullptr);
+        stem.push_back(plain ? static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte) : '_');
+    }
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    if (stem.size() > max_recording_stem) {
+        std::size_t length = max_recording_stem;
+        // Not in the middle of a UTF-8 character.
+        while (length > 0 && (static_cast<unsigned char>(stem[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+        stem.resize(length);
+    }
+    if (stem.empty()) {
+        return "tape";
+    }
+    if (stem[0] == '-' || stem[0] == ' ') {
+        stem[0] = '_';
+    }
+    if (device_name(stem)) {
+        stem.insert(stem.begin(), '_');
+    }
+    return stem;
+}
+
 std::vector<std::string> output_names(const std::vector<DecodedFile>& files)
 {
     std::vector<std::string> names(files.size());
     std::set<std::string> taken;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const DecodedFile& f = files[i];
-        if (f.kind == DecodedKind::loader || f.content.empty()) {
+        if (f.kind == DecodedKind::loader || f.kind == DecodedKind::broken || f.content.empty()) {
             continue;
         }
         std::string stem;

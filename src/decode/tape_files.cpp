@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
@@ -99,9 +100,32 @@ void add_block(DecodedFile& file, const std::vector<DecodedBlock>& blocks, std::
     file.blocks.push_back(index);
     for (std::size_t i = 0; i < b.status.size(); ++i) {
         if (b.status[i] != ByteStatus::good) {
-            file.doubts.push_back({index, i, b.times[i], b.status[i] == ByteStatus::recovered, b.faults[i]});
+            file.doubts.push_back(
+                {index, i, b.times[i], b.status[i] == ByteStatus::recovered, b.faults[i], outside_file});
         }
     }
+}
+
+// Where the bytes of block `index` from `first` on stand in the file:
+// from offset `at`. Bytes before `first` (a loader program's code) and
+// beyond the content (end marks taken off) are none of it.
+void place_block(DecodedFile& file, std::size_t index, std::size_t first, std::size_t at)
+{
+    for (ByteDoubt& d : file.doubts) {
+        if (d.block != index || d.index < first) {
+            continue;
+        }
+        const std::size_t offset = at + (d.index - first);
+        d.offset = offset < file.content.size() ? offset : outside_file;
+    }
+}
+
+// The file ends before its structure says: `missing` bytes of it were
+// never read, cut off by the end of the recording or a gap in the tape.
+void set_missing(DecodedFile& file, const DecodedBlock& last, std::size_t missing)
+{
+    file.missing += missing;
+    file.cut_time = last.end;
 }
 
 DecodedFile new_file(DecodedKind kind)
@@ -109,6 +133,8 @@ DecodedFile new_file(DecodedKind kind)
     DecodedFile f{};
     f.kind = kind;
     f.loader = nullptr;
+    f.missing = 0;
+    f.cut_time = 0.0;
     return f;
 }
 
@@ -160,8 +186,72 @@ struct Assembler {
     long part1 = -1;  // index into files of a cartridge's first part waiting for its second
 };
 
-void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t>& d)
+// A binary's data block is as long as its address header says (six bytes
+// and the range), or as far as it was read cleanly if that is further:
+// bytes beyond the range are the file's too (but see without_cas_padding).
+std::size_t binary_length(const DecodedBlock& b)
 {
+    if (b.bytes.size() < address_header_bytes) {
+        return b.sound;
+    }
+    const std::uint16_t start = word(b.bytes.data());
+    const std::uint16_t end = word(b.bytes.data() + 2);
+    if (end < start) {
+        return b.sound;
+    }
+    const std::size_t need = address_header_bytes + static_cast<std::size_t>(end - start) + 1u;
+    return std::max(b.sound, std::min(need, b.bytes.size()));
+}
+
+// Fewer than eight zero bytes beyond a binary's range that bring its
+// block to a multiple of eight bytes are the padding of the CAS image the
+// tape was made from: the block keeps them (the CAS of the tape is the
+// image again), the file ends at its range. Returns the file's share of
+// the block.
+std::size_t without_cas_padding(const std::vector<std::uint8_t>& d)
+{
+    if (d.size() < address_header_bytes || d.size() % cas_alignment != 0) {
+        return d.size();
+    }
+    const std::uint16_t start = word(d.data());
+    const std::uint16_t end = word(d.data() + 2);
+    if (end < start) {
+        return d.size();
+    }
+    const std::size_t need = address_header_bytes + static_cast<std::size_t>(end - start) + 1u;
+    if (need >= d.size() || d.size() - need >= cas_alignment) {
+        return d.size();
+    }
+    for (std::size_t i = need; i < d.size(); ++i) {
+        if (d[i] != 0x00) {
+            return d.size();
+        }
+    }
+    return need;
+}
+
+// A binary's data block is whole when it holds the six bytes of its
+// address header and the range they name; the bytes it lacks are missing.
+// A loader's block is a binary too (its range covers the loader program
+// and the payload behind it).
+std::size_t binary_shortfall(const std::vector<std::uint8_t>& d)
+{
+    if (d.size() < address_header_bytes) {
+        return 0;  // the range is not known
+    }
+    const std::uint16_t start = word(d.data());
+    const std::uint16_t end = word(d.data() + 2);
+    if (end < start) {
+        return 0;
+    }
+    const std::size_t need = address_header_bytes + static_cast<std::size_t>(end - start) + 1;
+    return need > d.size() ? need - d.size() : 0;
+}
+
+void read_binary(Assembler& a, DecodedFile& file, const DecodedBlock& block)
+{
+    const std::vector<std::uint8_t>& d = block.bytes;
+    const std::size_t index = file.blocks.back();
     const bool after_starter = a.after_starter;
     a.after_starter = false;
     file.kind = DecodedKind::bin;
@@ -169,7 +259,13 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
         file.content = {bin_marker};
         file.content.insert(file.content.end(), d.begin(), d.end());
         set_problem(file, "the data block is shorter than its address header");
+        file.cut_time = block.end;
+        place_block(file, index, 0, 1);
         return;
+    }
+    const std::size_t shortfall = binary_shortfall(d);
+    if (shortfall > 0) {
+        set_missing(file, block, shortfall);
     }
     const std::uint16_t start = word(d.data());
     const std::uint16_t end = word(d.data() + 2);
@@ -182,6 +278,7 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
             file.loader = shape->name;
             const std::uint8_t* rest = payload + shape->length;
             const std::size_t rest_size = payload_size - shape->length;
+            const std::size_t behind = address_header_bytes + shape->length;
             switch (shape->loader) {
             case Loader::starter:
                 file.kind = DecodedKind::loader;
@@ -190,17 +287,20 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
             case Loader::bin:
             case Loader::chained_bin:
                 bin_behind_stub(file, payload, rest, rest_size);
+                place_block(file, index, behind, 1 + address_header_bytes);
                 return;
             case Loader::rom:
                 file.kind = DecodedKind::rom;
                 file.content.assign(rest, rest + rest_size);
                 check_rom_sum(file, payload, rest, rest_size);
+                place_block(file, index, behind, 0);
                 return;
             case Loader::rom_part1:
                 file.kind = DecodedKind::rom;
                 file.content.assign(rest, rest + rest_size);
                 check_rom_sum(file, payload, rest, rest_size);
                 set_problem(file, "the second part of the cartridge image is missing");
+                place_block(file, index, behind, 0);
                 a.part1 = static_cast<long>(a.files.size());
                 return;
             case Loader::rom_part2:
@@ -208,6 +308,7 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
                 file.content.assign(rest, rest + rest_size);
                 check_rom_sum(file, payload, rest, rest_size);
                 set_problem(file, "the first part of the cartridge image is missing");
+                place_block(file, index, behind, 0);
                 return;
             case Loader::none:
                 break;
@@ -227,29 +328,17 @@ void read_binary(Assembler& a, DecodedFile& file, const std::vector<std::uint8_t
         file.kind = DecodedKind::rom;
         file.loader = "BLOAD";
         file.content.assign(payload, payload + payload_size);
+        place_block(file, index, address_header_bytes, 0);
         return;
     }
     file.content = {bin_marker};
-    file.content.insert(file.content.end(), d.begin(), d.end());
+    file.content.insert(file.content.end(), d.begin(), d.begin() + static_cast<long>(without_cas_padding(d)));
+    place_block(file, index, 0, 1);
     if (end < start) {
         set_problem(file, "the end address lies before the start address");
-    } else if (static_cast<std::size_t>(end - start) + 1 > payload_size) {
+    } else if (shortfall > 0) {
         set_problem(file, "the data block ends before the end address its header names");
     }
-}
-
-// A binary's data block is as long as its address header says (six bytes
-// and the range), or as far as it was read cleanly if that is further:
-// bytes beyond the range are the file's too.
-std::size_t binary_length(const DecodedBlock& b)
-{
-    if (b.bytes.size() < address_header_bytes) {
-        return b.sound;
-    }
-    const std::uint16_t start = word(b.bytes.data());
-    const std::uint16_t end = word(b.bytes.data() + 2);
-    const std::size_t need = end >= start ? address_header_bytes + (end - start) + 1u : b.sound;
-    return std::max(b.sound, std::min(need, b.bytes.size()));
 }
 
 // Joins a RomPart2Stub file to the first part it follows.
@@ -266,11 +355,23 @@ bool join_second_part(Assembler& a, DecodedFile& file)
     if (file.problem != "the first part of the cartridge image is missing") {
         set_problem(first, file.problem.c_str());
     }
+    const std::size_t shift = first.content.size();
+    for (ByteDoubt& d : file.doubts) {
+        if (d.offset != outside_file) {
+            d.offset += shift;
+        }
+    }
     first.content.insert(first.content.end(), file.content.begin(), file.content.end());
     first.blocks.insert(first.blocks.end(), file.blocks.begin(), file.blocks.end());
     first.doubts.insert(first.doubts.end(), file.doubts.begin(), file.doubts.end());
+    first.missing += file.missing;
+    if (file.missing > 0) {
+        first.cut_time = file.cut_time;
+    }
     return true;
 }
+
+void trim_end_marks(DecodedFile& file, const std::vector<DecodedBlock>& blocks);
 
 // A listing runs over blocks of 256 bytes, and the MSX reads it up to
 // the first block that holds its end mark 0x1A. This program ends a
@@ -281,18 +382,29 @@ bool join_second_part(Assembler& a, DecodedFile& file)
 void read_listing(DecodedFile& file, std::vector<DecodedBlock>& blocks, std::size_t& i)
 {
     bool ended = false;
+    std::vector<std::size_t> block_offsets;
     while (!ended && i < blocks.size() && !is_header_block(blocks[i].bytes)) {
         cut_block(blocks[i], blocks[i].sound);
         const std::vector<std::uint8_t>& d = blocks[i].bytes;
         add_block(file, blocks, i);
         ++i;
         ended = std::find(d.begin(), d.end(), asc_end_of_file) != d.end();
+        block_offsets.push_back(file.content.size());
         file.content.insert(file.content.end(), d.begin(), d.end());
     }
     if (!ended) {
         set_problem(file, "the listing ends without its end mark 0x1A");
-        return;
+        file.cut_time = blocks[file.blocks.back()].end;
+    } else {
+        trim_end_marks(file, blocks);
     }
+    for (std::size_t k = 0; k < block_offsets.size(); ++k) {
+        place_block(file, file.blocks[k + 1], 0, block_offsets[k]);
+    }
+}
+
+void trim_end_marks(DecodedFile& file, const std::vector<DecodedBlock>& blocks)
+{
     std::size_t marks = 0;
     while (marks < file.content.size() && file.content[file.content.size() - 1 - marks] == asc_end_of_file) {
         ++marks;
@@ -306,6 +418,95 @@ void read_listing(DecodedFile& file, std::vector<DecodedBlock>& blocks, std::siz
     file.content.erase(first_mark, file.content.end());
 }
 
+// A block that belongs to no file: kept as it is when it is long enough
+// to be one, otherwise reported as noise or a broken block. A block the
+// recording starts inside is kept and in doubt: its first bytes are lost.
+DecodedFile block_of_no_file(const std::vector<DecodedBlock>& blocks, std::size_t index)
+{
+    const DecodedBlock& b = blocks[index];
+    DecodedFile file = new_file(DecodedKind::custom);
+    add_block(file, blocks, index);
+    file.content = b.bytes;
+    place_block(file, index, 0, 0);
+    if (b.before_recording) {
+        file.problem = "recording starts inside a block: " + std::to_string(b.bytes.size()) + " byte" +
+                       (b.bytes.size() == 1 ? "" : "s") + " seen";
+        return file;
+    }
+    if (b.bytes.size() >= min_file_block_bytes) {
+        return file;
+    }
+    file.kind = DecodedKind::broken;
+    if (b.bytes.empty()) {
+        file.problem = "noise after a leader: no byte framed";
+    } else {
+        file.problem = "a broken block: " + std::to_string(b.bytes.size()) + " byte" +
+                       (b.bytes.size() == 1 ? "" : "s") + " framed between leaders, fewer than any file's block";
+    }
+    return file;
+}
+
+// A click inside a leader looks like a start bit, and the leader's own
+// cycles after it frame as 0xFF bytes until the framer takes them for a
+// leader again: a block of a few clean 0xFF and nothing else. No file
+// stood there (the leader goes on to the block it leads), so it is
+// reported and taken out of the tape.
+bool is_leader_glitch(const DecodedBlock& b)
+{
+    if (b.before_recording || b.bytes.empty() || b.bytes.size() >= min_file_block_bytes) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+        if (b.bytes[i] != 0xFF || b.status[i] != ByteStatus::good) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<DecodedFile> take_leader_glitches(std::vector<DecodedBlock>& blocks)
+{
+    std::vector<DecodedFile> glitches;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (!is_leader_glitch(blocks[i])) {
+            if (kept != i) {
+                blocks[kept] = std::move(blocks[i]);
+            }
+            ++kept;
+            continue;
+        }
+        DecodedFile file = new_file(DecodedKind::broken);
+        file.time = blocks[i].start;
+        file.cell = blocks[i].cell;
+        file.falling = blocks[i].falling;
+        file.content = blocks[i].bytes;
+        glitches.push_back(std::move(file));
+    }
+    blocks.resize(kept);
+    return glitches;
+}
+
+std::vector<DecodedFile> merge_in_time(std::vector<DecodedFile> files, std::vector<DecodedFile> glitches)
+{
+    if (glitches.empty()) {
+        return files;
+    }
+    std::vector<DecodedFile> all;
+    all.reserve(files.size() + glitches.size());
+    std::size_t g = 0;
+    for (DecodedFile& f : files) {
+        while (g < glitches.size() && glitches[g].time < f.time) {
+            all.push_back(std::move(glitches[g++]));
+        }
+        all.push_back(std::move(f));
+    }
+    while (g < glitches.size()) {
+        all.push_back(std::move(glitches[g++]));
+    }
+    return all;
+}
+
 }  // namespace
 
 bool is_header_block(const std::vector<std::uint8_t>& bytes)
@@ -316,16 +517,14 @@ bool is_header_block(const std::vector<std::uint8_t>& bytes)
 
 std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
 {
+    std::vector<DecodedFile> glitches = take_leader_glitches(blocks);
     Assembler a{blocks, {}};
     std::size_t i = 0;
     while (i < blocks.size()) {
         const std::vector<std::uint8_t>& head = blocks[i].bytes;
-        if (!is_header_block(head)) {
+        if (blocks[i].before_recording || !is_header_block(head)) {
             cut_block(blocks[i], blocks[i].sound);
-            DecodedFile file = new_file(DecodedKind::custom);
-            add_block(file, blocks, i);
-            file.content = head;
-            a.files.push_back(std::move(file));
+            a.files.push_back(block_of_no_file(blocks, i));
             a.after_starter = false;
             ++i;
             continue;
@@ -341,23 +540,29 @@ std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
         std::memcpy(file.tape_name, head.data() + identification_count, tape_name_length);
         add_block(file, blocks, i);
         ++i;
-        const bool has_data = i < blocks.size() && !is_header_block(blocks[i].bytes);
+        const bool has_data = i < blocks.size() && !is_header_block(blocks[i].bytes) && !blocks[i].before_recording;
         if (!has_data) {
             set_problem(file, "the header has no data block after it");
             a.files.push_back(std::move(file));
             a.after_starter = false;
             continue;
         }
+        if (blocks[i].sound == 0) {
+            set_problem(file, "its data block is noise: no byte framed");
+        }
         if (id == identification_asc) {
             read_listing(file, blocks, i);
             a.after_starter = false;
         } else if (id == identification_bas) {
             cut_block(blocks[i], blocks[i].sound);
-            const std::vector<std::uint8_t>& d = blocks[i].bytes;
+            const DecodedBlock& block = blocks[i];
+            const std::vector<std::uint8_t>& d = block.bytes;
             add_block(file, blocks, i);
             ++i;
             // The tape holds the program without the 0xFF that marks a
-            // BASIC file on disk, and seven zero bytes after it.
+            // BASIC file on disk, and seven zero bytes after it: a block
+            // without them was cut short, and what is lost of it is not
+            // known.
             file.content = {bas_marker};
             std::size_t size = d.size();
             bool zeros = size >= bas_end_bytes;
@@ -366,21 +571,25 @@ std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks)
             }
             if (zeros) {
                 size -= bas_end_bytes;
+            } else {
+                set_problem(file, "the program ends without its end mark (seven zero bytes): the block is cut short");
+                file.cut_time = block.end;
             }
             file.content.insert(file.content.end(), d.begin(), d.begin() + static_cast<long>(size));
+            place_block(file, file.blocks.back(), 0, 1);
             a.after_starter = false;
         } else {
             cut_block(blocks[i], binary_length(blocks[i]));
             add_block(file, blocks, i);
             ++i;
-            read_binary(a, file, blocks[file.blocks.back()].bytes);
+            read_binary(a, file, blocks[file.blocks.back()]);
             if (join_second_part(a, file)) {
                 continue;
             }
         }
         a.files.push_back(std::move(file));
     }
-    return std::move(a.files);
+    return merge_in_time(std::move(a.files), std::move(glitches));
 }
 
 std::size_t unrecovered_bytes(const DecodedFile& file)
@@ -392,7 +601,32 @@ std::size_t unrecovered_bytes(const DecodedFile& file)
     return count;
 }
 
+std::size_t doubtful_bytes(const DecodedFile& file)
+{
+    return unrecovered_bytes(file) + file.missing;
+}
+
 bool file_in_doubt(const DecodedFile& file)
 {
-    return unrecovered_bytes(file) > 0 || !file.problem.empty();
+    return doubtful_bytes(file) > 0 || !file.problem.empty();
+}
+
+std::vector<ByteRange> doubt_ranges(const DecodedFile& file)
+{
+    std::vector<std::size_t> offsets;
+    for (const ByteDoubt& d : file.doubts) {
+        if (!d.recovered && d.offset != outside_file) {
+            offsets.push_back(d.offset);
+        }
+    }
+    std::sort(offsets.begin(), offsets.end());
+    std::vector<ByteRange> ranges;
+    for (std::size_t offset : offsets) {
+        if (!ranges.empty() && offset <= ranges.back().last + 1) {
+            ranges.back().last = std::max(ranges.back().last, offset);
+        } else {
+            ranges.push_back({offset, offset});
+        }
+    }
+    return ranges;
 }

@@ -23,7 +23,20 @@ enum class DecodedKind : std::uint8_t {
     rom,     // a cartridge image
     loader,  // one of this program's loader programs: shown, not written
     custom,  // a block of no standard file, kept as it is
+    // Not a file: a leader followed by cycles that framed no byte, or by
+    // fewer bytes than the smallest block of any MSX file. Reported, kept
+    // in the CAS when it holds bytes, not written as a file.
+    broken,
 };
+
+// Fewer bytes than this in a block of no file are no file: no MSX file
+// has a block this short (a BASIC program's end mark alone is seven
+// bytes, a binary's address header six and one byte of program).
+inline constexpr std::size_t min_file_block_bytes = 7;
+
+// The offset of a byte that is no part of the file written (a header's
+// name, a loader program's code).
+inline constexpr std::size_t outside_file = static_cast<std::size_t>(-1);
 
 // One byte that failed a check.
 struct ByteDoubt {
@@ -32,6 +45,7 @@ struct ByteDoubt {
     double time;        // in samples
     bool recovered;     // another track read it cleanly
     std::uint8_t fault; // ByteFault as the chosen track saw it
+    std::size_t offset; // in the file's content, or outside_file
 };
 
 struct DecodedFile {
@@ -48,6 +62,11 @@ struct DecodedFile {
     std::vector<std::size_t> blocks;
     std::vector<ByteDoubt> doubts;
     std::string problem;  // a fault of the file as a whole, or empty
+    // Bytes the file lacks where its own structure says how long it is (a
+    // binary's address header, a loader's end word): they would follow
+    // the content. 0 when it is whole or the count is not known.
+    std::size_t missing = 0;
+    double cut_time = 0.0;  // where its last block stops, in samples, when it is cut short
 };
 
 // True when a 16-byte-or-longer block is a file header.
@@ -57,7 +76,19 @@ bool is_header_block(const std::vector<std::uint8_t>& bytes);
 // so the blocks are then the tape as it was written.
 std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks);
 
-// A file is in doubt when a byte failed with no track to recover it, or
-// the file as a whole is faulty.
+// A file is in doubt when a byte failed with no track to recover it,
+// bytes are missing, or the file as a whole is faulty.
 bool file_in_doubt(const DecodedFile& file);
+// Bytes read that failed with no track to recover them.
 std::size_t unrecovered_bytes(const DecodedFile& file);
+// What the verdict counts: the bytes read that failed and the bytes
+// missing.
+std::size_t doubtful_bytes(const DecodedFile& file);
+
+struct ByteRange {
+    std::size_t first;
+    std::size_t last;  // included
+};
+
+// The offsets in the file of its unrecovered bytes, as runs.
+std::vector<ByteRange> doubt_ranges(const DecodedFile& file);

@@ -18,7 +18,7 @@ void decode_frames(WavStream& s, const std::uint8_t* bytes, std::size_t frames)
         decoder_feed(s.decoder, c, s.floats.data(), frames);
     }
     s.frames_taken += frames;
-    if (decoder_bytes(s.decoder) > max_decoded_bytes) {
+    if (decoder_bytes(s.decoder) > s.byte_limit) {
         s.overflow = true;
     }
 }
@@ -45,6 +45,7 @@ void wav_stream_begin(WavStream& s, const WavDescription& wav)
     s.floats.assign(stream_frames, 0.0f);
     s.remaining = wav.data_bytes;
     s.frames_taken = 0;
+    s.byte_limit = max_decoded_bytes;
     s.overflow = false;
 }
 

@@ -33,7 +33,8 @@ struct WavStream {
     std::vector<float> floats;
     std::uint64_t remaining;            // data bytes still to take
     std::uint64_t frames_taken;
-    bool overflow;                      // max_decoded_bytes was passed: the rest is ignored
+    std::uint64_t byte_limit;           // max_decoded_bytes (lower in tests of the guard)
+    bool overflow;                      // byte_limit was passed: the rest is ignored
 };
 
 void wav_stream_begin(WavStream& s, const WavDescription& wav);

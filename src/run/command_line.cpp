@@ -230,15 +230,16 @@ const char* key_text(RunMode mode)
 }
 
 // The path as typed into `path`, and its own name, lower-cased, into
-// `name`; a refusal when the name check fails.
-bool take_name(const char* argument, char* path, char* name, CommandLineOutcome* outcome)
+// `name`; a refusal when the name check fails. The check is for names
+// that go onto a tape, not for a recording being read (`any_name`).
+bool take_name(const char* argument, char* path, char* name, CommandLineOutcome* outcome, bool any_name = false)
 {
     if (std::strlen(argument) >= max_path_size) {
         *outcome = refuse(error_incorrect_parameter, " %.60s...: %s\n", argument, "the path is too long");
         return false;
     }
     const char* own_name = path_file_name(argument);
-    if (const char* reason = name_refusal(own_name)) {
+    if (const char* reason = any_name ? nullptr : name_refusal(own_name)) {
         *outcome = refuse(error_incorrect_parameter, " %s: %s\n", argument, reason);
         return false;
     }
@@ -481,10 +482,11 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
     run_state.mode = mode;
 
     CommandLineOutcome outcome = command_line_run;
-    if (!take_name(names[0], run_state.first_name_as_typed, run_state.first_name, &outcome)) {
+    const bool reading = mode == run_mode_decode || mode == run_mode_list;
+    if (!take_name(names[0], run_state.first_name_as_typed, run_state.first_name, &outcome, reading)) {
         return outcome;
     }
-    if (mode == run_mode_decode || mode == run_mode_list) {
+    if (reading) {
         // The names after the first are not used.
         return command_line_run;
     }

@@ -133,22 +133,6 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav)
     return wav_stream_finish(stream);
 }
 
-// The last component of the recording's name, up to its first '.'.
-std::string recording_stem()
-{
-    const char* name = run_state.first_name;
-    for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') {
-            name = c + 1;
-        }
-    }
-    std::string stem;
-    for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
-        stem.push_back(*c);
-    }
-    return stem.empty() ? std::string("tape") : stem;
-}
-
 std::string output_path(const std::string& name)
 {
     if (run_state.output_directory[0] == '\0') {
@@ -242,7 +226,7 @@ int decode_recording(bool list_only)
                 paths.push_back(output_path(n));
             }
         }
-        const std::string cas_path = output_path(recording_stem() + ".cas");
+        const std::string cas_path = output_path(recording_stem(run_state.first_name_as_typed) + ".cas");
         paths.push_back(cas_path);
         confirm_overwrites(paths);
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -254,6 +238,9 @@ int decode_recording(bool list_only)
         // tape is kept whole.
         std::vector<std::uint8_t> cas;
         for (const DecodedBlock& b : blocks) {
+            if (b.bytes.empty()) {
+                continue;  // noise after a leader: nothing to play behind a marker
+            }
             append_cas_block(cas, b.bytes.data(), b.bytes.size());
         }
         write_output(cas_path, cas);

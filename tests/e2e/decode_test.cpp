@@ -5,6 +5,8 @@
 // or a hostile one.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -336,8 +338,11 @@ TEST(DecodeReport, TruncatedLastBlockIsInDoubt)
     EXPECT_EQ(run.status, 23);
     EXPECT_NE(output.find("the data block ends before the end address its header names"), std::string::npos)
         << output;
+    // The bytes that never came count, not one byte for the cut.
+    EXPECT_NE(output.find("      cut at 00:16: 515 of 1,031 bytes missing (offsets 516..1,030)\n"), std::string::npos)
+        << output;
     // The verdict is the reason of status 23: on standard error.
-    EXPECT_EQ(run.errors, "\n 1 file and 1 byte in doubt: see the report above.\n");
+    EXPECT_EQ(run.errors, "\n 1 file and 516 bytes in doubt: see the report above.\n");
     // What was read is kept.
     EXPECT_TRUE(file_present(dir.file("game.bin")));
 }
@@ -480,5 +485,144 @@ TEST(DecodeOutputFault, FullDiskIsError13AndLeavesNoCutFile)
     EXPECT_EQ(r.errors, error_text(13) + " game.bin\n");
     EXPECT_FALSE(file_present(dir.file("game.bin")));
 }
+
+}  // namespace
+
+namespace {
+
+// The verdict as the user meets it: status 23 and, per file, what is
+// wrong, on recordings in the classic form (1200 baud at 43200 Hz: a cell
+// of 36 samples, a frame of 396).
+constexpr std::size_t frame_samples = 396;
+// Where a binary's data block begins on its classic tape: half a second
+// of silence, the header's 2 s of silence, 16000 leader cycles and 16
+// bytes, then 1 s of silence and 4000 leader cycles.
+constexpr std::size_t bin_data_start = 21600 + 86400 + 16000 * 18 + 16 * frame_samples + 43200 + 4000 * 18;
+
+const Bytes big_bin = bin_image(0xA000, 0xABFF, 0xA000, 3072);  // 3079 bytes
+const Bytes cut_bin = bin_image(0xA000, 0xA18C, 0xA000, 397);   // 404 bytes
+
+struct VerdictRun {
+    const char* name;
+    std::function<Recording()> make;
+    std::vector<std::string> output_holds;
+    std::vector<std::string> written;  // the files /d leaves besides tape.wav and tape.cas
+};
+
+void PrintTo(const VerdictRun& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeVerdictRun : public testing::TestWithParam<VerdictRun> {};
+
+TEST_P(DecodeVerdictRun, EndsWithStatus23AndSaysWhatIsWrong)
+{
+    const VerdictRun& c = GetParam();
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("tape.wav"), to_wav(c.make(), 8));
+    const ToolResult r = run_tonelux({"/d", "tape.wav"}, "", dir.path());
+    const std::string text = r.output + r.errors;
+    EXPECT_EQ(r.status, 23) << text;
+    EXPECT_EQ(text.find("successfully decoded"), std::string::npos) << text;
+    for (const std::string& part : c.output_holds) {
+        EXPECT_NE(text.find(part), std::string::npos) << "no \"" << part << "\" in:" << text;
+    }
+    std::vector<std::string> expected = c.written;
+    expected.push_back("tape.cas");
+    expected.push_back("tape.wav");
+    EXPECT_EQ(files_in(dir), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeVerdictRun,
+    testing::Values(
+        VerdictRun{"basic_cut_in_its_data_block",
+                   [] {
+                       const Bytes program = bas_image(300);
+                       Recording r = classic_tape(
+                           classic_file(0xD3, "game", concat({slice(program, 1, 299), Bytes(7, 0)})), 1200, false);
+                       r.samples.resize(bin_data_start + 150 * frame_samples + 2);
+                       return r;
+                   },
+                   {"game.bas: BAS (tokenized Basic program), tape name \"game\", 151 bytes",
+                    "      the program ends without its end mark (seven zero bytes): the block is cut short\n",
+                    "\n 1 file in doubt: see the report above.\n"},
+                   {"game.bas"}},
+        VerdictRun{"binary_cut_in_its_data_block",
+                   [] {
+                       Recording r = classic_tape(classic_file(0xD0, "game", slice(big_bin, 1, 3078)), 1200, false);
+                       r.samples.resize(bin_data_start + 1564 * frame_samples + 2);
+                       return r;
+                   },
+                   {"      cut at 00:26: 1,514 of 3,079 bytes missing (offsets 1,565..3,078)\n",
+                    "\n 1 file and 1,514 bytes in doubt: see the report above.\n"},
+                   {"game.bin"}},
+        VerdictRun{"leader_followed_by_cycles_that_frame_no_byte",
+                   [] {
+                       Recording r = classic_tape({{true, text("this block becomes noise")}}, 1200, false);
+                       const std::size_t from = 21600 + 86400 + 16000 * 18;
+                       for (std::size_t i = from; i < r.samples.size(); ++i) {
+                           // The low tone alone: every frame's stop bits are zeros.
+                           r.samples[i] = -0.8f * static_cast<float>(std::sin(6.283185307179586 * (i - from) / 36.0));
+                       }
+                       r.samples.resize(r.samples.size() + 43200, 0.0f);
+                       return r;
+                   },
+                   {"] noise after a leader: no byte framed, 1199 baud", "\n 1 file in doubt: see the report above.\n"},
+                   {}},
+        VerdictRun{"recording_starts_inside_a_block",
+                   [] {
+                       Recording r = classic_tape(classic_file(0xD0, "game", slice(cut_bin, 1, 403)), 1200, false);
+                       r.samples.erase(r.samples.begin(),
+                                       r.samples.begin() + static_cast<long>(bin_data_start + 100 * frame_samples + 150));
+                       return r;
+                   },
+                   {"block01.dat: block of no standard file, 302 bytes",
+                    "      recording starts inside a block: 302 bytes seen\n"},
+                   {"block01.dat"}}),
+    [](const testing::TestParamInfo<VerdictRun>& info) { return std::string(info.param.name); });
+
+// Any name the system allows for the recording: the MSX's name rules are
+// for names that go onto a tape. The CAS of all blocks takes the
+// recording's stem, lower-cased as every stem of this program.
+struct RecordingName {
+    const char* name;
+    std::string path;  // as given to /d, from the directory the run is in
+    std::string cas;
+};
+
+void PrintTo(const RecordingName& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeRecordingName : public testing::TestWithParam<RecordingName> {};
+
+TEST_P(DecodeRecordingName, IsTakenAsItIs)
+{
+    const RecordingName& c = GetParam();
+    ScratchDirectory dir;
+    run_program_in("mkdir", {"-p", "other dir"}, "", dir.path());
+    write_file_bytes(dir.file(c.path),
+                     to_wav(classic_tape(classic_file(0xD0, "game", classic_bin_data), 2400, false), 8));
+    const ToolResult listed = run_tonelux({"/l", c.path}, "", dir.path());
+    EXPECT_EQ(listed.status, 0) << listed.output << listed.errors;
+    EXPECT_NE(listed.output.find("\n Decoding \"" + c.path + "\": 43200 Hz"), std::string::npos) << listed.output;
+    const ToolResult decoded = run_tonelux({"/d", c.path}, "", dir.path());
+    EXPECT_EQ(decoded.status, 0) << decoded.output << decoded.errors;
+    EXPECT_EQ(read_file_bytes(dir.file("game.bin")), small_bin);
+    EXPECT_TRUE(file_present(dir.file(c.cas))) << c.cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeRecordingName,
+    testing::Values(RecordingName{"long_name", "my_recording.wav", "my_recording.cas"},
+                    RecordingName{"one_letter", "r.wav", "r.cas"},
+                    RecordingName{"blank_inside", "a side.wav", "a side.cas"},
+                    RecordingName{"no_dot", "recording_of_side_a", "recording_of_side_a.cas"},
+                    RecordingName{"very_long_name", std::string(200, 'x') + ".wav", std::string(200, 'x') + ".cas"},
+                    RecordingName{"path_in_another_directory", "other dir/Side A, take 2.wav", "side a, take 2.cas"}),
+    [](const testing::TestParamInfo<RecordingName>& info) { return std::string(info.param.name); });
 
 }  // namespace

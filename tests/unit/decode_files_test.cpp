@@ -167,6 +167,39 @@ TEST(DecodeFiles, SplitCartridgePartsAreJoined)
     EXPECT_TRUE(f[1].problem.empty()) << f[1].problem;
 }
 
+// The offsets in doubt are the file's, not the block's: behind a loader
+// the loader's code is no part of the file, and a cartridge's second part
+// follows its first.
+TEST(DecodeFiles, OffsetsInDoubtAreTheFilesOwn)
+{
+    const Bytes image = bin_image(0xC000, 0xC0FF, 0xC010, 256);
+    DecodedBlock bin = block(loader_block(stub_of(bin_stub_image, bin_stub_length), slice(image, 7, 256), 0xC000,
+                                          0xC100, 0xC010));
+    const std::size_t program_at = 6 + bin_stub_length;  // the block's address header, then the stub
+    bin.status[program_at + 10] = ByteStatus::bad;
+    bin.status[program_at + 11] = ByteStatus::bad;
+    bin.status[3] = ByteStatus::bad;  // in the block's address header: no byte of the file
+    std::vector<DecodedBlock> blocks = {block(header(0xD0, "game")), bin};
+    auto f = assemble_files(blocks);
+    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(doubt_ranges(f[0]).size(), 1u);
+    EXPECT_EQ(doubt_ranges(f[0])[0].first, 7u + 10u);  // 0xFE and the six address bytes come first
+    EXPECT_EQ(doubt_ranges(f[0])[0].last, 7u + 11u);
+
+    const Bytes rom = rom_image(32768, 0x4010);
+    DecodedBlock second = block(loader_block(stub_of(rom_part2_stub_image, rom_part2_stub_length),
+                                             slice(rom, 16384, 16384), 0x8000, 0xC000, 0x4010));
+    second.status[6 + rom_part2_stub_length + 5] = ByteStatus::bad;
+    blocks = {block(header(0xD0, "cart")),
+              block(loader_block(stub_of(rom_part1_stub_image, rom_part1_stub_length), slice(rom, 0, 16384), 0x4000,
+                                 0x8000, 0x4010)),
+              block(header(0xD0, "cart")), second};
+    f = assemble_files(blocks);
+    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(doubt_ranges(f[0]).size(), 1u);
+    EXPECT_EQ(doubt_ranges(f[0])[0].first, 16384u + 5u);
+}
+
 TEST(DecodeFiles, FirstPartAloneIsInDoubt)
 {
     const Bytes part1 = slice(rom_image(32768, 0x4010), 0, 16384);
@@ -193,11 +226,12 @@ TEST(DecodeFiles, CartridgeLoadedDirectlyAfterTheStarter)
 
 TEST(DecodeFiles, HeaderWithoutDataAndBlocksOfNoFile)
 {
-    const auto f = files_of({block(text("turbo")), block(header(0xD3, "a")), block(header(0xD0, "b")),
+    const auto f = files_of({block(text("turbo loader")), block(header(0xD3, "a")), block(header(0xD0, "b")),
                              block(concat({address_header(0xC000, 0xC001, 0xC000), {1, 2}}))});
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].kind, DecodedKind::custom);
-    EXPECT_EQ(f[0].content, text("turbo"));
+    EXPECT_EQ(f[0].content, text("turbo loader"));
+    EXPECT_FALSE(file_in_doubt(f[0]));
     EXPECT_EQ(f[1].problem, "the header has no data block after it");
     EXPECT_TRUE(file_in_doubt(f[1]));
     EXPECT_EQ(f[2].kind, DecodedKind::bin);
@@ -252,10 +286,46 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"all_blank", "", "noname"}, NameCase{"zero_bytes", std::string(6, '\0'), "noname"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
+struct StemCase {
+    const char* name;
+    std::string path;
+    std::string stem;
+};
+
+void PrintTo(const StemCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeRecordingStem : public testing::TestWithParam<StemCase> {};
+
+TEST_P(DecodeRecordingStem, IsAPlainFileNameOfTheRecording)
+{
+    EXPECT_EQ(recording_stem(GetParam().path.c_str()), GetParam().stem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeRecordingStem,
+    testing::Values(StemCase{"plain", "tape.wav", "tape"}, StemCase{"one_letter", "r.wav", "r"},
+                    StemCase{"blanks_inside_stay", "Side A.wav", "side a"},
+                    StemCase{"no_dot", "recording", "recording"},
+                    StemCase{"directories_are_not_the_name", "../old tapes/Side B.wav", "side b"},
+                    StemCase{"up_to_the_first_dot", "game.side1.wav", "game"},
+                    StemCase{"option_like", "-rf.wav", "_rf"},
+                    StemCase{"control_bytes_and_windows_characters", "a\x01" "b:c*d?.wav", "a_b_c_d_"},
+                    StemCase{"trailing_blanks", "take 2  .wav", "take 2"},
+                    StemCase{"device_name", "CON.wav", "_con"},
+                    StemCase{"nothing_left", ".wav", "tape"},
+                    StemCase{"utf8_stays", "cinta \xc3\x91.wav", "cinta \xc3\x91"},
+                    StemCase{"cut_to_fit_a_name", std::string(300, 'x'), std::string(max_recording_stem, 'x')},
+                    StemCase{"not_cut_inside_a_character", std::string(250, 'x') + "\xc3\x91\xc3\x91",
+                             std::string(250, 'x')}),
+    [](const testing::TestParamInfo<StemCase>& info) { return std::string(info.param.name); });
+
 TEST(DecodeOutputNames, CollisionsInAnyCaseAreNumberedAndLoadersNotWritten)
 {
     const auto f = files_of({block(header(0xD0, "game")), block(starter_block("game")), block(header(0xD3, "game")),
-                             block(Bytes(10, 0)), block(header(0xD3, "GAME")), block(Bytes(10, 0)), block(text("x")),
+                             block(Bytes(10, 0)), block(header(0xD3, "GAME")), block(Bytes(10, 0)), block(text("x block")),
                              block(header(0xD3, "game")), block(Bytes(10, 0))});
     EXPECT_EQ(output_names(f), (std::vector<std::string>{"", "game.bas", "GAME_2.bas", "block07.dat", "game_3.bas"}));
 }
@@ -284,7 +354,8 @@ TEST(DecodeReportText, FileWithAByteInDoubt)
               "\n  [ 00:02 ] prog.bin: BIN (binary program), tape name \"prog\", start 0xC000, end 0xC003, "
               "exec 0xC000, 11 bytes, 1102 baud, normal polarity\n"
               "      byte 7 of block 2 at 00:10: stop bit failed, not recovered\n"
-              "      byte 8 of block 2 at 00:10: data bit failed, recovered from the other tracks\n");
+              "      byte 8 of block 2 at 00:10: data bit failed, recovered from the other tracks\n"
+              "      bytes in doubt (offsets in the file): 8\n");
     EXPECT_EQ(doubt_line(count_doubts(f)), "\n 1 file and 1 byte in doubt: see the report above.\n");
 }
 

@@ -343,7 +343,7 @@ TEST(DecodeBlocks, SecondStopBitOfTheLastByteMayEndWithTheTone)
     EXPECT_EQ(done[1].faults, (std::vector<std::uint8_t>{fault_second_stop_bit, fault_none}));
 }
 
-TEST(DecodeBlocks, BlockWithoutAGoodByteIsNone)
+TEST(DecodeBlocks, BlockWithoutAGoodByteIsKeptToBeReported)
 {
     BlockBuilder builder;
     block_builder_init(builder, 0, true);
@@ -354,7 +354,9 @@ TEST(DecodeBlocks, BlockWithoutAGoodByteIsNone)
     };
     std::vector<TrackBlock> done;
     build_blocks(builder, events, done);
-    EXPECT_TRUE(done.empty());
+    // A leader followed by noise is no file, but it is not passed over.
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].faults, (std::vector<std::uint8_t>{fault_data_bit}));
 }
 
 }  // namespace
