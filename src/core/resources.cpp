@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/interrupted_outputs.h"
+
 
 void free_input_buffer()
 {
@@ -61,4 +63,8 @@ void release_resources()
     close_slot(slots.wav_file);
     close_slot(slots.mp3_file);
     close_slot(slots.batch_file);
+    // An output still in the making is no output: whatever ends the run
+    // early (an error as much as a signal) leaves no part of it behind.
+    // After the slots, as Windows deletes no file that is still open.
+    clean_interrupted_outputs();
 }

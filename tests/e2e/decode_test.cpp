@@ -470,8 +470,9 @@ TEST(DecodeOutputFault, FullDiskIsError13AndLeavesNoCutFile)
     options.file_size_limit = 1000;  // the BIN is 1031 bytes
     const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
     EXPECT_EQ(r.status, 13);
-    EXPECT_NE(r.output.find(error_text(13) + " game.bin\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(error_text(13) + " game.bin: File too large\n"), std::string::npos) << r.output;
     EXPECT_FALSE(file_present(dir.file("game.bin")));
+    EXPECT_FALSE(file_present(dir.file("game.bin.tmp")));
 }
 
 }  // namespace

@@ -118,10 +118,9 @@ TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
     EXPECT_EQ(r.output, banner + dialogue("111") + c.console_after_dialogue + error_text(13) + wav_too_large);
     EXPECT_EQ(r.errors, "");
     expect_inputs_untouched(dir, c.files);
-    // What was written stays, as every failure after the WAV's creation
-    // leaves it; never more than the file system took.
-    EXPECT_TRUE(file_present(dir.file("game.wav")));
-    EXPECT_LE(file_length(dir.file("game.wav")), c.file_size_limit);
+    // A cut tape is no tape: nothing of it is left, under any name.
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
+    EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
 }
 
 // 20000 program bytes at 1200 baud are about 2.2 MB of samples, more than
@@ -185,8 +184,7 @@ TEST_P(FileSystemFullWhileWriting16Bit, EndsWithError13AndLeavesNoTemporaryFile)
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_EQ(r.output, banner + dialogue("121") + c.console_after_dialogue + error_text(13) + wav_too_large);
     expect_inputs_untouched(dir, c.files);
-    EXPECT_TRUE(file_present(dir.file("game.wav")));
-    EXPECT_LE(file_length(dir.file("game.wav")), room_for_part_of_the_16bit_tape);
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
     EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
 }
 
