@@ -43,6 +43,7 @@ constexpr char batch_end[] = "\r\npopd & exit /b %errorlevel%\r\n";
 constexpr char enter_folder[] = "pushd";
 constexpr char line_end[] = "\r\n";
 constexpr std::size_t batch_end_length = sizeof batch_end - 1;
+constexpr int batch_name_attempts = 100;
 
 char batch_path[MAX_PATH];
 HANDLE volatile encoder_process = nullptr;
@@ -174,7 +175,8 @@ bool form_batch_path(const char* mp3_path)
     while (name[stem_length] != '\0' && name[stem_length] != '.') {
         ++stem_length;
     }
-    if (stem_length == 0 || stem_length + 5 > sizeof batch_path) {
+    // Room for ".bat" and a "~N" the name may need.
+    if (stem_length == 0 || stem_length + 9 > sizeof batch_path) {
         return false;
     }
     for (std::size_t i = 0; i < stem_length; ++i) {
@@ -190,8 +192,19 @@ bool write_batch_file(const char* command)
     const std::size_t command_length = std::strlen(command);
     std::memcpy(contents, command, command_length);
     std::memcpy(contents + command_length, batch_end, batch_end_length);
-    const HANDLE file =
-        CreateFileA(batch_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file, never a user's own of that name: when the name is taken,
+    // the stem gets ~1, ~2 ... until a free one is found.
+    const std::size_t stem_length = std::strlen(batch_path) - 4;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < batch_name_attempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+        if (attempt > 0) {
+            std::snprintf(batch_path + stem_length, sizeof batch_path - stem_length, "~%d.bat", attempt);
+        }
+        file = CreateFileA(batch_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return false;
+        }
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -420,12 +433,14 @@ void platform_encoder_stop()
     // Called from the console's control handler, on a thread of its own
     // while the main thread may still be waiting for the encoder; the
     // process is about to end, so the handles are left open. Once the
-    // encoder has ended, the files it held can go.
-    InterlockedExchange(&encoder_stopped, 1);
+    // encoder has ended, the files it held can go. Also called by the main
+    // thread on every release of the program's resources, mostly with no
+    // encoder there: then nothing is noted, and the main thread goes on.
     const HANDLE running = InterlockedExchangePointer(&encoder_process, nullptr);
     if (running == nullptr) {
         return;
     }
+    InterlockedExchange(&encoder_stopped, 1);
     const HANDLE job = encoder_job;
     if (job != nullptr && TerminateJobObject(job, 1)) {
         wait_until_empty(job);
