@@ -44,6 +44,8 @@ constexpr char enter_folder[] = "pushd";
 constexpr char line_end[] = "\r\n";
 constexpr std::size_t batch_end_length = sizeof batch_end - 1;
 constexpr int batch_name_attempts = 100;
+// How often the feed's drain looks for more of the tape.
+constexpr DWORD drain_poll_ms = 5;
 
 char batch_path[MAX_PATH];
 HANDLE volatile encoder_process = nullptr;
@@ -230,14 +232,27 @@ bool openable(const char* name)
 // full pipe. So the program keeps a reading end of its own, which this
 // thread empties once the encoder has ended, until the program closes the
 // writing end; the encoder's status then says what went wrong.
+// It only reads what is there (PeekNamedPipe first), never waiting inside
+// ReadFile: a thread blocked in a pipe read is not always ended with the
+// process (Wine leaves it, and the process with it, hanging).
 DWORD WINAPI drain_after_the_encoder(LPVOID process)
 {
     WaitForSingleObject(static_cast<HANDLE>(process), INFINITE);
     char block[65536];
-    DWORD got = 0;
-    while (ReadFile(feed_read_copy, block, sizeof block, &got, nullptr)) {
+    for (;;) {
+        DWORD waiting = 0;
+        if (encoder_stopped != 0 || !PeekNamedPipe(feed_read_copy, nullptr, 0, nullptr, &waiting, nullptr)) {
+            return 0;  // the writing end is closed, or the program is ending
+        }
+        if (waiting == 0) {
+            Sleep(drain_poll_ms);
+            continue;
+        }
+        DWORD got = 0;
+        if (!ReadFile(feed_read_copy, block, waiting < sizeof block ? waiting : sizeof block, &got, nullptr)) {
+            return 0;
+        }
     }
-    return 0;
 }
 
 void close_feed_handles()
@@ -449,6 +464,14 @@ void platform_encoder_stop()
     }
     WaitForSingleObject(running, INFINITE);
     DeleteFileA(batch_path);
+    // With the encoder gone and our reading end closed, the feed has no
+    // reader left: what the C runtime still holds of the tape fails to be
+    // written when the process ends, rather than waiting for ever on a
+    // full pipe.
+    const HANDLE copy = InterlockedExchangePointer(&feed_read_copy, nullptr);
+    if (copy != nullptr) {
+        CloseHandle(copy);
+    }
 }
 
 const char* platform_encoder_output()

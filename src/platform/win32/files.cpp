@@ -9,6 +9,28 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+// The system's reason in errno's terms, as the POSIX side leaves it, for
+// the error's detail line (strerror).
+void note_reason(DWORD reason)
+{
+    switch (reason) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_DIRECTORY: errno = ENOTDIR; break;
+    default: errno = EIO; break;
+    }
+}
+
+}  // namespace
+
 bool platform_file_copy(const char* from, const char* to)
 {
     // FALSE for bFailIfExists: an older copy is overwritten.
@@ -30,7 +52,11 @@ bool platform_file_replace(const char* from, const char* to)
     // rename of the directory entry, so `to` is at every moment either the
     // old or the new file. MOVEFILE_COPY_ALLOWED is left out on purpose: a
     // copy across volumes would not be atomic.
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+        return true;
+    }
+    note_reason(GetLastError());
+    return false;
 }
 
 bool platform_file_exists(const char* path)
@@ -86,27 +112,6 @@ bool platform_same_file(const char* first, const char* second)
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-namespace {
-
-// The system's reason in errno's terms, as the POSIX side leaves it, for
-// the error's detail line (strerror).
-void note_reason(DWORD reason)
-{
-    switch (reason) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_DIRECTORY: errno = ENOTDIR; break;
-    default: errno = EIO; break;
-    }
-}
-
-}  // namespace
 
 PlatformFileKind platform_file_kind(const char* path)
 {
