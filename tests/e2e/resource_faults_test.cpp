@@ -241,6 +241,28 @@ INSTANTIATE_TEST_SUITE_P(Table, WavCannotBeCreated,
                              return std::string(info.param.name);
                          });
 
+// /d gives the system's reason as the encoders do: a directory the files
+// of the tape may not be created in.
+TEST(DecodedFileCannotBeCreated, EndsWithError12AndTheReason)
+{
+    ScratchDirectory source;
+    write_file_bytes(source.file("game.bas"), bas_image(100));
+    ASSERT_EQ(run_tonelux({"/e", "game.bas", "--baud=1200", "--bits=8", "--normal", "--no-mp3", "--no-play"}, "",
+                          source.path())
+                  .status,
+              0);
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("tape.wav"), read_file_bytes(source.file("game.wav")));
+    open_directory_to_all(dir, false);
+    ChildOptions options;
+    options.unprivileged = true;
+    const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
+    EXPECT_EQ(r.status, 12) << r.output;
+    EXPECT_NE((r.output + r.errors).find(error_text(12) + " game.bas: Permission denied\n"), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(file_present(dir.file("game.bas")));
+}
+
 // ---- an input cannot be read -------------------------------------------------------
 
 enum class Unreadable {
