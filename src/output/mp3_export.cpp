@@ -1,5 +1,6 @@
 #include "output/mp3_export.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -175,6 +176,7 @@ void export_mp3()
     }
     // The encoder has closed the file; it goes onto the disk and under its
     // name.
+    errno = 0;
     slots.mp3_file = std::fopen(mp3_output.temporary, "ab");
     complete_output(mp3_output, slots.mp3_file);
 }

@@ -183,8 +183,13 @@ void complete_output(NewOutput& output, std::FILE*& slot)
 {
     std::FILE* file = slot;
     slot = nullptr;
-    errno = 0;
-    bool done = file != nullptr && platform_file_commit(file);
+    // A stream that could not be opened (null) keeps the reason its opening
+    // left in errno.
+    bool done = file != nullptr;
+    if (done) {
+        errno = 0;
+        done = platform_file_commit(file);
+    }
     if (done) {
         errno = 0;
         done = platform_file_replace(output.temporary, output.path);

@@ -59,7 +59,8 @@ std::FILE* begin_output(NewOutput& output, const char* path);
 // Empties `slot` (which holds the stream of begin_output), puts the bytes
 // on the disk, closes the file and renames it over the output's name:
 // error 13 naming the output and the system's reason when any step fails,
-// after deleting the temporary file.
+// after deleting the temporary file. A null `slot` (a stream that could
+// not be opened) fails with the reason errno holds.
 void complete_output(NewOutput& output, std::FILE*& slot);
 
 // ---- the WAV of an encoder ---------------------------------------------
