@@ -17,8 +17,9 @@
 
 // Room for a path of the output directory (--output) and a file name.
 inline constexpr std::size_t interrupted_path_size = 4200;
-// The WAV, its widened temporary, the MP3 and a spare.
-inline constexpr std::size_t interrupted_output_count = 4;
+// The WAV's temporary file, the CAS's, the MP3's and spares (a decoded
+// file is written one at a time).
+inline constexpr std::size_t interrupted_output_count = 8;
 
 // `path` is being written: deleted if the run is interrupted before it is
 // forgotten. A path too long for the table, or a full table, is not kept

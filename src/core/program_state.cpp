@@ -14,8 +14,9 @@ WavHeader& wav_header = program.header;
 
 void reset_program_state()
 {
-    release_resources();
+    // Forgotten first: a fresh run deletes nothing of the last one.
     forget_all_interrupted_outputs();
+    release_resources();
     program = ProgramState{};
     program.patterns = stored_bit_patterns;
     program.sink.target = SinkTarget::wav_file;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/interrupted_outputs.h"
+#include "platform/platform.h"
+
 
 void free_input_buffer()
 {
@@ -26,15 +29,14 @@ FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::s
     if (slots.input_file == nullptr) {
         return FileReadStep::open;
     }
-    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
+    // 64 bits wide, so that a file of several GB is measured as it is
+    // (Win32's long, what ftell gives, is 32 bits) and refused by its size.
+    std::uint64_t measured = 0;
+    if (!platform_file_size(slots.input_file, &measured)) {
         return FileReadStep::seek;
     }
-    const long position = std::ftell(slots.input_file);
-    if (std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
-        return FileReadStep::seek;
-    }
-    // Compared unsigned, so a failed position query (-1) fails here too.
-    const auto size = static_cast<unsigned long>(position);
+    // size_t is 64 bits wide on both 64-bit platforms.
+    const auto size = static_cast<std::size_t>(measured);
     if (found_size != nullptr) {
         *found_size = size;
     }
@@ -61,4 +63,8 @@ void release_resources()
     close_slot(slots.wav_file);
     close_slot(slots.mp3_file);
     close_slot(slots.batch_file);
+    // An output still in the making is no output: whatever ends the run
+    // early (an error as much as a signal) leaves no part of it behind.
+    // After the slots, as Windows deletes no file that is still open.
+    clean_interrupted_outputs();
 }

@@ -21,7 +21,8 @@ extern ResourceSlots& slots;  // program.slots
 
 // Frees input_buffer and frame_buffer, then closes input_file, wav_file,
 // mp3_file and batch_file, in this order, emptying each slot. Does nothing
-// for an empty slot, so it may be called any number of times.
+// for an empty slot, so it may be called any number of times. Then deletes
+// every output still in the making (core/interrupted_outputs.h).
 void release_resources();
 
 // How far reading a whole file into the slots got; each caller names its

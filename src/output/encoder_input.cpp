@@ -19,7 +19,7 @@ char stream_buffer[stream_buffer_size];
 
 }  // namespace
 
-bool write_encoder_input(const char* path)
+void write_encoder_input(std::FILE* stream)
 {
     init_signal_form(signal_form_for(settings.baud, true));
     const bool multi = run_state.mode == run_mode_encode_multi;
@@ -28,10 +28,9 @@ bool write_encoder_input(const char* path)
     } else {
         plan_single_tape_header();
     }
-    slots.wav_file = std::fopen(path, "wb");
-    if (slots.wav_file == nullptr) {
-        return false;
-    }
+    // The output slot holds the stream while the tape goes into it, so that
+    // fatal_error closes it.
+    slots.wav_file = stream;
     std::setvbuf(slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
     sink_to_wav_file();
     if (multi) {
@@ -39,7 +38,6 @@ bool write_encoder_input(const char* path)
     } else {
         write_single_tape();
     }
-    std::FILE* written = slots.wav_file;
-    slots.wav_file = nullptr;
-    return std::fclose(written) == 0;
+    // Whatever the encoder did with it, its status tells.
+    close_slot(slots.wav_file);
 }

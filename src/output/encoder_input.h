@@ -4,7 +4,10 @@
 // signal as a 16-bit WAV of the tape would.
 #pragma once
 
-// Writes the 16-bit form of the tape the encoder of this run wrote into a
-// new file at `path`. False when the file cannot be created or closed; a
-// short write ends the run with error 13 like any tape write.
-bool write_encoder_input(const char* path);
+#include <cstdio>
+
+// Writes the 16-bit form of the tape the encoder of this run wrote into
+// `stream` (the pipe the encoder reads), and closes it, which is the
+// encoder's end of input. A short write ends the run with error 13 like any
+// tape write.
+void write_encoder_input(std::FILE* stream);

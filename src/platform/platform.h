@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---- console ---------------------------------------------------------------
 
@@ -103,6 +104,33 @@ bool platform_directory_exists(const char* path);
 // inode, Win32 the volume serial number and file index.
 bool platform_same_file(const char* first, const char* second);
 
+// What stands at a path itself: a final symbolic link is not followed,
+// so a link is seen as a link, dangling or not.
+enum class PlatformFileKind : std::uint8_t { missing, regular, directory, symbolic_link, fifo, device, other };
+PlatformFileKind platform_file_kind(const char* path);
+
+// Creates a new, empty file at `path` and opens it for writing. Exclusive:
+// fails (errno EEXIST) when anything at all stands there, a dangling link
+// included, and follows no link, so it can neither replace nor reach
+// anyone else's file. Null on failure, with errno holding the reason.
+std::FILE* platform_file_create_new(const char* path);
+
+// Makes what was written to `file` durable (the stream's buffer to the
+// system, the system's to the disk) and closes the stream, which is closed
+// either way. False when any step failed, with errno holding the reason.
+bool platform_file_commit(std::FILE* file);
+
+// Sizes and offsets of open files, 64 bits wide on every platform (Win32's
+// long is 32 bits, and recordings of several GB are common). False on
+// failure, with errno holding the reason.
+bool platform_file_size(std::FILE* file, std::uint64_t* size);
+bool platform_file_seek(std::FILE* file, std::uint64_t offset);
+
+// While held, SIGINT, SIGTERM and SIGHUP wait (POSIX; a no-op on Win32,
+// whose control handler runs on a thread of its own), so that a file can be
+// created and noted for deletion in one step.
+void platform_hold_interruptions(bool hold);
+
 // ---- MP3 encoder process ---------------------------------------------------
 // One encoder run at a time: present, start, wait until it has ended, then
 // its output if it failed.
@@ -117,14 +145,18 @@ bool platform_encoder_present();
 // Starts the encoder found by platform_encoder_present() with the given
 // argument vector: argv[0] is the program's own name ("lame"), then the
 // options in order, the input WAV and, last, the output MP3; the list ends
-// with a null pointer. The arguments reach the encoder exactly as given, so
+// with a null pointer. With `input` given, the encoder's standard input is
+// the reading end of a pipe, and *input the stream of its writing end
+// (for an input named "-"): the caller writes the WAV into it and closes it
+// with fclose, which is the encoder's end of input; without it the encoder's
+// standard input is empty. The arguments reach the encoder exactly as given, so
 // no file name can change the command (POSIX: started directly, no shell;
-// Win32: through a batch file named after the input WAV's stem with ".bat",
+// Win32: through a batch file named after the output MP3's stem with ".bat",
 // every file name quoted and every % doubled, deleted once the encoder has
 // ended). Nothing of the encoder is shown (POSIX: its output is captured
-// for platform_encoder_output(); Win32: a hidden window). False when it
+// for platform_encoder_output(); Win32: no window). False when it
 // could not be started.
-bool platform_encoder_start(const char* const* argv);
+bool platform_encoder_start(const char* const* argv, std::FILE** input = nullptr);
 
 // Waits up to `timeout_ms` for the started encoder to end. True when it has
 // ended; then `exit_status` holds its status (0 = success, anything else a

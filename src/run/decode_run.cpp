@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "signal/wav_reader.h"
 #include "tape/cas_image.h"
+#include "tape/output_file.h"
 
 namespace {
 
@@ -52,11 +53,10 @@ std::uint64_t open_recording()
     if (slots.input_file == nullptr) {
         fatal_error_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
     }
-    if (std::fseek(slots.input_file, 0, SEEK_END) != 0) {
-        fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
-    }
-    const long end = std::ftell(slots.input_file);
-    if (end < 0 || std::fseek(slots.input_file, 0, SEEK_SET) != 0) {
+    // 64 bits wide: recordings of several GB are common, and Win32's long
+    // (what ftell gives) is 32 bits.
+    std::uint64_t end = 0;
+    if (!platform_file_size(slots.input_file, &end)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
     }
     slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
@@ -64,7 +64,7 @@ std::uint64_t open_recording()
         fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes to read it in\n", path, read_block_size);
     }
     slots.input_buffer_size = read_block_size;
-    return static_cast<std::uint64_t>(end);
+    return end;
 }
 
 WavDescription read_header(std::uint64_t file_size)
@@ -95,7 +95,7 @@ WavDescription read_header(std::uint64_t file_size)
 
 std::vector<DecodedBlock> decode_data(const WavDescription& wav)
 {
-    if (std::fseek(slots.input_file, static_cast<long>(wav.data_offset), SEEK_SET) != 0) {
+    if (!platform_file_seek(slots.input_file, wav.data_offset)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", run_state.first_name_as_typed,
                            std::strerror(errno));
     }
@@ -143,56 +143,36 @@ std::string output_path(const std::string& name)
 
 void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    // The output slot holds each file while it is written, so fatal_error
-    // closes whichever is open.
-    slots.wav_file = std::fopen(path.c_str(), "wb");
-    if (slots.wav_file == nullptr) {
-        set_error_detail((" " + path + "\n").c_str());
-        fatal_error(error_create_output);
+    // Each file as every output is written (tape/output_file.h); the
+    // output slot holds it meanwhile, so fatal_error closes it and its
+    // temporary file goes.
+    NewOutput output;
+    slots.wav_file = begin_output(output, path.c_str());
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) != bytes.size()) {
+        const int reason = errno;
+        fatal_error_detail(error_write_output, " %s: %s\n", path.c_str(),
+                           reason != 0 ? std::strerror(reason) : "the write failed");
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) == bytes.size();
-    std::FILE* file = slots.wav_file;
-    slots.wav_file = nullptr;
-    if (std::fclose(file) != 0 || !written) {
-        // A file cut short (a full disk) is not left behind as if whole.
-        platform_file_delete(path.c_str());
-        set_error_detail((" " + path + "\n").c_str());
-        fatal_error(error_write_output);
-    }
+    complete_output(output, slots.wav_file);
 }
 
 void confirm_overwrites(const std::vector<std::string>& paths)
 {
+    // The recording is the one input: no output may replace it.
+    const char* const recording[] = {run_state.first_name_as_typed};
+    for (const std::string& p : paths) {
+        refuse_input_as_output(p.c_str(), recording, 1);
+    }
     const std::string* existing = nullptr;
     for (const std::string& p : paths) {
-        if (existing == nullptr && platform_file_exists(p.c_str())) {
+        if (output_name_taken(p.c_str()) && existing == nullptr) {
             existing = &p;
         }
     }
-    if (existing == nullptr) {
-        return;
+    if (existing != nullptr) {
+        ask_before_replacing(overwrite_question, existing->c_str());
     }
-    const char given = run_state.given.overwrite;
-    if (given != 0) {
-        // --force or --no-clobber answered before the run began.
-        console_write_coloured(colour_yellow, overwrite_question);
-        if (given == 'N') {
-            fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", existing->c_str());
-        }
-        console_print("%c\n", given);
-        return;
-    }
-    console_write_coloured_to(console_prompts, colour_yellow, overwrite_question);
-    const int key = console_read_key();
-    if (key < 0) {
-        fatal_error_detail(error_overwrite_canceled,
-                           " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n",
-                           existing->c_str());
-    }
-    if (upper_key(key) == 'N') {
-        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", existing->c_str());
-    }
-    console_print_to(console_prompts, "%c\n", upper_key(key));
 }
 
 }  // namespace

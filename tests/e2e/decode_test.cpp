@@ -482,8 +482,9 @@ TEST(DecodeOutputFault, FullDiskIsError13AndLeavesNoCutFile)
     options.file_size_limit = 1000;  // the BIN is 1031 bytes
     const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
     EXPECT_EQ(r.status, 13);
-    EXPECT_EQ(r.errors, error_text(13) + " game.bin\n");
+    EXPECT_EQ(r.errors, error_text(13) + " game.bin: File too large\n");
     EXPECT_FALSE(file_present(dir.file("game.bin")));
+    EXPECT_FALSE(file_present(dir.file("game.bin.tmp")));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// An input that is the WAV itself: named as the output (`/m game.bas
-// game.wav`), or reached through a link that stands at the WAV's name.
-// Opening the WAV for writing would empty the input before it is read
-// again, so the run is refused with error 8 and a line naming the input,
-// before the overwrite question: nothing is asked, created or changed.
+// An input that is an output itself: named as the output (`/m game.bas
+// game.wav`), or reached through a link that stands at the output's name.
+// Replacing the output would replace the input, so the run is refused with
+// error 8 and a line naming the input, before the overwrite question:
+// nothing is asked, created or changed. The same holds for the MP3; and an
+// input that stands at the name of an output's temporary file is never
+// touched, as the temporary takes a name of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -115,5 +117,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "111nyn",
                      "game.bas: this input is also the output file game.wav"}),
     [](const testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+
+const std::vector<std::string> mp3_run_options = {"--baud=1200", "--bits=8", "--normal", "--mp3", "--no-play"};
+
+TEST(InputIsTheMp3, RefusedWithError8)
+{
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bas"), program);
+    write_file_bytes(dir.file("game.mp3"), other_program);
+    const auto before = snapshot(dir.path());
+    std::vector<std::string> arguments = {"/m", "game.bas", "game.mp3"};
+    arguments.insert(arguments.end(), mp3_run_options.begin(), mp3_run_options.end());
+    const ToolResult r = run_tonelux(arguments, "", dir.path(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 8) << r.output;
+    EXPECT_NE((r.output + r.errors).find(error_text(8) + " game.mp3: this input is also the output file game.mp3\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST(InputAtATemporaryName, IsLeftAsItIs)
+{
+    // game.wav.tmp is the first name the WAV's temporary file would take.
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.wav.tmp"), program);
+    std::vector<std::string> arguments = {"/e", "game.wav.tmp"};
+    arguments.insert(arguments.end(), mp3_run_options.begin(), mp3_run_options.end());
+    const ToolResult r = run_tonelux(arguments, "", dir.path(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto after = snapshot(dir.path());
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav.tmp")), program);
+    EXPECT_GT(file_length(dir.file("game.wav")), 0);
+    EXPECT_GT(file_length(dir.file("game.mp3")), 0);
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "support/msx_images.h"
 #include "support/tape_decoder.h"
 #include "support/tool_runner.h"
 
@@ -350,7 +351,7 @@ class FailingEncoder : public testing::TestWithParam<FailureCase> {};
 const std::string game_arguments_192 =
     "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
     "--tt\nTonelux2: Game (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
-    "game.wav.tmp\ngame.mp3\n";
+    "-\ngame.mp3.tmp\n";
 
 TEST_P(FailingEncoder, EndsWithError22AndLeavesTheWavAsItWas)
 {
@@ -359,7 +360,8 @@ TEST_P(FailingEncoder, EndsWithError22AndLeavesTheWavAsItWas)
     ScratchDirectory dir;
     ScratchDirectory bin;
     write_file_bytes(dir.file(c.input_name), small_basic);
-    // An MP3 of an earlier run, which a failed run must not leave standing.
+    // An MP3 of an earlier run, which the overwrite question covers and a
+    // failed run leaves as it was.
     write_file_text(dir.file(c.mp3_name), "an older MP3");
     const std::string noted = bin.file("arguments");
     write_script(bin.file("lame"), "for a; do printf '%s\\n' \"$a\"; done > '" + noted + "'\n" + c.script);
@@ -377,32 +379,35 @@ TEST_P(FailingEncoder, EndsWithError22AndLeavesTheWavAsItWas)
     EXPECT_EQ(occurrences(r.output, "Converting WAV file"), 1);
     EXPECT_EQ(read_file_bytes(noted.c_str()), std::vector<unsigned char>(c.arguments.begin(), c.arguments.end()));
     EXPECT_EQ(read_file_bytes(dir.file(c.wav_name)), expected_wav);
-    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{c.input_name, c.wav_name}));
+    // The older MP3 stays as it was: the new one was made under a name of
+    // its own, which goes with the failure.
+    EXPECT_EQ(directory_listing(dir.path()), (std::set<std::string>{c.input_name, c.wav_name, c.mp3_name}));
+    EXPECT_EQ(read_file_bytes(dir.file(c.mp3_name)), text("an older MP3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingEncoder,
     testing::Values(
-        FailureCase{"exit_1_with_its_message_shown", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+        FailureCase{"exit_1_with_its_message_shown", "game.bas", "111y1yn", "111nn", "game.wav", "game.mp3", true,
                     "echo 'stand-in: cannot encode' >&2\nexit 1\n", "stand-in: cannot encode\n", game_arguments_192},
-        FailureCase{"exit_1_after_a_partial_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+        FailureCase{"exit_1_after_a_partial_mp3", "game.bas", "111y1yn", "111nn", "game.wav", "game.mp3", true,
                     "for last; do :; done\necho partial > \"$last\"\nexit 1\n", "", game_arguments_192},
-        FailureCase{"exit_0_without_an_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true, "exit 0\n",
+        FailureCase{"exit_0_without_an_mp3", "game.bas", "111y1yn", "111nn", "game.wav", "game.mp3", true, "exit 0\n",
                     "", game_arguments_192},
-        FailureCase{"exit_0_with_an_empty_mp3", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+        FailureCase{"exit_0_with_an_empty_mp3", "game.bas", "111y1yn", "111nn", "game.wav", "game.mp3", true,
                     "for last; do :; done\n: > \"$last\"\nexit 0\n", "", game_arguments_192},
-        FailureCase{"killed_by_a_signal", "game.bas", "111y1n", "111nn", "game.wav", "game.mp3", true,
+        FailureCase{"killed_by_a_signal", "game.bas", "111y1yn", "111nn", "game.wav", "game.mp3", true,
                     "kill -KILL $$\n", "", game_arguments_192},
-        FailureCase{"sixteen_bit_wav_left_as_it_was", "game.bas", "31y3n", "31nn", "game.wav", "game.mp3", false,
+        FailureCase{"sixteen_bit_wav_left_as_it_was", "game.bas", "31y3yn", "31nn", "game.wav", "game.mp3", false,
                     "exit 1\n", "",
                     "--silent\n-q\n0\n-b\n320\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
                     "--tt\nTonelux2: Game (MSX 3600 baud) 320 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
-                    "game.wav\ngame.mp3\n"},
-        FailureCase{"dashed_names_passed_as_paths", "-a.bas", "111y1n", "111nn", "-a.wav", "-a.mp3", true,
+                    "game.wav\ngame.mp3.tmp\n"},
+        FailureCase{"dashed_names_passed_as_paths", "-a.bas", "111y1yn", "111nn", "-a.wav", "-a.mp3", true,
                     "exit 1\n", "",
                     "--silent\n-q\n0\n-b\n192\n-k\n-m\nm\n--cbr\n--noath\n--id3v2-latin1\n"
                     "--tt\nTonelux2: -a (MSX 1200 baud) 192 kbps\n--tc\nThis MP3 file was produced by Tonelux2\n"
-                    "./-a.wav.tmp\n./-a.mp3\n"}),
+                    "-\n./-a.mp3.tmp\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // ---- what the encoder is given ---------------------------------------------
@@ -435,9 +440,10 @@ TEST_P(EncoderInput, IsTheSixteenBitFormOfTheTape)
     for (const std::string& name : c.more_inputs) arguments.push_back(name);
     for (std::size_t i = 1; i < arguments.size(); ++i) write_file_bytes(dir.file(arguments[i]), small_basic);
     const std::string given = bin.file("given.wav");
-    // The input is the next to last argument; the MP3 the last.
-    write_script(bin.file("lame"), "while [ $# -gt 2 ]; do shift; done\ncp \"$1\" '" + given +
-                                       "'\necho mp3 > \"$2\"\n");
+    // The input is the next to last argument ("-" for standard input); the
+    // MP3 the last.
+    write_script(bin.file("lame"), "while [ $# -gt 2 ]; do shift; done\nif [ \"$1\" = - ]; then cat > '" + given +
+                                       "'; else cp \"$1\" '" + given + "'; fi\necho mp3 > \"$2\"\n");
 
     const ToolResult r = run_tonelux(arguments, c.answers, dir.path(), {"PATH=" + bin.path() + ":" + system_path});
 

@@ -117,10 +117,9 @@ TEST_P(FileSystemFullWhileWriting, EndsWithError13AndLeavesTheInput)
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_TRUE(shown_as(r, banner + dialogue("111") + c.console_after_dialogue + error_text(13) + wav_too_large));
     expect_inputs_untouched(dir, c.files);
-    // What was written stays, as every failure after the WAV's creation
-    // leaves it; never more than the file system took.
-    EXPECT_TRUE(file_present(dir.file("game.wav")));
-    EXPECT_LE(file_length(dir.file("game.wav")), c.file_size_limit);
+    // A cut tape is no tape: nothing of it is left, under any name.
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
+    EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
 }
 
 // 20000 program bytes at 1200 baud are about 2.2 MB of samples, more than
@@ -184,8 +183,7 @@ TEST_P(FileSystemFullWhileWriting16Bit, EndsWithError13AndLeavesNoTemporaryFile)
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_TRUE(shown_as(r, banner + dialogue("121") + c.console_after_dialogue + error_text(13) + wav_too_large));
     expect_inputs_untouched(dir, c.files);
-    EXPECT_TRUE(file_present(dir.file("game.wav")));
-    EXPECT_LE(file_length(dir.file("game.wav")), room_for_part_of_the_16bit_tape);
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
     EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
 }
 
@@ -241,6 +239,28 @@ INSTANTIATE_TEST_SUITE_P(Table, WavCannotBeCreated,
                          [](const testing::TestParamInfo<UncreatableCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// /d gives the system's reason as the encoders do: a directory the files
+// of the tape may not be created in.
+TEST(DecodedFileCannotBeCreated, EndsWithError12AndTheReason)
+{
+    ScratchDirectory source;
+    write_file_bytes(source.file("game.bas"), bas_image(100));
+    ASSERT_EQ(run_tonelux({"/e", "game.bas", "--baud=1200", "--bits=8", "--normal", "--no-mp3", "--no-play"}, "",
+                          source.path())
+                  .status,
+              0);
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("tape.wav"), read_file_bytes(source.file("game.wav")));
+    open_directory_to_all(dir, false);
+    ChildOptions options;
+    options.unprivileged = true;
+    const ToolResult r = run_tonelux_with(options, {"/d", "tape.wav"}, "", dir.path());
+    EXPECT_EQ(r.status, 12) << r.output;
+    EXPECT_NE((r.output + r.errors).find(error_text(12) + " game.bas: Permission denied\n"), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(file_present(dir.file("game.bas")));
+}
 
 // ---- an input cannot be read -------------------------------------------------------
 

@@ -224,7 +224,7 @@ std::string last_colour_sequence(const std::string& output)
 
 enum class Moment {
     at_a_question,      // waiting for the speed key, in single-key mode
-    during_encoding,    // blocked in mid-tape, writing into a FIFO nobody reads
+    during_encoding,    // blocked in mid-tape, feeding the 16-bit form to an encoder that reads none of it
     during_playback,    // the WAV handed to a sound output that has stopped taking it, waiting for the stop key
 };
 
@@ -287,8 +287,13 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     if (c.moment == Moment::during_playback) {
         environment.push_back(capture_configuration(dir, capture));
     }
+    // The program writes no file through a FIFO, so the tape is held up in
+    // the pipe of the MP3 encoder instead: a stand-in that reads nothing.
+    ScratchDirectory bin;
     if (c.moment == Moment::during_encoding) {
-        ASSERT_EQ(mkfifo(dir.file("game.wav").c_str(), 0600), 0);
+        write_file_text(bin.file("lame"), "#!/bin/sh\n: > \"$PWD/lame_started\"\nexec sleep 300\n");
+        ASSERT_EQ(chmod(bin.file("lame").c_str(), 0755), 0);
+        environment.push_back("PATH=" + bin.path() + ":/usr/bin:/bin");
     }
     if (c.moment == Moment::during_playback) {
         ASSERT_EQ(mkfifo(capture.c_str(), 0600), 0);
@@ -305,12 +310,11 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
         ASSERT_TRUE(session.answer(speed_question, '1')) << session.output();
         ASSERT_TRUE(session.answer(sampling_question, '1')) << session.output();
         ASSERT_TRUE(session.answer(waveform_question, '1')) << session.output();
-        ASSERT_TRUE(session.answer(mp3_question, 'n')) << session.output();
+        ASSERT_TRUE(session.answer(mp3_question, 'y')) << session.output();
+        ASSERT_TRUE(session.wait_for_text("Select MP3 output bitrate")) << session.output();
+        session.type('1');
         ASSERT_TRUE(session.wait_for_text(creating_text)) << session.output();
-        std::size_t taken = 0;
-        fifo = take_first_block_of_tape(dir.file("game.wav"), &taken);
-        ASSERT_GE(fifo, 0);
-        ASSERT_EQ(taken, 4096u);
+        ASSERT_TRUE(session.wait_until([&] { return file_present(dir.file("lame_started")); })) << session.output();
         break;
     }
     case Moment::during_playback:
@@ -349,10 +353,11 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     // Colours were on (a terminal), and the last word on colour is the
     // reset to the terminal's own.
     EXPECT_EQ(last_colour_sequence(session.output()), "\x1b[0m") << session.output();
-    // A finished tape stays when the signal comes at the closing question
-    // or during playback; a FIFO standing at the WAV's name is the user's,
-    // not a half tape of ours, and stays too.
+    // A finished tape stays when the signal comes during its MP3, at the
+    // closing question or during playback; the MP3 begun goes.
     EXPECT_EQ(file_present(dir.file("game.wav")), c.moment != Moment::at_a_question);
+    EXPECT_FALSE(file_present(dir.file("game.mp3.tmp")));
+    EXPECT_FALSE(file_present(dir.file("game.mp3")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,7 +414,8 @@ int processes_running_in(const std::string& directory, const std::string& progra
 // would go on.
 class PipeChild {
 public:
-    PipeChild(const std::vector<std::string>& arguments, const std::string& directory, const std::string& answers)
+    PipeChild(const std::vector<std::string>& arguments, const std::string& directory, const std::string& answers,
+              const std::vector<std::string>& environment = {})
     {
         int input[2];
         int output[2];
@@ -417,7 +423,7 @@ public:
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
-        std::vector<std::string> env_strings = child_environment({});
+        std::vector<std::string> env_strings = child_environment(environment);
         std::vector<std::string> argv_strings = {TONELUX2_PROGRAM};
         argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
         std::vector<char*> env = c_string_array(env_strings);
@@ -550,7 +556,8 @@ TEST_P(InterruptedMp3, StopsTheEncoderDeletesTheMp3AndKeepsTheWav)
     const Bytes expected_wav = reference_wav(input, std::string("1") + c.sampling + "1nn");
     ScratchDirectory dir;
     write_file_bytes(dir.file("game.bas"), input);
-    const auto encoder_begun = [&] { return file_length(dir.file("game.mp3")) > 0; };
+    // The encoder writes the MP3 under a temporary name until it is whole.
+    const auto encoder_begun = [&] { return file_length(dir.file("game.mp3.tmp")) > 0; };
 
     int ended_by = -1;
     if (c.delivery == Delivery::ctrl_c_typed) {
@@ -601,8 +608,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Mp3Case{"sigterm_16_bit_tape", '2', Delivery::kill_sigterm, SIGTERM}),
     [](const testing::TestParamInfo<Mp3Case>& info) { return std::string(info.param.name); });
 
-// A signal in mid-tape: the WAV under its final name is cut short, so it is
-// deleted. To hold the program in mid-tape with the WAV a regular file, its
+// A signal in mid-tape: the new WAV, cut short, is deleted, and the older
+// one under its name stays as it was. To hold the program in mid-tape, its
 // standard output is a pipe that the test fills at the overwrite question
 // so that exactly the echo and the "Creating" line still fit: the program
 // creates the WAV, writes the tape's start, and blocks on the console line
@@ -659,10 +666,10 @@ TEST_P(InterruptedTape, HalfWrittenWavIsDeleted)
     ASSERT_EQ(write(output[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     (void)!write(input[1], "y", 1);
 
-    // The tape has begun: the older one is gone, the new one is there.
+    // The tape has begun, beside the older one, under a temporary name.
     bool begun = false;
     for (int waited = 0; !begun && waited < hang_limit_ms; waited += poll_step_ms) {
-        begun = read_file_bytes(dir.file("game.wav")) != text("an older tape");
+        begun = file_present(dir.file("game.wav.tmp"));
         if (!begun) poll(nullptr, 0, poll_step_ms);
     }
     ASSERT_TRUE(begun);
@@ -675,7 +682,8 @@ TEST_P(InterruptedTape, HalfWrittenWavIsDeleted)
     close(output[1]);
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "more.bas"}));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav", "more.bas"}));
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), text("an older tape"));
     EXPECT_EQ(read_file_bytes(dir.file("game.bas")), first);
     EXPECT_EQ(read_file_bytes(dir.file("more.bas")), second);
 }
@@ -687,58 +695,34 @@ INSTANTIATE_TEST_SUITE_P(Table, InterruptedTape, testing::Values(SIGINT, SIGTERM
                                                                         : "sighup");
                          });
 
-// A signal while the 16-bit form an 8-bit tape's MP3 is made from is
-// written beside the WAV (or while LAME reads it): the temporary is cut
-// short and deleted, so is any partial MP3; the 8-bit tape, whole, stays.
-// The program is caught with SIGSTOP while the temporary exists, which
-// proves the step is under way; the 16-bit form of about 50 MB takes long
-// enough that a tight watch catches it.
-TEST(InterruptedEncoderInput, TemporaryIsDeletedAndThe8BitTapeKept)
+// A signal while the 16-bit form an 8-bit tape's MP3 is made from is fed
+// to the encoder: the form goes through a pipe, so no file of it is ever
+// made beside the tape, and the MP3 begun is deleted; the 8-bit tape,
+// whole, stays. A stand-in encoder notes what the directory holds while it
+// runs, then reads nothing, which holds the program in mid-feed.
+TEST(InterruptedEncoderInput, NoFileOfTheFormAndThe8BitTapeKept)
 {
-    const Bytes input = bas_image(30000);
+    const Bytes input = bas_image(3000);
     const Bytes expected_wav = reference_wav(input, "111nn");
-    constexpr int attempts = 5;
-    bool caught = false;
-    for (int attempt = 0; attempt < attempts && !caught; ++attempt) {
-        ScratchDirectory dir;
-        write_file_bytes(dir.file("game.bas"), input);
-        const std::string temporary = dir.file("game.wav.tmp");
-        std::vector<std::string> env_strings = child_environment({});
-        std::vector<std::string> argv_strings = {TONELUX2_PROGRAM, "/e", "game.bas"};
-        std::vector<char*> env = c_string_array(env_strings);
-        std::vector<char*> argv = c_string_array(argv_strings);
-        int input_pipe[2];
-        ASSERT_EQ(pipe(input_pipe), 0);
-        (void)!write(input_pipe[1], "111y1n", 6);
-        close(input_pipe[1]);
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(input_pipe[0], STDIN_FILENO);
-            const int null_output = open("/dev/null", O_WRONLY);
-            dup2(null_output, STDOUT_FILENO);
-            if (chdir(dir.path().c_str()) != 0) _exit(126);
-            execve(argv[0], argv.data(), env.data());
-            _exit(127);
-        }
-        close(input_pipe[0]);
-        struct stat info;
-        int status = 0;
-        pid_t ended = 0;
-        while (::stat(temporary.c_str(), &info) != 0 && (ended = waitpid(child, &status, WNOHANG)) == 0) {
-        }
-        if (ended != 0) continue;  // finished before the watch saw the temporary
-        kill(child, SIGSTOP);
-        caught = ::stat(temporary.c_str(), &info) == 0;
-        kill(child, SIGTERM);
-        kill(child, SIGCONT);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!caught) continue;  // the step ended between the two looks
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav"}));
-        EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
+    ScratchDirectory dir;
+    ScratchDirectory bin;
+    write_file_bytes(dir.file("game.bas"), input);
+    write_file_text(bin.file("lame"), "#!/bin/sh\nls > '" + bin.file("seen") + "'\nexec sleep 300\n");
+    ASSERT_EQ(chmod(bin.file("lame").c_str(), 0755), 0);
+    PipeChild child({"/e", "game.bas"}, dir.path(), "111y1n", {"PATH=" + bin.path() + ":/usr/bin:/bin"});
+    ASSERT_TRUE(child.wait_for_text(creating_mp3_text)) << child.output();
+    bool begun = false;
+    for (int waited = 0; !begun && waited < hang_limit_ms; waited += poll_step_ms) {
+        begun = file_length(bin.file("seen")) > 0;
+        if (!begun) poll(nullptr, 0, poll_step_ms);
     }
-    EXPECT_TRUE(caught) << "the 16-bit form was never caught under way in " << attempts << " attempts";
+    ASSERT_TRUE(begun) << child.output();
+    child.send(SIGTERM);
+    EXPECT_EQ(child.finish(), SIGTERM);
+    end_leftovers(dir.path(), "sleep");
+    EXPECT_EQ(read_file_bytes(bin.file("seen")), text("game.bas\ngame.mp3.tmp\ngame.wav\n"));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.bas", "game.wav"}));
+    EXPECT_EQ(read_file_bytes(dir.file("game.wav")), expected_wav);
 }
 
 }  // namespace

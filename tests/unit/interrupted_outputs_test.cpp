@@ -54,7 +54,7 @@ TEST_P(InterruptedOutputs, CleanupLeavesExactlyTheWholeFiles)
     }
     clean_interrupted_outputs();
     std::vector<std::string> left;
-    for (const char* f : {"game.wav", "game.wav.tmp", "game.wav.bak", "game.mp3", "a", "b", "c", "d", "e"}) {
+    for (const char* f : {"game.wav", "game.wav.tmp", "game.wav.bak", "game.mp3", "a", "b", "c", "d", "e", "f", "g", "h", "i"}) {
         if (file_present(dir.file(f))) left.push_back(f);
     }
     EXPECT_EQ(left, c.left);
@@ -91,15 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Step::move_aside, "game.wav.bak", "game.wav"}, {Step::note, "game.wav.tmp", ""}},
                   {"game.wav"},
                   "game.wav.bak"},
-        // Four places: a fifth file noted is not kept, and stays.
-        TableCase{"full_table_keeps_the_first_four",
-                  {"a", "b", "c", "d", "e"},
+        // Eight places: a ninth file noted is not kept, and stays.
+        TableCase{"full_table_keeps_the_first_eight",
+                  {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
                   {{Step::note, "a", ""},
                    {Step::note, "b", ""},
                    {Step::note, "c", ""},
                    {Step::note, "d", ""},
-                   {Step::note, "e", ""}},
-                  {"e"},
+                   {Step::note, "e", ""},
+                   {Step::note, "f", ""},
+                   {Step::note, "g", ""},
+                   {Step::note, "h", ""},
+                   {Step::note, "i", ""}},
+                  {"i"},
                   ""},
         TableCase{"place_of_a_forgotten_file_used_again",
                   {"a", "b", "c", "d", "e"},

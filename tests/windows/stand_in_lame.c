@@ -2,13 +2,18 @@
  * was started with, exactly as the process received it, into
  * lame_command.txt in the current directory, copies every batch file there
  * (the one that started it is still there while it runs) to NAME.seen,
- * writes a small file under the output name (its last argument) and exits
+ * reads its standard input to the end when its input is "-" (as LAME does)
+ * and notes how many bytes came in lame_input_size.txt, writes a small
+ * file under the output name (its last argument) and exits
  * with the status found in the first byte of lame_status.txt, when that
  * file exists (0 otherwise). When lame_hold.txt exists it behaves like an
  * encoder busy on a long tape instead: it keeps the output file open,
  * says so by creating lame_busy.txt, and only ends after five minutes,
  * which leaves time to interrupt the program that started it. */
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +42,30 @@ int main(int argc, char** argv)
             CopyFileA(found.cFileName, seen, FALSE);
         } while (FindNextFileA(search, &found));
         FindClose(search);
+    }
+
+    int fed = 0;
+    for (int i = 1; i < argc; ++i) {
+        fed = fed || strcmp(argv[i], "-") == 0;
+    }
+    FILE* hold_probe = fopen("lame_hold.txt", "rb");
+    if (hold_probe != NULL) {
+        fclose(hold_probe);
+    }
+    /* A busy encoder reads nothing for a while; any other reads it all. */
+    if (fed && hold_probe == NULL) {
+        _setmode(_fileno(stdin), _O_BINARY);
+        char block[65536];
+        unsigned long long total = 0;
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, stdin)) > 0) {
+            total += got;
+        }
+        FILE* size = fopen("lame_input_size.txt", "wb");
+        if (size != NULL) {
+            fprintf(size, "%llu", total);
+            fclose(size);
+        }
     }
 
     if (argc >= 2) {

@@ -40,7 +40,7 @@ set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 3
 set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 set(windows_cases
-    command_line encode decode terminal playback_8bit playback_16bit
+    command_line encode decode decode_beyond_4gb terminal playback_8bit playback_16bit
     mp3_made mp3_3600_baud_and_names mp3_folder_with_shell_characters mp3_encoder_fails mp3_library_missing
     mp3_interrupted)
 foreach(case ${windows_cases})
@@ -52,6 +52,9 @@ foreach(case ${windows_cases})
         ENVIRONMENT "WINEPREFIX=${wine_prefix};WINEDEBUG=-all"
         TIMEOUT 300)
 endforeach()
+
+# Over 4 GB of recording is read, by both programs.
+set_tests_properties(windows.decode_beyond_4gb PROPERTIES TIMEOUT 900)
 
 # Wine's sound path is set up inside each process, and under a fully loaded
 # machine (every other test running beside it) a playback run has been seen

@@ -1,8 +1,10 @@
 // POSIX MP3 encoder process: the `lame` program found on PATH, started
 // directly with an argument vector (no shell, so no file name can become part
-// of a command), its output captured through a pipe, waited for by process id.
+// of a command), its output captured through a pipe, its input (when it is
+// fed) another pipe, waited for by process id.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,44 @@ std::string find_on_path()
     }
 }
 
+// The stream the program feeds the encoder through. An encoder that gives
+// up early (an output it cannot write, a killed process) closes the pipe
+// while the tape is still being written into it; the rest of the tape then
+// goes nowhere, quietly, and the encoder's own status and words say what
+// went wrong once it is waited for, rather than a write error of the feed.
+ssize_t feed_write(void* cookie, const char* bytes, std::size_t size)
+{
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno == EPIPE) {
+            return static_cast<ssize_t>(size);
+        }
+        if (put < 0) {
+            return done > 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int feed_close(void* cookie)
+{
+    return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
+}
+
+std::FILE* feed_stream(int fd)
+{
+    cookie_io_functions_t functions{};
+    functions.write = feed_write;
+    functions.close = feed_close;
+    return ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", functions);
+}
+
 void note_output(const char* text, std::size_t length)
 {
     const std::size_t room = captured_output_size - 1 - captured_length;
@@ -155,7 +195,7 @@ bool platform_encoder_present()
     return !encoder_path.empty();
 }
 
-bool platform_encoder_start(const char* const* argv)
+bool platform_encoder_start(const char* const* argv, std::FILE** input)
 {
     captured_length = 0;
     captured_output[0] = '\0';
@@ -174,6 +214,14 @@ bool platform_encoder_start(const char* const* argv)
     ::fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
     ::fcntl(pipe_ends[0], F_SETFL, ::fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK);
+    // The pipe the encoder reads its input from: its reading end becomes
+    // the encoder's standard input, the writing end stays ours alone.
+    int input_ends[2] = {-1, -1};
+    if (input != nullptr && ::pipe2(input_ends, O_CLOEXEC) != 0) {
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        return false;
+    }
 
     // The signals that end the program wait while the encoder is started and
     // its process id noted: an interruption in between would find no encoder
@@ -200,9 +248,14 @@ bool platform_encoder_start(const char* const* argv)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The encoder reads only the files it is named; standard input stays
-    // away from the console, where the user's keys belong to this program.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The encoder reads only the files it is named, or the pipe it is fed
+    // through; standard input stays away from the console, where the user's
+    // keys belong to this program.
+    if (input != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, input_ends[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
 
@@ -216,8 +269,14 @@ bool platform_encoder_start(const char* const* argv)
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     ::close(pipe_ends[1]);
+    if (input != nullptr) {
+        ::close(input_ends[0]);
+    }
     if (failure != 0) {
         ::close(pipe_ends[0]);
+        if (input != nullptr) {
+            ::close(input_ends[1]);
+        }
         char reason[512];
         std::snprintf(reason, sizeof reason, "%s could not be started: %s\n", encoder_path.c_str(),
                       std::strerror(failure));
@@ -225,6 +284,15 @@ bool platform_encoder_start(const char* const* argv)
         return false;
     }
     output_pipe = pipe_ends[0];
+    if (input != nullptr) {
+        *input = feed_stream(input_ends[1]);
+        if (*input == nullptr) {
+            ::close(input_ends[1]);
+            platform_encoder_stop();
+            close_output_pipe();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // POSIX file operations.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,4 +97,95 @@ bool platform_same_file(const char* first, const char* second)
     struct stat a;
     struct stat b;
     return ::stat(first, &a) == 0 && ::stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+PlatformFileKind platform_file_kind(const char* path)
+{
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? PlatformFileKind::missing : PlatformFileKind::other;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return PlatformFileKind::regular;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return PlatformFileKind::directory;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return PlatformFileKind::symbolic_link;
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return PlatformFileKind::fifo;
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return PlatformFileKind::device;
+    }
+    return PlatformFileKind::other;
+}
+
+std::FILE* platform_file_create_new(const char* path)
+{
+    // O_EXCL with O_CREAT fails on any entry at the name, a symbolic link
+    // included (even a dangling one), so the file is always a new one of
+    // ours; O_NOFOLLOW says the same for systems that would doubt it.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int reason = errno;
+        ::close(fd);
+        ::unlink(path);
+        errno = reason;
+    }
+    return file;
+}
+
+bool platform_file_commit(std::FILE* file)
+{
+    // The rename that follows is only worth its atomicity when the new
+    // file's bytes reach the disk before the new name does: without fsync a
+    // crash may leave the name on an empty file.
+    bool ok = std::fflush(file) == 0;
+    int reason = ok ? 0 : errno;
+    if (ok && ::fsync(::fileno(file)) != 0 && errno != EINVAL) {
+        ok = false;
+        reason = errno;
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    errno = reason;
+    return ok;
+}
+
+bool platform_file_size(std::FILE* file, std::uint64_t* size)
+{
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0) {
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = ESPIPE;
+        return false;
+    }
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool platform_file_seek(std::FILE* file, std::uint64_t offset)
+{
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+void platform_hold_interruptions(bool hold)
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
 }
