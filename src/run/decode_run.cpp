@@ -149,7 +149,9 @@ void write_output(const std::string& path, const std::vector<std::uint8_t>& byte
     NewOutput output;
     slots.wav_file = begin_output(output, path.c_str());
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) != bytes.size()) {
+    // An empty file (the CAS of a recording that holds no block) is made
+    // whole without a write: fwrite may not be given a null buffer.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) != bytes.size()) {
         const int reason = errno;
         fatal_error_detail(error_write_output, " %s: %s\n", path.c_str(),
                            reason != 0 ? std::strerror(reason) : "the write failed");
