@@ -9,15 +9,8 @@
 // order in which they were written.
 #pragma once
 
-// MinGW's own printf checking is Microsoft's, which knows no %zu; the C++
-// library there formats the GNU way, which is what the checking must follow.
-#if !defined(TONELUX_PRINTF_FORMAT)
-#if defined(__MINGW32__)
-#define TONELUX_PRINTF_FORMAT gnu_printf
-#else
-#define TONELUX_PRINTF_FORMAT printf
-#endif
-#endif
+#include "core/printf_format.h"
+
 
 enum ConsoleColour : int {
     colour_grey = 7,

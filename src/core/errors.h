@@ -3,6 +3,8 @@
 // and its code is the exit status.
 #pragma once
 
+#include "core/printf_format.h"
+
 #if defined(TONELUX_FATAL_ERROR_JUMP)
 #include <csetjmp>
 #endif
@@ -68,13 +70,4 @@ void set_error_detail(const char* text);
 
 // Formats the detail line (what was wrong and where: the file, the reason,
 // the limit), then fails as fatal_error(code) does.
-// MinGW's own printf checking is Microsoft's, which knows no %zu; the C++
-// library there formats the GNU way, which is what the checking must follow.
-#if !defined(TONELUX_PRINTF_FORMAT)
-#if defined(__MINGW32__)
-#define TONELUX_PRINTF_FORMAT gnu_printf
-#else
-#define TONELUX_PRINTF_FORMAT printf
-#endif
-#endif
 [[noreturn, gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);
