@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr double join_margin_seconds = 0.01;
+
 void feed_track(Decoder& d, DecoderTrack& track, double time)
 {
     if (!track.has_edge) {
@@ -37,7 +39,9 @@ void join_finished(Decoder& d)
     if (d.done.empty()) {
         return;
     }
-    double watermark = d.position;
+    // Edges wait for the level after them, and a block opens once its
+    // first cycle is whole: a track may still open a block this far back.
+    double watermark = d.position - join_margin_seconds * d.sample_rate;
     for (const DecoderChannel& channel : d.channels) {
         for (const DecoderPath& path : channel.paths) {
             for (const DecoderTrack& track : path.tracks) {
@@ -79,10 +83,11 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.sample_rate = sample_rate;
     d.channels.assign(channel_count, DecoderChannel{});
     for (unsigned c = 0; c < channel_count; ++c) {
+        channel_front_init(d.channels[c].front, sample_rate);
         for (int p = 0; p < decoder_path_count; ++p) {
             DecoderPath& path = d.channels[c].paths[p];
-            conditioner_init(path.conditioner, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
-            edge_finder_init(path.edge_finder, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
+            path_filter_init(path.filter, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
+            edge_finder_init(path.edge_finder, sample_rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
             for (int t = 0; t < 2; ++t) {
                 path.tracks[t] = DecoderTrack{};
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
@@ -93,8 +98,8 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.done.clear();
     d.joined.clear();
     d.position = 0.0;
+    d.front.assign(decoder_chunk, 0.0f);
     d.signal.assign(decoder_chunk, 0.0f);
-    d.level.assign(decoder_chunk, 0.0f);
     d.edges.clear();
     d.edges.reserve(decoder_chunk);
     d.events.clear();
@@ -109,10 +114,12 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     DecoderChannel& channel = d.channels[channel_index];
     while (count > 0) {
         const std::size_t n = std::min(count, decoder_chunk);
-        for (DecoderPath& path : channel.paths) {
-            condition_samples(path.conditioner, samples, n, d.signal.data(), d.level.data());
+        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, samples, n,
+                          d.front.data(), d.signal.data());
+        for (int p = 0; p < decoder_path_count; ++p) {
+            DecoderPath& path = channel.paths[p];
             d.edges.clear();
-            find_edges(path.edge_finder, d.signal.data(), d.level.data(), n, d.edges);
+            find_edges(path.edge_finder, p == 0 ? d.front.data() : d.signal.data(), n, d.edges);
             for (int t = 0; t < 2; ++t) {
                 DecoderTrack& track = path.tracks[t];
                 const bool rising = t == 0;
@@ -138,7 +145,15 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
     for (DecoderChannel& channel : d.channels) {
         for (DecoderPath& path : channel.paths) {
-            for (DecoderTrack& track : path.tracks) {
+            d.edges.clear();
+            flush_edges(path.edge_finder, d.edges);
+            for (int t = 0; t < 2; ++t) {
+                DecoderTrack& track = path.tracks[t];
+                for (const Edge& e : d.edges) {
+                    if (e.rising == (t == 0)) {
+                        feed_track(d, track, e.time);
+                    }
+                }
                 framer_finish(track.framer, d.events);
                 drain_events(d, track);
             }

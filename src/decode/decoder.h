@@ -26,7 +26,7 @@ struct DecoderTrack {
 
 // One filter of a channel and the two tracks of its edges.
 struct DecoderPath {
-    Conditioner conditioner;
+    PathFilter filter;
     EdgeFinder edge_finder;
     DecoderTrack tracks[2];  // [0] rising edges, [1] falling edges
 };
@@ -34,6 +34,7 @@ struct DecoderPath {
 inline constexpr int decoder_path_count = 2;  // wide and narrow hiss filter
 
 struct DecoderChannel {
+    ChannelFront front;
     DecoderPath paths[decoder_path_count];
 };
 
@@ -44,8 +45,8 @@ struct Decoder {
     std::vector<DecodedBlock> joined;  // the tape's blocks so far
     double position;                   // samples fed to every channel
     // Scratch of one chunk.
+    std::vector<float> front;
     std::vector<float> signal;
-    std::vector<float> level;
     std::vector<Edge> edges;
     std::vector<FrameEvent> events;
     std::uint64_t decoded_bytes;

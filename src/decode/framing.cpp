@@ -4,6 +4,35 @@
 
 namespace {
 
+// Every event goes through here. The first frame after a leader is held
+// back while it is a clean 0xFF: a cycle of the leader lost in a dip or a
+// gain drop makes a long cycle that frames as a start bit, and the leader
+// after it as a byte 0xFF. When the tone then goes on as a leader, it was
+// one, and the block is dropped; anything else releases it.
+void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
+{
+    if (!f.tentative) {
+        events.push_back(e);
+        return;
+    }
+    f.held.push_back(e);
+    const bool leader_like = e.kind == FrameEventKind::byte && f.held.size() == 2 && e.fault == fault_none &&
+                             e.value == 0xFF;
+    if (e.kind == FrameEventKind::block_open || leader_like) {
+        return;
+    }
+    events.insert(events.end(), f.held.begin(), f.held.end());
+    f.held.clear();
+    f.tentative = false;
+}
+
+// The held block was part of a leader.
+void drop_held(Framer& f)
+{
+    f.held.clear();
+    f.tentative = false;
+}
+
 // The fault of the cell the frame is on: cells_done cells have passed.
 std::uint8_t cell_fault(const Framer& f)
 {
@@ -15,7 +44,7 @@ std::uint8_t cell_fault(const Framer& f)
 
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
+    emit(f, events, {FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
 }
 
 bool in_block(const Framer& f)
@@ -43,8 +72,8 @@ void begin_frame(Framer& f, const Pulse& start_bit)
 
 void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back(
-        {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
+    emit(f, events,
+         {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
     f.last_frame_start = f.frame_start;
 }
 
@@ -172,8 +201,9 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
     const long missing = std::lround(frames) - 1;
     f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
     for (long i = 0; i < missing; ++i) {
-        events.push_back({FrameEventKind::byte, 0, fault_lost,
-                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell, 0.0});
+        emit(f, events,
+             {FrameEventKind::byte, 0, fault_lost,
+              f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell, 0.0});
     }
     begin_frame(f, pulse);
 }
@@ -194,7 +224,9 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
     if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell) {
         // A steady tone this long is a leader wherever it comes: the
         // block before it, if any, is over.
-        if (in_block(f)) {
+        if (f.tentative) {
+            drop_held(f);
+        } else if (in_block(f)) {
             close_block(f, events);
         }
         f.state = FramerState::leader;
@@ -211,7 +243,9 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::leader:
         if (kind == PulseKind::long_cycle) {
-            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
+            f.tentative = true;
+            f.held.clear();
+            emit(f, events, {FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
             f.last_frame_start = pulse.start;
             f.last_end = end;
             begin_frame(f, pulse);
@@ -239,7 +273,11 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             begin_frame(f, pulse);
         } else if (kind == PulseKind::short_cycle) {
             if (++f.idle_cycles > max_idle_cycles) {
-                close_block(f, events);
+                if (f.tentative) {
+                    drop_held(f);
+                } else {
+                    close_block(f, events);
+                }
                 f.state = FramerState::leader;
             }
         } else if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {

@@ -65,6 +65,8 @@ struct Framer {
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
     double shortest_cell;         // leaders of faster tapes are left to other tracks
     double irregularity;          // of the frame being read, as FrameEvent::irregularity
+    bool tentative;               // the block's first events are held back (see framing.cpp)
+    std::vector<FrameEvent> held;
 };
 
 inline constexpr int frame_cells = 11;  // start bit, eight data bits, two stop bits
