@@ -166,71 +166,168 @@ constexpr std::size_t flush_every = 64;
 
 }  // namespace
 
-void condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, const float* in, std::size_t count,
-                       float* wide_out, float* narrow_out)
+std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate)
 {
-    float x1 = f.dc_x1;
-    float y1 = f.dc_y1;
-    const float r = f.dc_r;
+    std::uint32_t factor = 1;
+    while (sample_rate / (2 * factor) >= min_rate && factor < 64) {
+        factor *= 2;
+    }
+    return factor;
+}
+
+void decimator_init(Decimator& d, std::uint32_t factor)
+{
+    d = Decimator{};
+    d.factor = factor < 1 ? 1 : factor;
+}
+
+std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out)
+{
+    if (d.factor == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i];
+        }
+        return count;
+    }
+    const float scale = 1.0f / static_cast<float>(d.factor);
+    std::size_t written = 0;
+    std::uint32_t fill = d.fill;
+    float sum = d.sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += in[i];
+        if (++fill == d.factor) {
+            out[written++] = sum * scale;
+            sum = 0.0f;
+            fill = 0;
+        }
+    }
+    d.fill = fill;
+    d.sum = sum;
+    return written;
+}
+
+namespace {
+
+// One channel's state in the loop below, by value, so that the compiler
+// keeps it in registers.
+struct Lane {
+    float x1, y1, r, last, sum;
+    std::uint32_t held, fill;
+    PeakWindow w;
+    Biquad a, b;
+};
+
+Lane load_lane(const ChannelFront& f, const PathFilter& wide, const PathFilter& narrow, const Decimator& step)
+{
+    Lane l{};
+    l.x1 = f.dc_x1;
+    l.y1 = f.dc_y1;
+    l.r = f.dc_r;
+    l.held = f.held;
+    l.last = f.last;
+    l.w = f.level;
+    l.a = as_run(wide);
+    l.b = as_run(narrow);
+    l.fill = step.fill;
+    l.sum = step.sum;
+    return l;
+}
+
+void store_lane(Lane& l, ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& step)
+{
+    f.dc_x1 = l.x1;
+    f.dc_y1 = l.y1;
+    f.held = l.held;
+    f.last = l.last;
+    l.w.previous = flush(l.w.previous);
+    f.level = l.w;
+    step.fill = l.fill;
+    step.sum = l.sum;
+    keep_state(wide, l.a);
+    keep_state(narrow, l.b);
+}
+
+void flush_lane(Lane& l)
+{
+    l.y1 = flush(l.y1);
+    l.last = flush(l.last);
+    l.sum = flush(l.sum);
+    l.a.y1 = flush(l.a.y1);
+    l.a.y2 = flush(l.a.y2);
+    l.b.y1 = flush(l.b.y1);
+    l.b.y2 = flush(l.b.y2);
+}
+
+// One sample through the front and the wide filter; every `step` samples
+// a mean through the narrow one (returns true when it wrote one).
+inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t step, float step_scale, float* wide_out,
+                      float* narrow_out)
+{
+    const float y = x - l.x1 + l.r * l.y1;
+    l.x1 = x;
+    l.y1 = y;
+    float v = y;
+    const float level = l.w.current > l.w.previous ? l.w.current : l.w.previous;
+    if (std::fabs(y) > click_ratio * level && l.held < click_max) {
+        // Far above every cycle around it: a click, held at the value
+        // before it. A real rise of the level passes after click_max
+        // samples.
+        v = l.last;
+        ++l.held;
+    } else {
+        l.held = 0;
+    }
+    l.last = v;
+    const float magnitude = std::fabs(v);
+    l.w.current = magnitude > l.w.current ? magnitude : l.w.current;
+    if (++l.w.fill == l.w.span) {
+        l.w.previous = l.w.current;
+        l.w.current = 0.0f;
+        l.w.fill = 0;
+    }
+    // The feedback of the last output comes last, so each recursion waits
+    // on one multiply and one subtraction.
+    const float z = (l.a.b0 * v + l.a.b1 * l.a.x1 + l.a.b2 * l.a.x2 - l.a.a2 * l.a.y2) - l.a.a1 * l.a.y1;
+    l.a.x2 = l.a.x1;
+    l.a.x1 = v;
+    l.a.y2 = l.a.y1;
+    l.a.y1 = z;
+    *wide_out = z;
+    l.sum += v;
+    if (++l.fill != step) {
+        return false;
+    }
+    const float u = l.sum * step_scale;
+    l.sum = 0.0f;
+    l.fill = 0;
+    const float zb = (l.b.b0 * u + l.b.b1 * l.b.x1 + l.b.b2 * l.b.x2 - l.b.a2 * l.b.y2) - l.b.a1 * l.b.y1;
+    l.b.x2 = l.b.x1;
+    l.b.x1 = u;
+    l.b.y2 = l.b.y1;
+    l.b.y1 = zb;
+    *narrow_out = zb;
+    return true;
+}
+
+}  // namespace
+
+std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out)
+{
+    Lane l = load_lane(f, wide, narrow, narrow_step);
     const std::uint32_t click_max = f.click_max;
-    std::uint32_t held = f.held;
-    float last = f.last;
-    PeakWindow w = f.level;
-    Biquad a = as_run(wide);
-    Biquad b = as_run(narrow);
+    const std::uint32_t step = narrow_step.factor;
+    const float step_scale = 1.0f / static_cast<float>(step);
+    std::size_t written = 0;
     for (std::size_t from = 0; from < count; from += flush_every) {
         const std::size_t to = from + flush_every < count ? from + flush_every : count;
         for (std::size_t i = from; i < to; ++i) {
-            const float x = in[i];
-            const float y = x - x1 + r * y1;
-            x1 = x;
-            y1 = y;
-            float v = y;
-            const float level = w.current > w.previous ? w.current : w.previous;
-            if (std::fabs(y) > click_ratio * level && held < click_max) {
-                v = last;
-                ++held;
-            } else {
-                held = 0;
-            }
-            last = v;
-            const float magnitude = std::fabs(v);
-            w.current = magnitude > w.current ? magnitude : w.current;
-            if (++w.fill == w.span) {
-                w.previous = w.current;
-                w.current = 0.0f;
-                w.fill = 0;
-            }
-            // The feedback of the last output comes last, so each
-            // recursion waits on one multiply and one subtraction.
-            const float za = (a.b0 * v + a.b1 * a.x1 + a.b2 * a.x2 - a.a2 * a.y2) - a.a1 * a.y1;
-            const float zb = (b.b0 * v + b.b1 * b.x1 + b.b2 * b.x2 - b.a2 * b.y2) - b.a1 * b.y1;
-            a.x2 = a.x1;
-            a.x1 = v;
-            a.y2 = a.y1;
-            a.y1 = za;
-            b.x2 = b.x1;
-            b.x1 = v;
-            b.y2 = b.y1;
-            b.y1 = zb;
-            wide_out[i] = za;
-            narrow_out[i] = zb;
+            written += lane_step(l, in[i], click_max, step, step_scale, wide_out + i, narrow_out + written) ? 1 : 0;
         }
-        y1 = flush(y1);
-        last = flush(last);
-        a.y1 = flush(a.y1);
-        a.y2 = flush(a.y2);
-        b.y1 = flush(b.y1);
-        b.y2 = flush(b.y2);
+        flush_lane(l);
     }
-    f.dc_x1 = x1;
-    f.dc_y1 = y1;
-    f.held = held;
-    f.last = last;
-    w.previous = flush(w.previous);
-    f.level = w;
-    keep_state(wide, a);
-    keep_state(narrow, b);
+    store_lane(l, f, wide, narrow, narrow_step);
+    return written;
 }
 
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz)

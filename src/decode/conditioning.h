@@ -104,12 +104,35 @@ void path_filter_init(PathFilter& p, std::uint32_t sample_rate, float cutoff_hz 
 // The hiss filter over the front's output (`out` may be `in`).
 void run_path_filter(PathFilter& p, const float* in, std::size_t count, float* out);
 
+// Where the decoder works on fewer samples than the recording holds: the
+// wide path needs no more than 32 kHz for the 8.8 kHz tone of the fastest
+// tape, the narrow one no more than 16 kHz for its 3.2 kHz filter. Each
+// path takes the mean of every `factor` samples (a power of two), which
+// also cuts the hiss the filters would otherwise have to.
+inline constexpr std::uint32_t wide_min_rate = 32000;
+inline constexpr std::uint32_t narrow_min_rate = 16000;
+// The factor by which a rate can be divided (by halving) and stay at or
+// above `min_rate`.
+std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate);
+
+// The mean of every `factor` samples.
+struct Decimator {
+    std::uint32_t factor;
+    std::uint32_t fill;
+    float sum;
+};
+void decimator_init(Decimator& d, std::uint32_t factor);
+// Returns the number of means written to `out`.
+std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out);
+
 // A channel's front and the hiss filters of its two paths in one pass
 // over the samples: the filters' recursions are independent, and one loop
 // runs them side by side where one loop each would wait on every sample.
-void condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, const float* in, std::size_t count,
-                       float* wide_out, float* narrow_out);
-
+// The narrow path takes the mean of every `narrow_step` samples of the
+// front; `narrow_out` receives count / narrow_step samples or one more,
+// and the number written is returned.
+std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out);
 // The whole conditioning of one path, front included.
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
 

@@ -82,12 +82,21 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
 {
     d.sample_rate = sample_rate;
     d.channels.assign(channel_count, DecoderChannel{});
+    const std::uint32_t wide_factor = decimation_factor(sample_rate, wide_min_rate);
+    const std::uint32_t narrow_factor = decimation_factor(sample_rate, narrow_min_rate);
+    const std::uint32_t factors[decoder_path_count] = {wide_factor, narrow_factor};
     for (unsigned c = 0; c < channel_count; ++c) {
-        channel_front_init(d.channels[c].front, sample_rate);
+        DecoderChannel& channel = d.channels[c];
+        decimator_init(channel.input_step, wide_factor);
+        decimator_init(channel.narrow_step, narrow_factor / wide_factor);
+        channel_front_init(channel.front, sample_rate / wide_factor);
         for (int p = 0; p < decoder_path_count; ++p) {
-            DecoderPath& path = d.channels[c].paths[p];
-            path_filter_init(path.filter, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
-            edge_finder_init(path.edge_finder, sample_rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
+            DecoderPath& path = channel.paths[p];
+            const std::uint32_t rate = sample_rate / factors[p];
+            path.factor = factors[p];
+            path.offset = (path.factor - 1.0) / 2.0;
+            path_filter_init(path.filter, rate, p == 0 ? 0.0f : narrow_cutoff_hz);
+            edge_finder_init(path.edge_finder, rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
             for (int t = 0; t < 2; ++t) {
                 path.tracks[t] = DecoderTrack{};
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
@@ -98,13 +107,59 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.done.clear();
     d.joined.clear();
     d.position = 0.0;
-    d.front.assign(decoder_chunk, 0.0f);
-    d.signal.assign(decoder_chunk, 0.0f);
+    for (int k = 0; k < 1; ++k) {
+        d.input[k].assign(decoder_chunk, 0.0f);
+        d.wide[k].assign(decoder_chunk, 0.0f);
+        d.narrow[k].assign(decoder_chunk, 0.0f);
+    }
     d.edges.clear();
     d.edges.reserve(decoder_chunk);
     d.events.clear();
     d.decoded_bytes = 0;
 }
+
+namespace {
+
+// The edges of one path to its two tracks.
+void feed_path(Decoder& d, DecoderPath& path)
+{
+    for (int t = 0; t < 2; ++t) {
+        DecoderTrack& track = path.tracks[t];
+        const bool rising = t == 0;
+        for (const Edge& e : d.edges) {
+            if (e.rising == rising) {
+                feed_track(d, track, e.time * path.factor + path.offset);
+            }
+        }
+        drain_events(d, track);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Edges and tracks of a channel's conditioned chunk (scratch `k`).
+void read_paths(Decoder& d, DecoderChannel& channel, int k, std::size_t wide_count, std::size_t narrow_count)
+{
+    d.edges.clear();
+    find_edges(channel.paths[0].edge_finder, d.wide[k].data(), wide_count, d.edges);
+    feed_path(d, channel.paths[0]);
+    d.edges.clear();
+    find_edges(channel.paths[1].edge_finder, d.narrow[k].data(), narrow_count, d.edges);
+    feed_path(d, channel.paths[1]);
+}
+
+void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, std::size_t n)
+{
+    const std::size_t wide_count = decimate(channel.input_step, samples, n, d.input[0].data());
+    const std::size_t narrow_count =
+        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
+                          d.input[0].data(), wide_count, d.wide[0].data(), d.narrow[0].data());
+    read_paths(d, channel, 0, wide_count, narrow_count);
+}
+
+}  // namespace
 
 void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std::size_t count)
 {
@@ -114,23 +169,7 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     DecoderChannel& channel = d.channels[channel_index];
     while (count > 0) {
         const std::size_t n = std::min(count, decoder_chunk);
-        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, samples, n,
-                          d.front.data(), d.signal.data());
-        for (int p = 0; p < decoder_path_count; ++p) {
-            DecoderPath& path = channel.paths[p];
-            d.edges.clear();
-            find_edges(path.edge_finder, p == 0 ? d.front.data() : d.signal.data(), n, d.edges);
-            for (int t = 0; t < 2; ++t) {
-                DecoderTrack& track = path.tracks[t];
-                const bool rising = t == 0;
-                for (const Edge& e : d.edges) {
-                    if (e.rising == rising) {
-                        feed_track(d, track, e.time);
-                    }
-                }
-                drain_events(d, track);
-            }
-        }
+        condition_one(d, channel, samples, n);
         samples += n;
         count -= n;
         if (channel_index + 1 == d.channels.size()) {
@@ -141,19 +180,28 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     }
 }
 
+void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t count)
+{
+    std::size_t at = 0;
+    while (at < count) {
+        const std::size_t n = std::min(count - at, decoder_chunk);
+        for (std::size_t c = 0; c < d.channels.size(); ++c) {
+            condition_one(d, d.channels[c], channels[c] + at, n);
+        }
+        at += n;
+        d.position += static_cast<double>(n);
+        join_finished(d);
+    }
+}
+
 std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
     for (DecoderChannel& channel : d.channels) {
         for (DecoderPath& path : channel.paths) {
             d.edges.clear();
             flush_edges(path.edge_finder, d.edges);
-            for (int t = 0; t < 2; ++t) {
-                DecoderTrack& track = path.tracks[t];
-                for (const Edge& e : d.edges) {
-                    if (e.rising == (t == 0)) {
-                        feed_track(d, track, e.time);
-                    }
-                }
+            feed_path(d, path);
+            for (DecoderTrack& track : path.tracks) {
                 framer_finish(track.framer, d.events);
                 drain_events(d, track);
             }
