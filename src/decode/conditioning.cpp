@@ -1,5 +1,6 @@
 #include "decode/conditioning.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -165,6 +166,81 @@ void keep_state(PathFilter& p, const Biquad& f)
 constexpr std::size_t flush_every = 64;
 
 }  // namespace
+
+void upsampler_init(Upsampler& u, std::uint32_t sample_rate)
+{
+    u = Upsampler{};
+    u.factor = sample_rate < upsample_below_rate ? upsample_factor : 1;
+    if (u.factor == 1) {
+        return;
+    }
+    // A windowed sinc (Kaiser, beta 5: some 50 dB against the images)
+    // cut at the input's Nyquist frequency, in polyphase order.
+    const std::size_t k_taps = upsample_taps_per_phase;
+    const std::size_t length = u.factor * k_taps;
+    const double beta = 5.0;
+    auto bessel0 = [](double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 30; ++k) {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<double> prototype(length);
+    const double middle = (static_cast<double>(length) - 1.0) / 2.0;
+    for (std::size_t m = 0; m < length; ++m) {
+        const double t = (static_cast<double>(m) - middle) / u.factor;  // in input samples
+        const double sinc = t == 0.0 ? 1.0 : std::sin(3.14159265358979 * t) / (3.14159265358979 * t);
+        const double ratio = (static_cast<double>(m) - middle) / middle;
+        const double window = bessel0(beta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / bessel0(beta);
+        prototype[m] = sinc * window;
+    }
+    u.taps.assign(length, 0.0f);
+    for (std::uint32_t p = 0; p < u.factor; ++p) {
+        for (std::size_t k = 0; k < k_taps; ++k) {
+            u.taps[p * k_taps + k] = static_cast<float>(prototype[p + k * u.factor]);
+        }
+    }
+    u.history.assign(k_taps - 1, 0.0f);
+}
+
+void upsample(Upsampler& u, const float* in, std::size_t count, float* out)
+{
+    if (u.factor == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i];
+        }
+        return;
+    }
+    const std::size_t k_taps = upsample_taps_per_phase;
+    const std::size_t kept = k_taps - 1;
+    u.history.resize(kept);
+    u.history.insert(u.history.end(), in, in + count);
+    const float* x = u.history.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        // x[kept + j] is input j; tap k takes input j - k.
+        const float* newest = x + kept + j;
+        for (std::uint32_t p = 0; p < u.factor; ++p) {
+            const float* h = u.taps.data() + p * k_taps;
+            float acc = 0.0f;
+            for (std::size_t k = 0; k < k_taps; ++k) {
+                acc += h[k] * newest[-static_cast<std::ptrdiff_t>(k)];
+            }
+            out[j * u.factor + p] = acc;
+        }
+    }
+    u.history.erase(u.history.begin(), u.history.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
+double upsampler_delay(const Upsampler& u)
+{
+    if (u.factor == 1) {
+        return 0.0;
+    }
+    const double length = static_cast<double>(u.factor * upsample_taps_per_phase);
+    return (length - 1.0) / 2.0 / u.factor;
+}
 
 std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate)
 {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A biquad section in direct form I, coefficients normalised to a0 = 1.
 struct Biquad {
@@ -114,6 +115,28 @@ inline constexpr std::uint32_t narrow_min_rate = 16000;
 // The factor by which a rate can be divided (by halving) and stay at or
 // above `min_rate`.
 std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate);
+
+// Below this rate a 2400 baud tape's 4800 Hz tone has too few samples a
+// cycle for crossings and peaks to be read off the samples themselves
+// (2.3 at 11025 Hz: a half cycle may hold one sample near zero); the
+// recording is first brought to four times its rate by band-limited
+// interpolation, which puts back the tone between the samples.
+inline constexpr std::uint32_t upsample_below_rate = 16000;
+inline constexpr std::uint32_t upsample_factor = 4;
+inline constexpr std::size_t upsample_taps_per_phase = 24;
+
+struct Upsampler {
+    std::uint32_t factor;          // 1: samples pass as they are
+    std::vector<float> taps;       // factor phases of upsample_taps_per_phase each
+    std::vector<float> history;    // the last taps_per_phase - 1 input samples, then a chunk
+};
+void upsampler_init(Upsampler& u, std::uint32_t sample_rate);
+// The interpolated samples of `count` input samples: count * factor of
+// them into `out`. The output lags the input by upsampler_delay input
+// samples.
+void upsample(Upsampler& u, const float* in, std::size_t count, float* out);
+// The lag, in input samples.
+double upsampler_delay(const Upsampler& u);
 
 // The mean of every `factor` samples.
 struct Decimator {

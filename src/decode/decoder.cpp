@@ -82,19 +82,25 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
 {
     d.sample_rate = sample_rate;
     d.channels.assign(channel_count, DecoderChannel{});
-    const std::uint32_t wide_factor = decimation_factor(sample_rate, wide_min_rate);
-    const std::uint32_t narrow_factor = decimation_factor(sample_rate, narrow_min_rate);
+    Upsampler probe;
+    upsampler_init(probe, sample_rate);
+    const std::uint32_t up = probe.factor;
+    const double delay = upsampler_delay(probe);
+    const std::uint32_t working_rate = sample_rate * up;
+    const std::uint32_t wide_factor = decimation_factor(working_rate, wide_min_rate);
+    const std::uint32_t narrow_factor = decimation_factor(working_rate, narrow_min_rate);
     const std::uint32_t factors[decoder_path_count] = {wide_factor, narrow_factor};
     for (unsigned c = 0; c < channel_count; ++c) {
         DecoderChannel& channel = d.channels[c];
+        channel.upsampler = probe;
         decimator_init(channel.input_step, wide_factor);
         decimator_init(channel.narrow_step, narrow_factor / wide_factor);
-        channel_front_init(channel.front, sample_rate / wide_factor);
+        channel_front_init(channel.front, working_rate / wide_factor);
         for (int p = 0; p < decoder_path_count; ++p) {
             DecoderPath& path = channel.paths[p];
-            const std::uint32_t rate = sample_rate / factors[p];
-            path.factor = factors[p];
-            path.offset = (path.factor - 1.0) / 2.0;
+            const std::uint32_t rate = working_rate / factors[p];
+            path.factor = static_cast<double>(factors[p]) / up;
+            path.offset = (factors[p] - 1.0) / 2.0 / up - delay;
             path_filter_init(path.filter, rate, p == 0 ? 0.0f : narrow_cutoff_hz);
             edge_finder_init(path.edge_finder, rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
             for (int t = 0; t < 2; ++t) {
@@ -107,11 +113,10 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.done.clear();
     d.joined.clear();
     d.position = 0.0;
-    for (int k = 0; k < 1; ++k) {
-        d.input[k].assign(decoder_chunk, 0.0f);
-        d.wide[k].assign(decoder_chunk, 0.0f);
-        d.narrow[k].assign(decoder_chunk, 0.0f);
-    }
+    d.upsampled.assign(decoder_chunk * up, 0.0f);
+    d.input[0].assign(decoder_chunk * up, 0.0f);
+    d.wide[0].assign(decoder_chunk * up, 0.0f);
+    d.narrow[0].assign(decoder_chunk * up, 0.0f);
     d.edges.clear();
     d.edges.reserve(decoder_chunk);
     d.events.clear();
@@ -152,7 +157,14 @@ void read_paths(Decoder& d, DecoderChannel& channel, int k, std::size_t wide_cou
 
 void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, std::size_t n)
 {
-    const std::size_t wide_count = decimate(channel.input_step, samples, n, d.input[0].data());
+    const float* source = samples;
+    std::size_t source_count = n;
+    if (channel.upsampler.factor > 1) {
+        upsample(channel.upsampler, samples, n, d.upsampled.data());
+        source = d.upsampled.data();
+        source_count = n * channel.upsampler.factor;
+    }
+    const std::size_t wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
     const std::size_t narrow_count =
         condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
                           d.input[0].data(), wide_count, d.wide[0].data(), d.narrow[0].data());

@@ -38,6 +38,7 @@ struct DecoderPath {
 inline constexpr int decoder_path_count = 2;  // wide and narrow hiss filter
 
 struct DecoderChannel {
+    Upsampler upsampler;    // below 16 kHz
     Decimator input_step;   // to the wide path's rate
     Decimator narrow_step;  // from there to the narrow path's
     ChannelFront front;
@@ -52,6 +53,7 @@ struct Decoder {
     double position;                   // samples fed to every channel
     // Scratch of one chunk.
     // The chunk at the wide path's rate, and each path's conditioned signal.
+    std::vector<float> upsampled;
     std::vector<float> input[1];
     std::vector<float> wide[1];
     std::vector<float> narrow[1];

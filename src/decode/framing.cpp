@@ -4,11 +4,15 @@
 
 namespace {
 
-// Every event goes through here. The first frame after a leader is held
-// back while it is a clean 0xFF: a cycle of the leader lost in a dip or a
-// gain drop makes a long cycle that frames as a start bit, and the leader
-// after it as a byte 0xFF. When the tone then goes on as a leader, it was
-// one, and the block is dropped; anything else releases it.
+// Every event goes through here. A block's first bytes are held back
+// until it shows it is one: a cycle of a leader lost in a dip or a gain
+// drop makes a long cycle that frames as a start bit and the leader after
+// it as bytes 0xFF, and hiss on a noisy channel frames a byte now and
+// then. A block is released by four clean bytes in a row or by its
+// seventeenth byte. One that ends before with the tone going on (the
+// leader again, frame after frame broken) was none when its clean bytes
+// are all 0xFF (a leader) or fewer than its broken ones (hiss), and is
+// dropped. One that ends in silence is kept: a short block.
 void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
 {
     if (!f.tentative) {
@@ -16,9 +20,16 @@ void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
         return;
     }
     f.held.push_back(e);
-    const bool leader_like = e.kind == FrameEventKind::byte && f.held.size() == 2 && e.fault == fault_none &&
-                             e.value == 0xFF;
-    if (e.kind == FrameEventKind::block_open || leader_like) {
+    if (e.kind == FrameEventKind::byte) {
+        f.clean_run = e.fault == fault_none ? f.clean_run + 1 : 0;
+        ++f.held_bytes;
+        if (e.fault == fault_none) {
+            ++f.held_clean;
+            f.held_data = f.held_data || e.value != 0xFF;
+        }
+    }
+    if (e.kind == FrameEventKind::block_open ||
+        (e.kind == FrameEventKind::byte && f.clean_run < tentative_clean_run && f.held_bytes <= tentative_bytes)) {
         return;
     }
     events.insert(events.end(), f.held.begin(), f.held.end());
@@ -26,12 +37,27 @@ void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
     f.tentative = false;
 }
 
-// The held block was part of a leader.
+// The held block was none.
 void drop_held(Framer& f)
 {
     f.held.clear();
     f.tentative = false;
 }
+
+void open_tentative(Framer& f)
+{
+    f.tentative = true;
+    f.held.clear();
+    f.clean_run = 0;
+    f.held_bytes = 0;
+    f.held_clean = 0;
+    f.held_data = false;
+}
+
+// How a block ended: in silence, or with the tone or noise going on.
+enum class BlockEnd : std::uint8_t { silence, tone };
+
+void end_block(Framer& f, std::vector<FrameEvent>& events, BlockEnd how);
 
 // The fault of the cell the frame is on: cells_done cells have passed.
 std::uint8_t cell_fault(const Framer& f)
@@ -45,6 +71,16 @@ std::uint8_t cell_fault(const Framer& f)
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
     emit(f, events, {FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
+}
+
+void end_block(Framer& f, std::vector<FrameEvent>& events, BlockEnd how)
+{
+    const bool leader_or_hiss = !f.held_data || 2 * f.held_clean < f.held_bytes;
+    if (f.tentative && how == BlockEnd::tone && leader_or_hiss) {
+        drop_held(f);
+        return;
+    }
+    close_block(f, events);
 }
 
 bool in_block(const Framer& f)
@@ -84,7 +120,7 @@ void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
     if (++f.failed_frames >= max_failed_frames) {
         // Frame after frame broken: the tone is gone (noise after the
         // block's end), and what comes now is no part of the block.
-        close_block(f, events);
+        end_block(f, events, BlockEnd::tone);
         f.state = FramerState::hunting;
         return;
     }
@@ -224,10 +260,8 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
     if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell) {
         // A steady tone this long is a leader wherever it comes: the
         // block before it, if any, is over.
-        if (f.tentative) {
-            drop_held(f);
-        } else if (in_block(f)) {
-            close_block(f, events);
+        if (in_block(f)) {
+            end_block(f, events, BlockEnd::tone);
         }
         f.state = FramerState::leader;
         f.cell = leader_cell(f.leader);
@@ -243,8 +277,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::leader:
         if (kind == PulseKind::long_cycle) {
-            f.tentative = true;
-            f.held.clear();
+            open_tentative(f);
             emit(f, events, {FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
             f.last_frame_start = pulse.start;
             f.last_end = end;
@@ -260,7 +293,9 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             } else {
                 fail_frame(f, cell_fault(f), events);
             }
-            close_block(f, events);
+            if (in_block(f)) {
+                end_block(f, events, BlockEnd::silence);
+            }
             f.state = FramerState::hunting;
             return;
         }
@@ -273,15 +308,11 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             begin_frame(f, pulse);
         } else if (kind == PulseKind::short_cycle) {
             if (++f.idle_cycles > max_idle_cycles) {
-                if (f.tentative) {
-                    drop_held(f);
-                } else {
-                    close_block(f, events);
-                }
+                end_block(f, events, BlockEnd::tone);
                 f.state = FramerState::leader;
             }
         } else if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::silence);
             f.state = FramerState::hunting;
         } else {
             f.state = FramerState::resync;
@@ -291,7 +322,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::resync:
         if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::silence);
             f.state = FramerState::hunting;
             return;
         }
@@ -305,7 +336,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.resync_misses += static_cast<std::uint32_t>(capped);
         }
         if (f.resync_misses > max_resync_frames) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::tone);
             f.state = FramerState::hunting;
             return;
         }
@@ -313,7 +344,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.last_end = end;
             start_after_resync(f, pulse, events);
             if (f.failed_frames >= max_failed_frames) {
-                close_block(f, events);
+                end_block(f, events, BlockEnd::tone);
                 f.state = FramerState::hunting;
             }
         }
