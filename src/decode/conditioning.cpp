@@ -58,25 +58,28 @@ void run_channel_front(ChannelFront& f, const float* in, std::size_t count, floa
     const std::uint32_t click_max = f.click_max;
     std::uint32_t held = f.held;
     float last = f.last;
+    float slope = f.slope;
     PeakWindow w = f.level;
     for (std::size_t i = 0; i < count; ++i) {
         const float x = in[i];
         // Flushed at once: in the silence between blocks the filters'
         // states decay towards denormals, which would slow every sample.
-        const float y = flush(x - x1 + r * y1);
-        x1 = x;
-        y1 = y;
-        float v = y;
+        float y = flush(x - x1 + r * y1);
+        float input = x;
         const float level = w.current > w.previous ? w.current : w.previous;
         if (std::fabs(y) > click_ratio * level && held < click_max) {
-            // Far above every cycle around it: a click, held at the value
-            // before it. A real rise of the level passes after click_max
-            // samples.
-            v = last;
+            // As in lane_step: a click bridged, the high-pass fed the
+            // input that gives the bridged value.
+            y = std::clamp(last + slope, -level, level);
+            input = x1 + y - r * y1;
             ++held;
         } else {
             held = 0;
+            slope = y - last;
         }
+        x1 = input;
+        y1 = y;
+        const float v = y;
         last = v;
         const float magnitude = std::fabs(v);
         w.current = magnitude > w.current ? magnitude : w.current;
@@ -91,6 +94,7 @@ void run_channel_front(ChannelFront& f, const float* in, std::size_t count, floa
     f.dc_y1 = flush(y1);
     f.held = held;
     f.last = flush(last);
+    f.slope = flush(slope);
     w.previous = flush(w.previous);
     f.level = w;
 }
@@ -287,7 +291,7 @@ namespace {
 // One channel's state in the loop below, by value, so that the compiler
 // keeps it in registers.
 struct Lane {
-    float x1, y1, r, last, sum;
+    float x1, y1, r, last, slope, sum;
     std::uint32_t held, fill;
     PeakWindow w;
     Biquad a, b;
@@ -301,6 +305,7 @@ Lane load_lane(const ChannelFront& f, const PathFilter& wide, const PathFilter& 
     l.r = f.dc_r;
     l.held = f.held;
     l.last = f.last;
+    l.slope = f.slope;
     l.w = f.level;
     l.a = as_run(wide);
     l.b = as_run(narrow);
@@ -315,6 +320,7 @@ void store_lane(Lane& l, ChannelFront& f, PathFilter& wide, PathFilter& narrow, 
     f.dc_y1 = l.y1;
     f.held = l.held;
     f.last = l.last;
+    f.slope = flush(l.slope);
     l.w.previous = flush(l.w.previous);
     f.level = l.w;
     step.fill = l.fill;
@@ -339,20 +345,25 @@ void flush_lane(Lane& l)
 inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t step, float step_scale, float* wide_out,
                       float* narrow_out)
 {
-    const float y = x - l.x1 + l.r * l.y1;
-    l.x1 = x;
-    l.y1 = y;
-    float v = y;
+    float y = x - l.x1 + l.r * l.y1;
+    float input = x;
     const float level = l.w.current > l.w.previous ? l.w.current : l.w.previous;
     if (std::fabs(y) > click_ratio * level && l.held < click_max) {
-        // Far above every cycle around it: a click, held at the value
-        // before it. A real rise of the level passes after click_max
-        // samples.
-        v = l.last;
+        // Far above every cycle around it: a click, bridged by the line
+        // through the two values before it (kept within the level), and
+        // the high-pass made to see the input that gives that value, so
+        // that the click's end makes no step of its own. A real rise of
+        // the level passes after click_max samples.
+        y = std::clamp(l.last + l.slope, -level, level);
+        input = l.x1 + y - l.r * l.y1;
         ++l.held;
     } else {
         l.held = 0;
+        l.slope = y - l.last;
     }
+    l.x1 = input;
+    l.y1 = y;
+    const float v = y;
     l.last = v;
     const float magnitude = std::fabs(v);
     l.w.current = magnitude > l.w.current ? magnitude : l.w.current;

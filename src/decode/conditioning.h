@@ -38,11 +38,13 @@ struct ChannelFront {
     // High-pass: y = x - x1 + r * y1.
     float dc_r;
     float dc_x1, dc_y1;
-    // Clicks: a sample far above the level of the last cycles is held at
-    // the value before it, for at most `click_max` samples.
+    // Clicks: a sample far above the level of the last cycles is replaced
+    // by the line through the values before it, for at most `click_max`
+    // samples.
     std::uint32_t click_max;
     std::uint32_t held;
-    float last;
+    float last;   // the last value given
+    float slope;  // from the one before it
     PeakWindow level;
 };
 
