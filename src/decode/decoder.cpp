@@ -6,6 +6,17 @@ namespace {
 
 constexpr double join_margin_seconds = 0.01;
 
+// A joined block is kept to the end of the recording: without the room
+// its vectors grew into (up to as much again), so that memory holds the
+// tape's bytes once and no more.
+void keep_tight(DecodedBlock& b)
+{
+    b.bytes.shrink_to_fit();
+    b.status.shrink_to_fit();
+    b.faults.shrink_to_fit();
+    b.times.shrink_to_fit();
+}
+
 void feed_track(Decoder& d, DecoderTrack& track, double time)
 {
     if (!track.has_edge) {
@@ -72,6 +83,7 @@ void join_finished(Decoder& d)
                                      std::make_move_iterator(d.done.begin() + static_cast<long>(take)));
     d.done.erase(d.done.begin(), d.done.begin() + static_cast<long>(take));
     for (DecodedBlock& b : join_tracks(std::move(finished))) {
+        keep_tight(b);
         d.joined.push_back(std::move(b));
     }
 }
