@@ -176,10 +176,14 @@ void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, st
         source = d.upsampled.data();
         source_count = n * channel.upsampler.factor;
     }
-    const std::size_t wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
+    std::size_t wide_count = source_count;
+    if (channel.input_step.factor > 1) {
+        wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
+        source = d.input[0].data();
+    }
     const std::size_t narrow_count =
         condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
-                          d.input[0].data(), wide_count, d.wide[0].data(), d.narrow[0].data());
+                          source, wide_count, d.wide[0].data(), d.narrow[0].data());
     read_paths(d, channel, 0, wide_count, narrow_count);
 }
 
