@@ -26,7 +26,7 @@ TEST(DecodeConditioning, ConstantOffsetIsRemovedWithinTwoMilliseconds)
     EXPECT_LT(std::fabs(out[88]), 0.01f);  // and is gone 2 ms later
 }
 
-TEST(DecodeConditioning, AClickIsHeldAtTheSampleBeforeIt)
+TEST(DecodeConditioning, AClickIsBridgedAndNeverReachesTheOtherSide)
 {
     // A 1200 Hz square wave at 0.5 with a spike of three times its peak in
     // a low half: the spike never reaches the other side.
