@@ -90,13 +90,23 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
     // The peaks: the last `lookahead` decided stretches, then every
     // stretch of pending.
     std::vector<float>& peaks = f.scratch;
-    peaks.resize(lookahead + stretches);
+    // Zeros after the last stretch: they raise no maximum.
+    peaks.assign(lookahead + stretches + 2 * lookahead, 0.0f);
     for (std::size_t k = 0; k < lookahead; ++k) {
         peaks[k] = f.past_peaks[k];
     }
     for (std::size_t k = 0; k < stretches; ++k) {
         const std::size_t from = k * span;
         peaks[lookahead + k] = stretch_peak(s + from, std::min(span, available - from));
+    }
+    // The peak of every window of lookahead + 1 stretches: window j holds
+    // stretches j - lookahead .. j of pending, so that stretch k's past
+    // (with itself) is window k and what lies ahead of it window k + lookahead.
+    static_assert(edge_lookahead_stretches == 3, "the windows below are of four stretches");
+    std::vector<float>& windows = f.windows;
+    windows.resize(peaks.size() - lookahead);
+    for (std::size_t j = 0; j + lookahead < peaks.size(); ++j) {
+        windows[j] = std::max(std::max(peaks[j], peaks[j + 1]), std::max(peaks[j + 2], peaks[j + 3]));
     }
     const auto base = static_cast<double>(f.position);
     const std::size_t done = std::min(decidable * span, available);
@@ -107,17 +117,7 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
     float* thresholds = f.thresholds.data();
     const float fraction = f.fraction;
     for (std::size_t k = 0; k < decidable; ++k) {
-        const float* p = peaks.data() + k;  // p[lookahead] is this stretch
-        float past = p[0];
-        for (std::size_t j = 1; j <= lookahead; ++j) {
-            past = std::max(past, p[j]);
-        }
-        float ahead = p[lookahead];
-        const std::size_t last = std::min(k + lookahead, stretches - 1);
-        for (std::size_t j = k + 1; j <= last; ++j) {
-            ahead = std::max(ahead, peaks[lookahead + j]);
-        }
-        float threshold = fraction * std::min(past, ahead);
+        float threshold = fraction * std::min(windows[k], windows[k + lookahead]);
         if (threshold < edge_threshold_floor) {
             threshold = edge_threshold_floor;
         }

@@ -38,6 +38,7 @@ struct EdgeFinder {
     std::vector<float> pending;                     // samples from `position` on
     float past_peaks[edge_lookahead_stretches];     // of the last stretches decided, oldest first
     std::vector<float> scratch;                     // the peaks of one call
+    std::vector<float> windows;                     // and of each window of them
     std::vector<float> thresholds;                  // each sample's
 };
 
