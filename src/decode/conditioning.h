@@ -121,10 +121,10 @@ std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rat
 // Below this rate a 2400 baud tape's 4800 Hz tone has too few samples a
 // cycle for crossings and peaks to be read off the samples themselves
 // (2.3 at 11025 Hz: a half cycle may hold one sample near zero); the
-// recording is first brought to four times its rate by band-limited
+// recording is first brought to twice its rate by band-limited
 // interpolation, which puts back the tone between the samples.
 inline constexpr std::uint32_t upsample_below_rate = 16000;
-inline constexpr std::uint32_t upsample_factor = 4;
+inline constexpr std::uint32_t upsample_factor = 2;
 inline constexpr std::size_t upsample_taps_per_phase = 24;
 
 struct Upsampler {
