@@ -140,16 +140,20 @@ namespace {
 // The edges of one path to its two tracks.
 void feed_path(Decoder& d, DecoderPath& path)
 {
-    for (int t = 0; t < 2; ++t) {
-        DecoderTrack& track = path.tracks[t];
-        const bool rising = t == 0;
-        for (const Edge& e : d.edges) {
-            if (e.rising == rising) {
-                feed_track(d, track, e.time * path.factor + path.offset);
-            }
+    for (const Edge& e : d.edges) {
+        // The rising edges' track first, then the falling ones': each
+        // track's events are drained before the other's are made.
+        if (e.rising) {
+            feed_track(d, path.tracks[0], e.time * path.factor + path.offset);
         }
-        drain_events(d, track);
     }
+    drain_events(d, path.tracks[0]);
+    for (const Edge& e : d.edges) {
+        if (!e.rising) {
+            feed_track(d, path.tracks[1], e.time * path.factor + path.offset);
+        }
+    }
+    drain_events(d, path.tracks[1]);
 }
 
 }  // namespace

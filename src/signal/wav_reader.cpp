@@ -325,6 +325,17 @@ void convert_frames(const WavDescription& wav, const std::uint8_t* bytes, std::s
 {
     const unsigned sample_bytes = wav.bits_per_sample / 8u;
     const std::size_t align = wav.block_align;
+    if (count == 2 && first == 0) {
+        // Stereo, the common case: both channels in one pass.
+        const std::uint8_t* at = bytes;
+        float* left = out[0];
+        float* right = out[1];
+        for (std::size_t i = 0; i < frames; ++i, at += align) {
+            left[i] = convert(at);
+            right[i] = convert(at + sample_bytes);
+        }
+        return;
+    }
     for (unsigned c = 0; c < count; ++c) {
         const std::uint8_t* at = bytes + static_cast<std::size_t>(first + c) * sample_bytes;
         float* o = out[c];
