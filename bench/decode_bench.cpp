@@ -1,11 +1,13 @@
-// Decoding a long recording (44.1 kHz, 16-bit stereo) through the real
-// decode step (/l: everything but writing the files), side by side with
-// reading the same file plainly (cat > /dev/null). Prints, for each length,
-// both times (median of several runs), the ratio, the speed in times real
-// time on one core, and the decoder's peak resident memory, which must not
-// grow with the length.
+// Decoding a long recording (16-bit stereo at 44.1 and 96 kHz) through
+// the real decode step (/l: everything but writing the files), side by
+// side with reading the same file plainly (cat > /dev/null). Prints, for
+// each length, both times (median of several runs), the ratio, the speed
+// in times real time on one core, and the decoder's peak resident memory,
+// which must not grow with the length. Given another build's program, it
+// decodes every recording with that one too (`tonelux2 /l`), in the same
+// run, for a before and after.
 //
-//   build/decode_bench [directory]     (default: a fresh directory in /tmp)
+//   build/decode_bench [directory [other/tonelux2]]   (default: a fresh directory in /tmp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr int runs = 3;
-constexpr std::uint32_t rate = 44100;
+constexpr std::uint32_t tape_rate = 11025;
 
 // This program's 1200 baud tape of a 16 KB BIN, 8-bit at 11025 Hz.
 std::vector<std::uint8_t> tape_samples()
@@ -59,12 +61,14 @@ void put32(std::uint8_t* at, std::uint32_t v)
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The tape again and again up to `minutes`, each sample four times, in
-// both channels at 16 bits, written in large blocks.
-double write_recording(const std::string& path, const std::vector<std::uint8_t>& tape, double minutes)
+// The tape again and again up to `minutes` at `rate` (each sample held
+// for as many frames as fall on it), in both channels at 16 bits, written
+// in large blocks.
+double write_recording(const std::string& path, const std::vector<std::uint8_t>& tape, double minutes,
+                       std::uint32_t rate)
 {
     // Whole tapes only, so every block of the recording decodes.
-    const std::uint64_t tape_frames = tape.size() * 4;
+    const std::uint64_t tape_frames = tape.size() * rate / tape_rate;
     const auto wanted = static_cast<std::uint64_t>(minutes * 60 * rate);
     const std::uint64_t frames = (wanted + tape_frames - 1) / tape_frames * tape_frames;
     const std::uint64_t data = frames * 4;
@@ -79,16 +83,12 @@ double write_recording(const std::string& path, const std::vector<std::uint8_t>&
     std::fwrite(header, 1, sizeof header, f);
     std::vector<std::uint8_t> block;
     block.reserve(1 << 20);
-    std::uint64_t written = 0;
-    std::size_t at = 0;
-    while (written < frames) {
+    for (std::uint64_t written = 0; written < frames; ++written) {
+        const std::size_t at = static_cast<std::size_t>(written % tape_frames * tape_rate / rate);
         const std::int16_t v = tape[at] == 128 ? 0 : tape[at] > 128 ? 32000 : -32000;
-        at = (at + 1) % tape.size();
-        for (int k = 0; k < 4 && written < frames; ++k, ++written) {
-            for (int c = 0; c < 2; ++c) {
-                block.push_back(static_cast<std::uint8_t>(v));
-                block.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-            }
+        for (int c = 0; c < 2; ++c) {
+            block.push_back(static_cast<std::uint8_t>(v));
+            block.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
         }
         if (block.size() >= (1 << 20) - 16) {
             std::fwrite(block.data(), 1, block.size(), f);
@@ -109,24 +109,41 @@ void decode_in_process(const char* name)
     std::exit(status == 0 ? 0 : 1);
 }
 
+struct Length {
+    double minutes;
+    std::uint32_t rate;
+    int runs;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* other = argc > 2 ? argv[2] : nullptr;
     const bench::WorkDirectory dir = bench::enter_work_directory(argc, argv);
     const std::vector<std::uint8_t> tape = tape_samples();
-    std::printf("%-28s %10s %10s %8s %12s %10s\n", "recording", "decode s", "cat s", "ratio", "x real time",
+    std::printf("%-30s %10s %10s %8s %12s %10s\n", "recording", "decode s", "cat s", "ratio", "x real time",
                 "peak MB");
     std::printf("\n");
-    for (double minutes : {10.0, 30.0}) {
+    for (const Length& length : {Length{10, 44100, runs}, Length{30, 44100, runs}, Length{90, 44100, 1},
+                                 Length{10, 96000, runs}}) {
         const std::string name = "rec.wav";
-        const double seconds = write_recording(name, tape, minutes);
-        std::vector<double> decode_times, cat_times;
-        long peak_kb = 0;
-        for (int i = 0; i < runs; ++i) {
+        const double seconds = write_recording(name, tape, length.minutes, length.rate);
+        std::vector<double> decode_times, other_times, cat_times;
+        long peak_kb = 0, other_peak_kb = 0;
+        for (int i = 0; i < length.runs; ++i) {
             long peak = 0;
             decode_times.push_back(bench::run_in_child([&] { decode_in_process(name.c_str()); }, &peak));
             peak_kb = peak > peak_kb ? peak : peak_kb;
+            if (other != nullptr) {
+                other_times.push_back(bench::run_in_child(
+                    [&] {
+                        execl(other, other, "/l", name.c_str(), static_cast<char*>(nullptr));
+                        _exit(127);
+                    },
+                    &peak));
+                other_peak_kb = peak > other_peak_kb ? peak : other_peak_kb;
+            }
             cat_times.push_back(bench::run_in_child(
                 [&] {
                     execlp("cat", "cat", name.c_str(), static_cast<char*>(nullptr));
@@ -137,9 +154,15 @@ int main(int argc, char** argv)
         const double decode = bench::median(decode_times);
         const double cat = bench::median(cat_times);
         char label[64];
-        std::snprintf(label, sizeof label, "%.0f min 44.1k 16-bit stereo", minutes);
-        std::printf("%-28s %10.3f %10.3f %8.1f %12.0f %10.1f\n", label, decode, cat, decode / cat,
-                    seconds / decode, peak_kb / 1024.0);
+        std::snprintf(label, sizeof label, "%.0f min %.1fk 16-bit stereo", length.minutes, length.rate / 1000.0);
+        std::printf("%-30s %10.3f %10.3f %8.1f %12.0f %10.1f\n", label, decode, cat, decode / cat, seconds / decode,
+                    peak_kb / 1024.0);
+        if (other != nullptr) {
+            const double before = bench::median(other_times);
+            std::printf("%-30s %10.3f %10.3f %8.1f %12.0f %10.1f   (%.2fx as long as this build)\n", "  other build",
+                        before, cat, before / cat, seconds / before, other_peak_kb / 1024.0, before / decode);
+        }
+        std::fflush(stdout);
         std::remove(name.c_str());
     }
     bench::leave_work_directory(dir);

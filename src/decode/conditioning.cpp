@@ -1,5 +1,6 @@
 #include "decode/conditioning.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,60 +23,411 @@ Biquad butterworth_low_pass(float cutoff, float rate)
     return f;
 }
 
+void peak_window_init(PeakWindow& w, std::uint32_t sample_rate)
+{
+    w = PeakWindow{};
+    const auto span = static_cast<std::uint32_t>(std::lround(level_span_seconds * static_cast<float>(sample_rate)));
+    w.span = span < 2 ? 2 : span;
+}
+
+// Denormals would slow every later sample to a crawl after a long
+// silence; a state this small is silence anyway.
+inline float flush(float v)
+{
+    return std::fabs(v) < 1e-20f ? 0.0f : v;
+}
+
 }  // namespace
+
+void channel_front_init(ChannelFront& f, std::uint32_t sample_rate)
+{
+    f = ChannelFront{};
+    const float rate = static_cast<float>(sample_rate > 0 ? sample_rate : 1);
+    f.dc_r = std::exp(-2.0f * pi * dc_cutoff_hz / rate);
+    f.click_max = sample_rate >= click_min_rate
+                      ? static_cast<std::uint32_t>(std::lround(click_max_seconds * rate))
+                      : 0;
+    peak_window_init(f.level, sample_rate);
+}
+
+void run_channel_front(ChannelFront& f, const float* in, std::size_t count, float* out)
+{
+    float x1 = f.dc_x1;
+    float y1 = f.dc_y1;
+    const float r = f.dc_r;
+    const std::uint32_t click_max = f.click_max;
+    std::uint32_t held = f.held;
+    float last = f.last;
+    float slope = f.slope;
+    PeakWindow w = f.level;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = in[i];
+        // Flushed at once: in the silence between blocks the filters'
+        // states decay towards denormals, which would slow every sample.
+        float y = flush(x - x1 + r * y1);
+        float input = x;
+        const float level = w.current > w.previous ? w.current : w.previous;
+        if (std::fabs(y) > click_ratio * level && held < click_max) {
+            // As in lane_step: a click bridged, the high-pass fed the
+            // input that gives the bridged value.
+            y = std::clamp(last + slope, -level, level);
+            input = x1 + y - r * y1;
+            ++held;
+        } else {
+            held = 0;
+            slope = y - last;
+        }
+        x1 = input;
+        y1 = y;
+        const float v = y;
+        last = v;
+        const float magnitude = std::fabs(v);
+        w.current = magnitude > w.current ? magnitude : w.current;
+        if (++w.fill == w.span) {
+            w.previous = w.current;
+            w.current = 0.0f;
+            w.fill = 0;
+        }
+        out[i] = v;
+    }
+    f.dc_x1 = x1;
+    f.dc_y1 = flush(y1);
+    f.held = held;
+    f.last = flush(last);
+    f.slope = flush(slope);
+    w.previous = flush(w.previous);
+    f.level = w;
+}
+
+void path_filter_init(PathFilter& p, std::uint32_t sample_rate, float cutoff_hz)
+{
+    p = PathFilter{};
+    const float rate = static_cast<float>(sample_rate > 0 ? sample_rate : 1);
+    if (cutoff_hz <= 0.0f) {
+        p.low_pass_on = sample_rate >= low_pass_min_rate;
+        cutoff_hz = low_pass_cutoff_hz;
+    } else {
+        p.low_pass_on = cutoff_hz < 0.45f * rate;
+    }
+    if (p.low_pass_on) {
+        p.low_pass = butterworth_low_pass(cutoff_hz, rate);
+    }
+}
+
+void run_path_filter(PathFilter& p, const float* in, std::size_t count, float* out)
+{
+    if (!p.low_pass_on) {
+        if (out != in) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = in[i];
+            }
+        }
+        return;
+    }
+    Biquad f = p.low_pass;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float y = in[i];
+        const float z = flush(f.b0 * y + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2);
+        f.x2 = f.x1;
+        f.x1 = y;
+        f.y2 = f.y1;
+        f.y1 = z;
+        out[i] = z;
+    }
+    f.y1 = flush(f.y1);
+    f.y2 = flush(f.y2);
+    f.x1 = flush(f.x1);
+    f.x2 = flush(f.x2);
+    p.low_pass = f;
+}
+
+namespace {
+
+// A filter that is off passes its input: coefficients that leave it as
+// it is, so the loop below has no branch.
+Biquad as_run(const PathFilter& p)
+{
+    if (p.low_pass_on) {
+        return p.low_pass;
+    }
+    Biquad pass{};
+    pass.b0 = 1.0f;
+    return pass;
+}
+
+void keep_state(PathFilter& p, const Biquad& f)
+{
+    if (p.low_pass_on) {
+        p.low_pass.x1 = flush(f.x1);
+        p.low_pass.x2 = flush(f.x2);
+        p.low_pass.y1 = flush(f.y1);
+        p.low_pass.y2 = flush(f.y2);
+    }
+}
+
+// The states are flushed every this many samples rather than on every
+// one, out of the filters' recursions.
+constexpr std::size_t flush_every = 64;
+
+}  // namespace
+
+void upsampler_init(Upsampler& u, std::uint32_t sample_rate)
+{
+    u = Upsampler{};
+    u.factor = sample_rate < upsample_below_rate ? upsample_factor : 1;
+    if (u.factor == 1) {
+        return;
+    }
+    // A windowed sinc (Kaiser, beta 5: some 50 dB against the images)
+    // cut at the input's Nyquist frequency, in polyphase order.
+    const std::size_t k_taps = upsample_taps_per_phase;
+    const std::size_t length = u.factor * k_taps;
+    const double beta = 5.0;
+    auto bessel0 = [](double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 30; ++k) {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<double> prototype(length);
+    const double middle = (static_cast<double>(length) - 1.0) / 2.0;
+    for (std::size_t m = 0; m < length; ++m) {
+        const double t = (static_cast<double>(m) - middle) / u.factor;  // in input samples
+        const double sinc = t == 0.0 ? 1.0 : std::sin(3.14159265358979 * t) / (3.14159265358979 * t);
+        const double ratio = (static_cast<double>(m) - middle) / middle;
+        const double window = bessel0(beta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / bessel0(beta);
+        prototype[m] = sinc * window;
+    }
+    u.taps.assign(length, 0.0f);
+    for (std::uint32_t p = 0; p < u.factor; ++p) {
+        for (std::size_t k = 0; k < k_taps; ++k) {
+            u.taps[p * k_taps + k] = static_cast<float>(prototype[p + k * u.factor]);
+        }
+    }
+    u.history.assign(k_taps - 1, 0.0f);
+}
+
+void upsample(Upsampler& u, const float* in, std::size_t count, float* out)
+{
+    if (u.factor == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i];
+        }
+        return;
+    }
+    const std::size_t k_taps = upsample_taps_per_phase;
+    const std::size_t kept = k_taps - 1;
+    u.history.resize(kept);
+    u.history.insert(u.history.end(), in, in + count);
+    const float* x = u.history.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        // x[kept + j] is input j; tap k takes input j - k.
+        const float* newest = x + kept + j;
+        for (std::uint32_t p = 0; p < u.factor; ++p) {
+            const float* h = u.taps.data() + p * k_taps;
+            float acc = 0.0f;
+            for (std::size_t k = 0; k < k_taps; ++k) {
+                acc += h[k] * newest[-static_cast<std::ptrdiff_t>(k)];
+            }
+            out[j * u.factor + p] = acc;
+        }
+    }
+    u.history.erase(u.history.begin(), u.history.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
+double upsampler_delay(const Upsampler& u)
+{
+    if (u.factor == 1) {
+        return 0.0;
+    }
+    const double length = static_cast<double>(u.factor * upsample_taps_per_phase);
+    return (length - 1.0) / 2.0 / u.factor;
+}
+
+std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate)
+{
+    std::uint32_t factor = 1;
+    while (sample_rate / (2 * factor) >= min_rate && factor < 64) {
+        factor *= 2;
+    }
+    return factor;
+}
+
+void decimator_init(Decimator& d, std::uint32_t factor)
+{
+    d = Decimator{};
+    d.factor = factor < 1 ? 1 : factor;
+}
+
+std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out)
+{
+    if (d.factor == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i];
+        }
+        return count;
+    }
+    const float scale = 1.0f / static_cast<float>(d.factor);
+    std::size_t written = 0;
+    std::uint32_t fill = d.fill;
+    float sum = d.sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += in[i];
+        if (++fill == d.factor) {
+            out[written++] = sum * scale;
+            sum = 0.0f;
+            fill = 0;
+        }
+    }
+    d.fill = fill;
+    d.sum = sum;
+    return written;
+}
+
+namespace {
+
+// One channel's state in the loop below, by value, so that the compiler
+// keeps it in registers.
+struct Lane {
+    float x1, y1, r, last, slope, sum;
+    std::uint32_t held, fill;
+    PeakWindow w;
+    Biquad a, b;
+};
+
+Lane load_lane(const ChannelFront& f, const PathFilter& wide, const PathFilter& narrow, const Decimator& step)
+{
+    Lane l{};
+    l.x1 = f.dc_x1;
+    l.y1 = f.dc_y1;
+    l.r = f.dc_r;
+    l.held = f.held;
+    l.last = f.last;
+    l.slope = f.slope;
+    l.w = f.level;
+    l.a = as_run(wide);
+    l.b = as_run(narrow);
+    l.fill = step.fill;
+    l.sum = step.sum;
+    return l;
+}
+
+void store_lane(Lane& l, ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& step)
+{
+    f.dc_x1 = l.x1;
+    f.dc_y1 = l.y1;
+    f.held = l.held;
+    f.last = l.last;
+    f.slope = flush(l.slope);
+    l.w.previous = flush(l.w.previous);
+    f.level = l.w;
+    step.fill = l.fill;
+    step.sum = l.sum;
+    keep_state(wide, l.a);
+    keep_state(narrow, l.b);
+}
+
+void flush_lane(Lane& l)
+{
+    l.y1 = flush(l.y1);
+    l.last = flush(l.last);
+    l.sum = flush(l.sum);
+    l.a.y1 = flush(l.a.y1);
+    l.a.y2 = flush(l.a.y2);
+    l.b.y1 = flush(l.b.y1);
+    l.b.y2 = flush(l.b.y2);
+}
+
+// One sample through the front and the wide filter; every `step` samples
+// a mean through the narrow one (returns true when it wrote one).
+inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t step, float step_scale, float* wide_out,
+                      float* narrow_out)
+{
+    float y = x - l.x1 + l.r * l.y1;
+    float input = x;
+    const float level = l.w.current > l.w.previous ? l.w.current : l.w.previous;
+    if (std::fabs(y) > click_ratio * level && l.held < click_max) {
+        // Far above every cycle around it: a click, bridged by the line
+        // through the two values before it (kept within the level), and
+        // the high-pass made to see the input that gives that value, so
+        // that the click's end makes no step of its own. A real rise of
+        // the level passes after click_max samples.
+        y = std::clamp(l.last + l.slope, -level, level);
+        input = l.x1 + y - l.r * l.y1;
+        ++l.held;
+    } else {
+        l.held = 0;
+        l.slope = y - l.last;
+    }
+    l.x1 = input;
+    l.y1 = y;
+    const float v = y;
+    l.last = v;
+    const float magnitude = std::fabs(v);
+    l.w.current = magnitude > l.w.current ? magnitude : l.w.current;
+    if (++l.w.fill == l.w.span) {
+        l.w.previous = l.w.current;
+        l.w.current = 0.0f;
+        l.w.fill = 0;
+    }
+    // The feedback of the last output comes last, so each recursion waits
+    // on one multiply and one subtraction.
+    const float z = (l.a.b0 * v + l.a.b1 * l.a.x1 + l.a.b2 * l.a.x2 - l.a.a2 * l.a.y2) - l.a.a1 * l.a.y1;
+    l.a.x2 = l.a.x1;
+    l.a.x1 = v;
+    l.a.y2 = l.a.y1;
+    l.a.y1 = z;
+    *wide_out = z;
+    l.sum += v;
+    if (++l.fill != step) {
+        return false;
+    }
+    const float u = l.sum * step_scale;
+    l.sum = 0.0f;
+    l.fill = 0;
+    const float zb = (l.b.b0 * u + l.b.b1 * l.b.x1 + l.b.b2 * l.b.x2 - l.b.a2 * l.b.y2) - l.b.a1 * l.b.y1;
+    l.b.x2 = l.b.x1;
+    l.b.x1 = u;
+    l.b.y2 = l.b.y1;
+    l.b.y1 = zb;
+    *narrow_out = zb;
+    return true;
+}
+
+}  // namespace
+
+std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out)
+{
+    Lane l = load_lane(f, wide, narrow, narrow_step);
+    const std::uint32_t click_max = f.click_max;
+    const std::uint32_t step = narrow_step.factor;
+    const float step_scale = 1.0f / static_cast<float>(step);
+    std::size_t written = 0;
+    for (std::size_t from = 0; from < count; from += flush_every) {
+        const std::size_t to = from + flush_every < count ? from + flush_every : count;
+        for (std::size_t i = from; i < to; ++i) {
+            written += lane_step(l, in[i], click_max, step, step_scale, wide_out + i, narrow_out + written) ? 1 : 0;
+        }
+        flush_lane(l);
+    }
+    store_lane(l, f, wide, narrow, narrow_step);
+    return written;
+}
 
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz)
 {
     c = Conditioner{};
     c.sample_rate = sample_rate;
-    const float rate = static_cast<float>(sample_rate > 0 ? sample_rate : 1);
-    c.dc_r = std::exp(-2.0f * pi * dc_cutoff_hz / rate);
-    if (cutoff_hz <= 0.0f) {
-        c.low_pass_on = sample_rate >= low_pass_min_rate;
-        cutoff_hz = low_pass_cutoff_hz;
-    } else {
-        c.low_pass_on = cutoff_hz < 0.45f * rate;
-    }
-    if (c.low_pass_on) {
-        c.low_pass = butterworth_low_pass(cutoff_hz, rate);
-    }
-    c.release = std::exp(-1.0f / (envelope_release_seconds * rate));
+    channel_front_init(c.front, sample_rate);
+    path_filter_init(c.path, sample_rate, cutoff_hz);
+    c.low_pass_on = c.path.low_pass_on;
 }
 
-void condition_samples(Conditioner& c, const float* in, std::size_t count, float* out, float* level)
+void condition_samples(Conditioner& c, const float* in, std::size_t count, float* out)
 {
-    float dc_x1 = c.dc_x1;
-    float dc_y1 = c.dc_y1;
-    const float r = c.dc_r;
-    Biquad f = c.low_pass;
-    float envelope = c.envelope;
-    const float release = c.release;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float x = in[i];
-        float y = x - dc_x1 + r * dc_y1;
-        dc_x1 = x;
-        dc_y1 = y;
-        if (c.low_pass_on) {
-            const float z = f.b0 * y + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-            f.x2 = f.x1;
-            f.x1 = y;
-            f.y2 = f.y1;
-            f.y1 = z;
-            y = z;
-        }
-        const float magnitude = std::fabs(y);
-        envelope = magnitude > envelope ? magnitude : envelope * release;
-        out[i] = y;
-        level[i] = envelope;
-    }
-    // Denormals would slow every later sample to a crawl after a long
-    // silence; a state this small is silence anyway.
-    if (std::fabs(dc_y1) < 1e-20f) dc_y1 = 0.0f;
-    if (std::fabs(f.y1) < 1e-20f) f.y1 = 0.0f;
-    if (std::fabs(f.y2) < 1e-20f) f.y2 = 0.0f;
-    if (envelope < 1e-20f) envelope = 0.0f;
-    c.dc_x1 = dc_x1;
-    c.dc_y1 = dc_y1;
-    c.low_pass = f;
-    c.envelope = envelope;
+    run_channel_front(c.front, in, count, out);
+    run_path_filter(c.path, out, count, out);
 }

@@ -1,14 +1,21 @@
 // The first stage of the decoder: one channel's raw samples made fit for
 // finding edges. A cassette deck adds a DC offset, hum and hiss, and plays
-// back at any level from a whisper to clipping; this stage removes the DC
-// (a gentle high-pass well below the MSX's lowest tone of 1200 Hz), cuts
-// the hiss above the highest harmonic that still shapes an edge, and
-// follows the level, so that the edge finder can set its threshold as a
-// fraction of the signal rather than of full scale.
+// back at any level from a whisper to clipping; a sound card's automatic
+// gain control makes the level jump; a scratched tape clicks. This stage
+// removes the DC and hum (a high-pass well below the MSX's lowest tone of
+// 1200 Hz), takes out clicks, cuts the hiss above the highest harmonic
+// that still shapes an edge, and follows the level cycle by cycle, so that
+// the edge finder can set its threshold as a fraction of the signal rather
+// than of full scale.
+//
+// It runs in two parts: the front (high-pass and clicks) once per channel,
+// then a hiss filter and a level follower for each path the channel is
+// read on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A biquad section in direct form I, coefficients normalised to a0 = 1.
 struct Biquad {
@@ -16,30 +23,68 @@ struct Biquad {
     float x1, x2, y1, y2;
 };
 
-struct Conditioner {
-    std::uint32_t sample_rate;
-    // DC blocker: y = x - x1 + r * y1.
-    float dc_r;
-    float dc_x1, dc_y1;
-    bool low_pass_on;
-    Biquad low_pass;
-    // Peak follower: instant attack, exponential release.
-    float envelope;
-    float release;
+// The level of a signal, cycle by cycle: the largest magnitude over the
+// current stretch of `span` samples and the one before it, so it falls to
+// a new level within two stretches and rises at once.
+struct PeakWindow {
+    std::uint32_t span;
+    std::uint32_t fill;  // samples of the current stretch so far
+    float current;
+    float previous;
 };
 
-// The cut-off of the DC blocker: far below the MSX's 1200 Hz, so a 0 bit's
-// flat half loses little of its level to the filter even at 900 baud.
-inline constexpr float dc_cutoff_hz = 40.0f;
+// The part of the conditioning a channel runs once.
+struct ChannelFront {
+    // High-pass: y = x - x1 + r * y1.
+    float dc_r;
+    float dc_x1, dc_y1;
+    // Clicks: a sample far above the level of the last cycles is replaced
+    // by the line through the values before it, for at most `click_max`
+    // samples.
+    std::uint32_t click_max;
+    std::uint32_t held;
+    float last;   // the last value given
+    float slope;  // from the one before it
+    PeakWindow level;
+};
+
+// The part each path runs: a hiss filter.
+struct PathFilter {
+    bool low_pass_on;
+    Biquad low_pass;
+};
+
+struct Conditioner {
+    std::uint32_t sample_rate;
+    ChannelFront front;
+    PathFilter path;
+    bool low_pass_on;  // as path.low_pass_on, for callers that ask
+};
+
+// The cut-off of the high-pass. The MSX's lowest tone is 1200 Hz (a 0 bit
+// at 900 baud: 900 Hz); a first-order filter a decade and a half below
+// shifts its crossings by a few hundredths of a cell and cannot ring, so a
+// 0 bit's flat half sags but never crosses zero. It takes a DC step of the
+// tone's full peak to a quarter of it within 0.7 ms and mains hum at 50 Hz
+// down by 16 dB.
+inline constexpr float dc_cutoff_hz = 300.0f;
 // The hiss filter: above the third harmonic of a 4800 Hz one-bit tone
 // would be ideal, but at rates below 30 kHz the Nyquist limit is already
-// the best filter, and a second one would smear the one-sample pulses of
-// an 11025 Hz tape at 2400 baud.
+// the best filter, and a second one would smear the pulses of an 11025 Hz
+// tape at 2400 baud.
 inline constexpr float low_pass_cutoff_hz = 9000.0f;
 inline constexpr std::uint32_t low_pass_min_rate = 30000;
-// The envelope falls to 1/e in 20 ms: slow against a bit cell (under 1.2
-// ms), fast against the level changes of a worn tape.
-inline constexpr float envelope_release_seconds = 0.020f;
+// The level the click filter compares with is the largest magnitude over
+// the last 0.4 to 0.8 ms: longer than the half cycle of every tone but the
+// 900 baud 0 bit's (0.55 ms, of which the peak lies within the window).
+inline constexpr float level_span_seconds = 0.0004f;
+// A click: a sample this many times above the level of the last cycles,
+// lasting no more than 75 us (three samples at 44.1 kHz). Below 22 kHz a
+// click and a cycle of the tone are the same few samples, and none is
+// taken out.
+inline constexpr float click_ratio = 1.6f;
+inline constexpr float click_max_seconds = 75e-6f;
+inline constexpr std::uint32_t click_min_rate = 22000;
 
 // The hiss filter of a second, narrow path: a tape at 1200 baud has
 // nothing above its 2400 Hz tone that an edge needs, and in heavy hiss
@@ -50,12 +95,71 @@ inline constexpr float narrow_cutoff_hz = 3200.0f;
 // above its filter: their leaders are left to the wide path.
 inline constexpr double narrow_max_baud = 1.1 * narrow_cutoff_hz / 2.0;
 
+void channel_front_init(ChannelFront& f, std::uint32_t sample_rate);
+// The high-pass and the click filter over `count` samples (`out` may be
+// `in`).
+void run_channel_front(ChannelFront& f, const float* in, std::size_t count, float* out);
+
 // `cutoff_hz` 0: the wide path (low_pass_cutoff_hz where the rate allows
 // a filter at all); otherwise a low-pass at that frequency, if it lies
 // below 0.45 of the rate.
+void path_filter_init(PathFilter& p, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
+// The hiss filter over the front's output (`out` may be `in`).
+void run_path_filter(PathFilter& p, const float* in, std::size_t count, float* out);
+
+// Where the decoder works on fewer samples than the recording holds: the
+// wide path needs no more than 32 kHz for the 8.8 kHz tone of the fastest
+// tape, the narrow one no more than 16 kHz for its 3.2 kHz filter. Each
+// path takes the mean of every `factor` samples (a power of two), which
+// also cuts the hiss the filters would otherwise have to.
+inline constexpr std::uint32_t wide_min_rate = 32000;
+inline constexpr std::uint32_t narrow_min_rate = 16000;
+// The factor by which a rate can be divided (by halving) and stay at or
+// above `min_rate`.
+std::uint32_t decimation_factor(std::uint32_t sample_rate, std::uint32_t min_rate);
+
+// Below this rate a 2400 baud tape's 4800 Hz tone has too few samples a
+// cycle for crossings and peaks to be read off the samples themselves
+// (2.3 at 11025 Hz: a half cycle may hold one sample near zero); the
+// recording is first brought to twice its rate by band-limited
+// interpolation, which puts back the tone between the samples.
+inline constexpr std::uint32_t upsample_below_rate = 16000;
+inline constexpr std::uint32_t upsample_factor = 2;
+inline constexpr std::size_t upsample_taps_per_phase = 24;
+
+struct Upsampler {
+    std::uint32_t factor;          // 1: samples pass as they are
+    std::vector<float> taps;       // factor phases of upsample_taps_per_phase each
+    std::vector<float> history;    // the last taps_per_phase - 1 input samples, then a chunk
+};
+void upsampler_init(Upsampler& u, std::uint32_t sample_rate);
+// The interpolated samples of `count` input samples: count * factor of
+// them into `out`. The output lags the input by upsampler_delay input
+// samples.
+void upsample(Upsampler& u, const float* in, std::size_t count, float* out);
+// The lag, in input samples.
+double upsampler_delay(const Upsampler& u);
+
+// The mean of every `factor` samples.
+struct Decimator {
+    std::uint32_t factor;
+    std::uint32_t fill;
+    float sum;
+};
+void decimator_init(Decimator& d, std::uint32_t factor);
+// Returns the number of means written to `out`.
+std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out);
+
+// A channel's front and the hiss filters of its two paths in one pass
+// over the samples: the filters' recursions are independent, and one loop
+// runs them side by side where one loop each would wait on every sample.
+// The narrow path takes the mean of every `narrow_step` samples of the
+// front; `narrow_out` receives count / narrow_step samples or one more,
+// and the number written is returned.
+std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out);
+// The whole conditioning of one path, front included.
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
 
-// Conditions `count` samples: `out` receives the filtered signal and
-// `level` the envelope at each sample (either may alias `in` only if it is
-// `out`).
-void condition_samples(Conditioner& c, const float* in, std::size_t count, float* out, float* level);
+// Conditions `count` samples into `out` (which may be `in`).
+void condition_samples(Conditioner& c, const float* in, std::size_t count, float* out);

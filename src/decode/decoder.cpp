@@ -4,6 +4,19 @@
 
 namespace {
 
+constexpr double join_margin_seconds = 0.01;
+
+// A joined block is kept to the end of the recording: without the room
+// its vectors grew into (up to as much again), so that memory holds the
+// tape's bytes once and no more.
+void keep_tight(DecodedBlock& b)
+{
+    b.bytes.shrink_to_fit();
+    b.status.shrink_to_fit();
+    b.faults.shrink_to_fit();
+    b.times.shrink_to_fit();
+}
+
 void feed_track(Decoder& d, DecoderTrack& track, double time)
 {
     if (!track.has_edge) {
@@ -39,7 +52,9 @@ void join_finished(Decoder& d)
     if (d.done.empty()) {
         return;
     }
-    double watermark = d.position;
+    // Edges wait for the level after them, and a block opens once its
+    // first cycle is whole: a track may still open a block this far back.
+    double watermark = d.position - join_margin_seconds * d.sample_rate;
     for (const DecoderChannel& channel : d.channels) {
         for (const DecoderPath& path : channel.paths) {
             for (const DecoderTrack& track : path.tracks) {
@@ -70,6 +85,7 @@ void join_finished(Decoder& d)
                                      std::make_move_iterator(d.done.begin() + static_cast<long>(take)));
     d.done.erase(d.done.begin(), d.done.begin() + static_cast<long>(take));
     for (DecodedBlock& b : join_tracks(std::move(finished))) {
+        keep_tight(b);
         d.joined.push_back(std::move(b));
     }
 }
@@ -80,11 +96,27 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
 {
     d.sample_rate = sample_rate;
     d.channels.assign(channel_count, DecoderChannel{});
+    Upsampler probe;
+    upsampler_init(probe, sample_rate);
+    const std::uint32_t up = probe.factor;
+    const double delay = upsampler_delay(probe);
+    const std::uint32_t working_rate = sample_rate * up;
+    const std::uint32_t wide_factor = decimation_factor(working_rate, wide_min_rate);
+    const std::uint32_t narrow_factor = decimation_factor(working_rate, narrow_min_rate);
+    const std::uint32_t factors[decoder_path_count] = {wide_factor, narrow_factor};
     for (unsigned c = 0; c < channel_count; ++c) {
+        DecoderChannel& channel = d.channels[c];
+        channel.upsampler = probe;
+        decimator_init(channel.input_step, wide_factor);
+        decimator_init(channel.narrow_step, narrow_factor / wide_factor);
+        channel_front_init(channel.front, working_rate / wide_factor);
         for (int p = 0; p < decoder_path_count; ++p) {
-            DecoderPath& path = d.channels[c].paths[p];
-            conditioner_init(path.conditioner, sample_rate, p == 0 ? 0.0f : narrow_cutoff_hz);
-            edge_finder_init(path.edge_finder, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
+            DecoderPath& path = channel.paths[p];
+            const std::uint32_t rate = working_rate / factors[p];
+            path.factor = static_cast<double>(factors[p]) / up;
+            path.offset = (factors[p] - 1.0) / 2.0 / up - delay;
+            path_filter_init(path.filter, rate, p == 0 ? 0.0f : narrow_cutoff_hz);
+            edge_finder_init(path.edge_finder, rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
             for (int t = 0; t < 2; ++t) {
                 path.tracks[t] = DecoderTrack{};
                 framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
@@ -97,13 +129,73 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.done.clear();
     d.joined.clear();
     d.position = 0.0;
-    d.signal.assign(decoder_chunk, 0.0f);
-    d.level.assign(decoder_chunk, 0.0f);
+    d.upsampled.assign(decoder_chunk * up, 0.0f);
+    d.input[0].assign(decoder_chunk * up, 0.0f);
+    d.wide[0].assign(decoder_chunk * up, 0.0f);
+    d.narrow[0].assign(decoder_chunk * up, 0.0f);
     d.edges.clear();
     d.edges.reserve(decoder_chunk);
     d.events.clear();
     d.decoded_bytes = 0;
 }
+
+namespace {
+
+// The edges of one path to its two tracks.
+void feed_path(Decoder& d, DecoderPath& path)
+{
+    for (const Edge& e : d.edges) {
+        // The rising edges' track first, then the falling ones': each
+        // track's events are drained before the other's are made.
+        if (e.rising) {
+            feed_track(d, path.tracks[0], e.time * path.factor + path.offset);
+        }
+    }
+    drain_events(d, path.tracks[0]);
+    for (const Edge& e : d.edges) {
+        if (!e.rising) {
+            feed_track(d, path.tracks[1], e.time * path.factor + path.offset);
+        }
+    }
+    drain_events(d, path.tracks[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Edges and tracks of a channel's conditioned chunk (scratch `k`).
+void read_paths(Decoder& d, DecoderChannel& channel, int k, std::size_t wide_count, std::size_t narrow_count)
+{
+    d.edges.clear();
+    find_edges(channel.paths[0].edge_finder, d.wide[k].data(), wide_count, d.edges);
+    feed_path(d, channel.paths[0]);
+    d.edges.clear();
+    find_edges(channel.paths[1].edge_finder, d.narrow[k].data(), narrow_count, d.edges);
+    feed_path(d, channel.paths[1]);
+}
+
+void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, std::size_t n)
+{
+    const float* source = samples;
+    std::size_t source_count = n;
+    if (channel.upsampler.factor > 1) {
+        upsample(channel.upsampler, samples, n, d.upsampled.data());
+        source = d.upsampled.data();
+        source_count = n * channel.upsampler.factor;
+    }
+    std::size_t wide_count = source_count;
+    if (channel.input_step.factor > 1) {
+        wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
+        source = d.input[0].data();
+    }
+    const std::size_t narrow_count =
+        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
+                          source, wide_count, d.wide[0].data(), d.narrow[0].data());
+    read_paths(d, channel, 0, wide_count, narrow_count);
+}
+
+}  // namespace
 
 void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std::size_t count)
 {
@@ -113,21 +205,7 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     DecoderChannel& channel = d.channels[channel_index];
     while (count > 0) {
         const std::size_t n = std::min(count, decoder_chunk);
-        for (DecoderPath& path : channel.paths) {
-            condition_samples(path.conditioner, samples, n, d.signal.data(), d.level.data());
-            d.edges.clear();
-            find_edges(path.edge_finder, d.signal.data(), d.level.data(), n, d.edges);
-            for (int t = 0; t < 2; ++t) {
-                DecoderTrack& track = path.tracks[t];
-                const bool rising = t == 0;
-                for (const Edge& e : d.edges) {
-                    if (e.rising == rising) {
-                        feed_track(d, track, e.time);
-                    }
-                }
-                drain_events(d, track);
-            }
-        }
+        condition_one(d, channel, samples, n);
         samples += n;
         count -= n;
         if (channel_index + 1 == d.channels.size()) {
@@ -138,10 +216,27 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     }
 }
 
+void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t count)
+{
+    std::size_t at = 0;
+    while (at < count) {
+        const std::size_t n = std::min(count - at, decoder_chunk);
+        for (std::size_t c = 0; c < d.channels.size(); ++c) {
+            condition_one(d, d.channels[c], channels[c] + at, n);
+        }
+        at += n;
+        d.position += static_cast<double>(n);
+        join_finished(d);
+    }
+}
+
 std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
     for (DecoderChannel& channel : d.channels) {
         for (DecoderPath& path : channel.paths) {
+            d.edges.clear();
+            flush_edges(path.edge_finder, d.edges);
+            feed_path(d, path);
             for (DecoderTrack& track : path.tracks) {
                 framer_finish(track.framer, d.events);
                 drain_events(d, track);

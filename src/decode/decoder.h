@@ -30,7 +30,11 @@ struct DecoderTrack {
 
 // One filter of a channel and the two tracks of its edges.
 struct DecoderPath {
-    Conditioner conditioner;
+    PathFilter filter;
+    // Its edges' times in the recording's samples: the path works on the
+    // means of `factor` samples, each centred half a mean's span in.
+    double factor;
+    double offset;
     EdgeFinder edge_finder;
     DecoderTrack tracks[2];  // [0] rising edges, [1] falling edges
 };
@@ -38,6 +42,10 @@ struct DecoderPath {
 inline constexpr int decoder_path_count = 2;  // wide and narrow hiss filter
 
 struct DecoderChannel {
+    Upsampler upsampler;    // below 16 kHz
+    Decimator input_step;   // to the wide path's rate
+    Decimator narrow_step;  // from there to the narrow path's
+    ChannelFront front;
     DecoderPath paths[decoder_path_count];
 };
 
@@ -48,8 +56,11 @@ struct Decoder {
     std::vector<DecodedBlock> joined;  // the tape's blocks so far
     double position;                   // samples fed to every channel
     // Scratch of one chunk.
-    std::vector<float> signal;
-    std::vector<float> level;
+    // The chunk at the wide path's rate, and each path's conditioned signal.
+    std::vector<float> upsampled;
+    std::vector<float> input[1];
+    std::vector<float> wide[1];
+    std::vector<float> narrow[1];
     std::vector<Edge> edges;
     std::vector<FrameEvent> events;
     std::uint64_t decoded_bytes;
@@ -64,6 +75,10 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
 // The next `count` samples of `channel`, as floats in [-1, 1]. Channels
 // may be fed in any interleaving of calls.
 void decoder_feed(Decoder& d, unsigned channel, const float* samples, std::size_t count);
+
+// The next `count` samples of every channel at once (`channels[c]`
+// holds channel c's).
+void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t count);
 
 // Ends the recording and returns its blocks in tape order. The decoder is
 // left empty.

@@ -1,46 +1,199 @@
 #include "decode/edges.h"
 
-void edge_finder_init(EdgeFinder& f, float fraction)
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <cmath>
+
+namespace {
+
+float stretch_peak(const float* s, std::size_t count)
 {
-    f = EdgeFinder{};
-    f.fraction = fraction;
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float m = std::fabs(s[i]);
+        peak = m > peak ? m : peak;
+    }
+    return peak;
 }
 
-void find_edges(EdgeFinder& f, const float* signal, const float* level, std::size_t count, std::vector<Edge>& edges)
+// 64 flags of one byte each (0 or 1) as the bits of a word, the first
+// the lowest.
+std::uint64_t pack_flags(const std::uint8_t* flags)
 {
-    bool high = f.high;
-    float previous = f.previous;
-    double last_up = f.last_up;
-    double last_down = f.last_down;
-    const auto base = static_cast<double>(f.position);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float y = signal[i];
-        if ((previous < 0.0f) != (y < 0.0f)) {
-            // Between sample i - 1 (value previous) and sample i (value y).
-            const double fraction = static_cast<double>(previous / (previous - y));
-            const double at = base + static_cast<double>(i) - 1.0 + fraction;
-            if (y >= 0.0f) {
-                last_up = at;
-            } else {
-                last_down = at;
-            }
+    std::uint64_t word = 0;
+    for (unsigned byte = 0; byte < 8; ++byte) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags + 8 * byte, 8);
+        // Each byte's low bit to one bit of the top byte (little-endian
+        // load: flag k in bit 8k).
+        const std::uint64_t bits = (eight * 0x0102040810204080ull) >> 56;
+        word |= bits << (8 * byte);
+    }
+    return word;
+}
+
+// Where 64 samples lie above their threshold and below its negative, one
+// flag a sample (a fixed count, so that the loop runs on vectors).
+void word_flags(const float* __restrict s, const float* __restrict thresholds, std::uint8_t* __restrict above,
+                std::uint8_t* __restrict below)
+{
+    for (std::size_t i = 0; i < 64; ++i) {
+        above[i] = s[i] > thresholds[i] ? 1 : 0;
+        below[i] = -s[i] > thresholds[i] ? 1 : 0;
+    }
+}
+
+bool crosses(float before, float after, bool rising)
+{
+    return rising ? (before < 0.0f && after >= 0.0f) : (before >= 0.0f && after < 0.0f);
+}
+
+double crossing_time(double at, float before, float after)
+{
+    // Between sample at - 1 (value before) and sample at (value after).
+    return at - 1.0 + static_cast<double>(before / (before - after));
+}
+
+// The last zero crossing of the given direction at or before sample
+// `i` of `s` (whose first sample is sample `base`, and `previous` the one
+// before it); `known` when none lies in `s`.
+double last_crossing(const float* s, std::size_t i, double base, float previous, bool rising, double known)
+{
+    for (std::size_t j = i + 1; j-- > 1;) {
+        if (crosses(s[j - 1], s[j], rising)) {
+            return crossing_time(base + static_cast<double>(j), s[j - 1], s[j]);
         }
-        previous = y;
-        float threshold = f.fraction * level[i];
+    }
+    if (crosses(previous, s[0], rising)) {
+        return crossing_time(base, previous, s[0]);
+    }
+    return known;
+}
+
+// Decides the samples of `pending` whose level is known: a stretch is
+// decided once the stretches ahead of it are whole (or the recording has
+// ended); the samples after the last decided one are kept.
+void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
+{
+    const std::size_t span = f.span;
+    constexpr std::size_t lookahead = edge_lookahead_stretches;
+    float* s = f.pending.data();
+    const std::size_t available = f.pending.size();
+    const std::size_t whole = available / span;
+    const std::size_t stretches = final ? (available + span - 1) / span : whole;
+    const std::size_t decidable = final ? stretches : (whole > lookahead ? whole - lookahead : 0);
+    if (decidable == 0) {
+        return;
+    }
+    // The peaks: the last `lookahead` decided stretches, then every
+    // stretch of pending.
+    std::vector<float>& peaks = f.scratch;
+    // Zeros after the last stretch: they raise no maximum.
+    peaks.assign(lookahead + stretches + 2 * lookahead, 0.0f);
+    for (std::size_t k = 0; k < lookahead; ++k) {
+        peaks[k] = f.past_peaks[k];
+    }
+    for (std::size_t k = 0; k < stretches; ++k) {
+        const std::size_t from = k * span;
+        peaks[lookahead + k] = stretch_peak(s + from, std::min(span, available - from));
+    }
+    // The peak of every window of lookahead + 1 stretches: window j holds
+    // stretches j - lookahead .. j of pending, so that stretch k's past
+    // (with itself) is window k and what lies ahead of it window k + lookahead.
+    static_assert(edge_lookahead_stretches == 3, "the windows below are of four stretches");
+    std::vector<float>& windows = f.windows;
+    windows.resize(peaks.size() - lookahead);
+    for (std::size_t j = 0; j + lookahead < peaks.size(); ++j) {
+        windows[j] = std::max(std::max(peaks[j], peaks[j + 1]), std::max(peaks[j + 2], peaks[j + 3]));
+    }
+    const auto base = static_cast<double>(f.position);
+    const std::size_t done = std::min(decidable * span, available);
+    // Where the signal lies beyond the threshold, above and below, one
+    // flag a sample, in whole words of 64 for the scan below.
+    const std::size_t words = (done + 63) / 64;
+    f.thresholds.resize(words * 64);
+    float* thresholds = f.thresholds.data();
+    const float fraction = f.fraction;
+    for (std::size_t k = 0; k < decidable; ++k) {
+        float threshold = fraction * std::min(windows[k], windows[k + lookahead]);
         if (threshold < edge_threshold_floor) {
             threshold = edge_threshold_floor;
         }
-        if (!high && y > threshold) {
-            high = true;
-            edges.push_back({last_up, true});
-        } else if (high && y < -threshold) {
-            high = false;
-            edges.push_back({last_down, false});
+        const std::size_t end = std::min((k + 1) * span, done);
+        for (std::size_t i = k * span; i < end; ++i) {
+            thresholds[i] = threshold;
         }
     }
+    // Samples past the decided ones pass no threshold.
+    for (std::size_t i = done; i < words * 64; ++i) {
+        thresholds[i] = std::numeric_limits<float>::infinity();
+    }
+    // The flags below read whole words of samples.
+    const std::size_t kept = f.pending.size();
+    if (kept < words * 64) {
+        f.pending.resize(words * 64, 0.0f);
+        s = f.pending.data();
+    }
+    // The trigger: low, it switches at the next sample above; high, at the
+    // next sample below. The scan goes from switch to switch through bit
+    // masks of 64 samples, so its cost is the edges', not the samples'.
+    bool high = f.high;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint8_t above[64], below[64];
+        word_flags(s + w * 64, thresholds + w * 64, above, below);
+        const std::uint64_t up = pack_flags(above);
+        const std::uint64_t down = pack_flags(below);
+        unsigned from = 0;
+        while (from < 64) {
+            const std::uint64_t candidates = (high ? down : up) & (~std::uint64_t{0} << from);
+            if (candidates == 0) {
+                break;
+            }
+            const auto bit = static_cast<unsigned>(std::countr_zero(candidates));
+            const std::size_t i = w * 64 + bit;
+            const bool rising = !high;
+            high = rising;
+            // The zero crossing the edge is placed at lies a few samples
+            // before the switch.
+            double& known = rising ? f.last_up : f.last_down;
+            known = last_crossing(s, i, base, f.previous, rising, known);
+            edges.push_back({known, rising});
+            from = bit + 1;
+        }
+    }
+    f.pending.resize(kept);
+    for (std::size_t k = 0; k < lookahead; ++k) {
+        f.past_peaks[k] = peaks[decidable + k];
+    }
+    // The crossings the next samples may need.
+    f.last_up = last_crossing(s, done - 1, base, f.previous, true, f.last_up);
+    f.last_down = last_crossing(s, done - 1, base, f.previous, false, f.last_down);
+    f.previous = s[done - 1];
     f.high = high;
-    f.previous = previous;
-    f.last_up = last_up;
-    f.last_down = last_down;
-    f.position += count;
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<long>(done));
+    f.position += done;
+}
+
+}  // namespace
+
+void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction)
+{
+    f = EdgeFinder{};
+    f.fraction = fraction;
+    const auto span = static_cast<std::uint32_t>(std::lround(edge_stretch_seconds * static_cast<float>(sample_rate)));
+    f.span = span < 1 ? 1 : span;
+    f.pending.reserve(4096 + (edge_lookahead_stretches + 1) * f.span);
+}
+
+void find_edges(EdgeFinder& f, const float* signal, std::size_t count, std::vector<Edge>& edges)
+{
+    f.pending.insert(f.pending.end(), signal, signal + count);
+    decide(f, false, edges);
+}
+
+void flush_edges(EdgeFinder& f, std::vector<Edge>& edges)
+{
+    decide(f, true, edges);
 }

@@ -1,9 +1,17 @@
 // The second stage: edges of the conditioned signal. A Schmitt trigger
 // decides that the signal has changed side only once it passes a threshold
-// set as a fraction of its envelope, so hiss around the middle line makes
-// no edges; the edge is then placed where the signal crossed zero just
-// before, interpolated between samples, so its time is as exact as the
-// samples allow.
+// set as a fraction of the signal's level, so hiss around the middle line
+// makes no edges; the edge is then placed where the signal crossed zero
+// just before, interpolated between samples, so its time is as exact as
+// the samples allow.
+//
+// The level is read on both sides of each sample: the peaks of the last
+// 0.3 ms and of the next 0.3 ms, and the smaller of the two. A level that
+// drops at once (a sound card's gain control, a dip of the tape) lowers
+// the threshold for the first cycle after the drop, and one that rises
+// keeps it low for the last cycle before the rise; a worn head's weak
+// high tone between loud low ones is measured against its own cycles.
+// The price is a delay of 0.3 ms before an edge is decided.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +23,27 @@ struct Edge {
     bool rising;
 };
 
+// The level is taken over stretches of 0.1 ms, this many on each side.
+inline constexpr float edge_stretch_seconds = 0.0001f;
+inline constexpr int edge_lookahead_stretches = 3;
+
 struct EdgeFinder {
     bool high;             // the side the trigger is on
-    float previous;        // last sample seen
+    float previous;        // last sample decided
     double last_up;        // time of the last upward zero crossing
     double last_down;
-    std::uint64_t position;  // index of the next sample
-    float fraction;          // of the envelope where the trigger switches
+    std::uint64_t position;  // index of the first sample not decided yet
+    float fraction;          // of the level where the trigger switches
+    std::uint32_t span;      // samples per stretch
+    std::vector<float> pending;                     // samples from `position` on
+    float past_peaks[edge_lookahead_stretches];     // of the last stretches decided, oldest first
+    std::vector<float> scratch;                     // the peaks of one call
+    std::vector<float> windows;                     // and of each window of them
+    std::vector<float> thresholds;                  // each sample's
 };
 
-// The trigger switches at this fraction of the envelope (which follows
-// the peaks, hiss included)...
+// The trigger switches at this fraction of the level (which follows the
+// peaks, hiss included)...
 inline constexpr float edge_threshold_fraction = 0.25f;
 // ...or lower behind the narrow hiss filter, where the peaks are the
 // tone's own and a lower threshold misses fewer of a worn tape's weak
@@ -34,8 +52,11 @@ inline constexpr float narrow_edge_threshold_fraction = 0.15f;
 // ...but never below this level (-80 dBFS): quieter than that is silence.
 inline constexpr float edge_threshold_floor = 1e-4f;
 
-void edge_finder_init(EdgeFinder& f, float fraction = edge_threshold_fraction);
+void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction = edge_threshold_fraction);
 
-// Appends the edges found in `count` conditioned samples (with their
-// envelope) to `edges`.
-void find_edges(EdgeFinder& f, const float* signal, const float* level, std::size_t count, std::vector<Edge>& edges);
+// Takes `count` conditioned samples and appends the edges it can decide
+// to `edges` (those of the last 0.3 ms wait for the samples after them).
+void find_edges(EdgeFinder& f, const float* signal, std::size_t count, std::vector<Edge>& edges);
+
+// The recording has ended: decides the samples still waiting.
+void flush_edges(EdgeFinder& f, std::vector<Edge>& edges);

@@ -4,6 +4,61 @@
 
 namespace {
 
+// Every event goes through here. A block's first bytes are held back
+// until it shows it is one: a cycle of a leader lost in a dip or a gain
+// drop makes a long cycle that frames as a start bit and the leader after
+// it as bytes 0xFF, and hiss on a noisy channel frames a byte now and
+// then. A block is released by four clean bytes in a row or by its
+// seventeenth byte. One that ends before with the tone going on (the
+// leader again, frame after frame broken) was none when its clean bytes
+// are all 0xFF (a leader) or fewer than its broken ones (hiss), and is
+// dropped. One that ends in silence is kept: a short block.
+void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
+{
+    if (!f.tentative) {
+        events.push_back(e);
+        return;
+    }
+    f.held.push_back(e);
+    if (e.kind == FrameEventKind::byte) {
+        f.clean_run = e.fault == fault_none ? f.clean_run + 1 : 0;
+        ++f.held_bytes;
+        if (e.fault == fault_none) {
+            ++f.held_clean;
+            f.held_data = f.held_data || e.value != 0xFF;
+        }
+    }
+    if (e.kind == FrameEventKind::block_open ||
+        (e.kind == FrameEventKind::byte && f.clean_run < tentative_clean_run && f.held_bytes <= tentative_bytes)) {
+        return;
+    }
+    events.insert(events.end(), f.held.begin(), f.held.end());
+    f.held.clear();
+    f.tentative = false;
+}
+
+// The held block was none.
+void drop_held(Framer& f)
+{
+    f.held.clear();
+    f.tentative = false;
+}
+
+void open_tentative(Framer& f)
+{
+    f.tentative = true;
+    f.held.clear();
+    f.clean_run = 0;
+    f.held_bytes = 0;
+    f.held_clean = 0;
+    f.held_data = false;
+}
+
+// How a block ended: in silence, or with the tone or noise going on.
+enum class BlockEnd : std::uint8_t { silence, tone };
+
+void end_block(Framer& f, std::vector<FrameEvent>& events, BlockEnd how);
+
 // The fault of the cell the frame is on: cells_done cells have passed.
 std::uint8_t cell_fault(const Framer& f)
 {
@@ -15,7 +70,17 @@ std::uint8_t cell_fault(const Framer& f)
 
 void close_block(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back({FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
+    emit(f, events, {FrameEventKind::block_close, 0, fault_none, f.last_end, f.cell, 0.0});
+}
+
+void end_block(Framer& f, std::vector<FrameEvent>& events, BlockEnd how)
+{
+    const bool leader_or_hiss = !f.held_data || 2 * f.held_clean < f.held_bytes;
+    if (f.tentative && how == BlockEnd::tone && leader_or_hiss) {
+        drop_held(f);
+        return;
+    }
+    close_block(f, events);
 }
 
 bool in_block(const Framer& f)
@@ -43,8 +108,8 @@ void begin_frame(Framer& f, const Pulse& start_bit)
 
 void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 {
-    events.push_back(
-        {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
+    emit(f, events,
+         {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
     f.last_frame_start = f.frame_start;
 }
 
@@ -55,7 +120,7 @@ void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
     if (++f.failed_frames >= max_failed_frames) {
         // Frame after frame broken: the tone is gone (noise after the
         // block's end), and what comes now is no part of the block.
-        close_block(f, events);
+        end_block(f, events, BlockEnd::tone);
         f.state = FramerState::hunting;
         return;
     }
@@ -172,8 +237,9 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
     const long missing = std::lround(frames) - 1;
     f.failed_frames += missing > 0 ? static_cast<std::uint32_t>(missing) : 0;
     for (long i = 0; i < missing; ++i) {
-        events.push_back({FrameEventKind::byte, 0, fault_lost,
-                          f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell, 0.0});
+        emit(f, events,
+             {FrameEventKind::byte, 0, fault_lost,
+              f.last_frame_start + static_cast<double>(i + 1) * frame_cells * f.cell, f.cell, 0.0});
     }
     begin_frame(f, pulse);
 }
@@ -195,7 +261,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         // A steady tone this long is a leader wherever it comes: the
         // block before it, if any, is over.
         if (in_block(f)) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::tone);
         }
         f.state = FramerState::leader;
         f.cell = leader_cell(f.leader);
@@ -211,7 +277,8 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::leader:
         if (kind == PulseKind::long_cycle) {
-            events.push_back({FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
+            open_tentative(f);
+            emit(f, events, {FrameEventKind::block_open, 0, fault_none, pulse.start, f.cell, 0.0});
             f.last_frame_start = pulse.start;
             f.last_end = end;
             begin_frame(f, pulse);
@@ -226,7 +293,9 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             } else {
                 fail_frame(f, cell_fault(f), events);
             }
-            close_block(f, events);
+            if (in_block(f)) {
+                end_block(f, events, BlockEnd::silence);
+            }
             f.state = FramerState::hunting;
             return;
         }
@@ -239,11 +308,11 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             begin_frame(f, pulse);
         } else if (kind == PulseKind::short_cycle) {
             if (++f.idle_cycles > max_idle_cycles) {
-                close_block(f, events);
+                end_block(f, events, BlockEnd::tone);
                 f.state = FramerState::leader;
             }
         } else if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::silence);
             f.state = FramerState::hunting;
         } else {
             f.state = FramerState::resync;
@@ -253,7 +322,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         return;
     case FramerState::resync:
         if (kind == PulseKind::gap && gap_ends_block(f, pulse)) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::silence);
             f.state = FramerState::hunting;
             return;
         }
@@ -267,7 +336,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.resync_misses += static_cast<std::uint32_t>(capped);
         }
         if (f.resync_misses > max_resync_frames) {
-            close_block(f, events);
+            end_block(f, events, BlockEnd::tone);
             f.state = FramerState::hunting;
             return;
         }
@@ -275,7 +344,7 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.last_end = end;
             start_after_resync(f, pulse, events);
             if (f.failed_frames >= max_failed_frames) {
-                close_block(f, events);
+                end_block(f, events, BlockEnd::tone);
                 f.state = FramerState::hunting;
             }
         }

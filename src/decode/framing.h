@@ -65,6 +65,12 @@ struct Framer {
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
     double shortest_cell;         // leaders of faster tapes are left to other tracks
     double irregularity;          // of the frame being read, as FrameEvent::irregularity
+    bool tentative;               // the block's first events are held back (see framing.cpp)
+    std::vector<FrameEvent> held;
+    std::uint32_t clean_run;      // clean bytes in a row among them
+    std::uint32_t held_bytes;
+    std::uint32_t held_clean;
+    bool held_data;               // a clean byte among them is not 0xFF
 };
 
 inline constexpr int frame_cells = 11;  // start bit, eight data bits, two stop bits
@@ -92,6 +98,10 @@ inline constexpr double short_max = 0.72;
 inline constexpr double one_pair_min = 0.72;
 inline constexpr double one_pair_max = 1.3;
 inline constexpr double zero_max = 1.35;
+// A block is taken for one once it holds this many clean bytes in a row,
+// or more than this many bytes.
+inline constexpr std::uint32_t tentative_clean_run = 4;
+inline constexpr std::uint32_t tentative_bytes = 16;
 // How far from the expected boundary a start bit may begin, in cells.
 inline constexpr double resync_window = 0.5;
 

@@ -13,10 +13,13 @@ void decode_frames(WavStream& s, const std::uint8_t* bytes, std::size_t frames)
     if (s.overflow) {
         return;
     }
-    for (unsigned c = 0; c < s.wav.channels; ++c) {
-        wav_channel_to_float(s.wav, bytes, frames, c, s.floats.data());
-        decoder_feed(s.decoder, c, s.floats.data(), frames);
+    float* planes[8];
+    const unsigned channels = s.wav.channels < 8 ? s.wav.channels : 8;
+    for (unsigned c = 0; c < channels; ++c) {
+        planes[c] = s.floats.data() + static_cast<std::size_t>(c) * stream_frames;
     }
+    wav_frames_to_float(s.wav, bytes, frames, planes);
+    decoder_feed_frames(s.decoder, planes, frames);
     s.frames_taken += frames;
     if (decoder_bytes(s.decoder) > s.byte_limit) {
         s.overflow = true;
@@ -42,7 +45,7 @@ void wav_stream_begin(WavStream& s, const WavDescription& wav)
     s.wav = wav;
     decoder_init(s.decoder, wav.sample_rate, wav.channels);
     s.partial.clear();
-    s.floats.assign(stream_frames, 0.0f);
+    s.floats.assign(stream_frames * (wav.channels < 8 ? wav.channels : 8), 0.0f);
     s.remaining = wav.data_bytes;
     s.frames_taken = 0;
     s.byte_limit = max_decoded_bytes;

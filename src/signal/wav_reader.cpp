@@ -274,6 +274,91 @@ WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uin
     return result;
 }
 
+namespace {
+
+// Just below 1: a float sample of exactly 1.0 or more lands where the
+// largest positive integer sample would.
+constexpr float largest_below_one = 0x1.fffffep-1f;
+
+float sample_u8(const std::uint8_t* at)
+{
+    return (static_cast<float>(at[0]) - 128.0f) * (1.0f / 128.0f);
+}
+
+float sample_s16(const std::uint8_t* at)
+{
+    return static_cast<float>(static_cast<std::int16_t>(at[0] | at[1] << 8)) * (1.0f / 32768.0f);
+}
+
+float sample_s24(const std::uint8_t* at)
+{
+    // Shifted to the top of 32 bits so that the sign comes along.
+    const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) << 8 | static_cast<std::uint32_t>(at[1]) << 16 |
+                              static_cast<std::uint32_t>(at[2]) << 24;
+    return static_cast<float>(static_cast<std::int32_t>(raw) / 256) / 8388608.0f;
+}
+
+float sample_s32(const std::uint8_t* at)
+{
+    const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                              static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    const float value = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(raw)) / 2147483648.0);
+    return value > largest_below_one ? largest_below_one : value;
+}
+
+float sample_float(const std::uint8_t* at)
+{
+    const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                              static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    const float value = std::bit_cast<float>(raw);
+    if (std::isnan(value)) {
+        return 0.0f;
+    }
+    return value < -1.0f ? -1.0f : value > largest_below_one ? largest_below_one : value;
+}
+
+// One loop per encoding, the choice made once: 8- and 16-bit samples
+// need no clamping (they cannot leave [-1, 1)).
+template <float (*convert)(const std::uint8_t*)>
+void convert_frames(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames, unsigned first,
+                    unsigned count, float* const* out)
+{
+    const unsigned sample_bytes = wav.bits_per_sample / 8u;
+    const std::size_t align = wav.block_align;
+    if (count == 2 && first == 0) {
+        // Stereo, the common case: both channels in one pass.
+        const std::uint8_t* at = bytes;
+        float* left = out[0];
+        float* right = out[1];
+        for (std::size_t i = 0; i < frames; ++i, at += align) {
+            left[i] = convert(at);
+            right[i] = convert(at + sample_bytes);
+        }
+        return;
+    }
+    for (unsigned c = 0; c < count; ++c) {
+        const std::uint8_t* at = bytes + static_cast<std::size_t>(first + c) * sample_bytes;
+        float* o = out[c];
+        for (std::size_t i = 0; i < frames; ++i, at += align) {
+            o[i] = convert(at);
+        }
+    }
+}
+
+void convert_any(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames, unsigned first,
+                 unsigned count, float* const* out)
+{
+    switch (wav.encoding) {
+    case WavEncoding::pcm_u8: convert_frames<sample_u8>(wav, bytes, frames, first, count, out); return;
+    case WavEncoding::pcm_s16: convert_frames<sample_s16>(wav, bytes, frames, first, count, out); return;
+    case WavEncoding::pcm_s24: convert_frames<sample_s24>(wav, bytes, frames, first, count, out); return;
+    case WavEncoding::pcm_s32: convert_frames<sample_s32>(wav, bytes, frames, first, count, out); return;
+    case WavEncoding::float32: convert_frames<sample_float>(wav, bytes, frames, first, count, out); return;
+    }
+}
+
+}  // namespace
+
 void wav_channel_to_float(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames,
                           unsigned channel, float* out)
 {
@@ -283,43 +368,19 @@ void wav_channel_to_float(const WavDescription& wav, const std::uint8_t* bytes, 
         }
         return;
     }
-    // Just below 1: a float sample of exactly 1.0 or more lands where the
-    // largest positive integer sample would.
-    constexpr float largest_below_one = 0x1.fffffep-1f;
-    const unsigned sample_bytes = wav.bits_per_sample / 8u;
-    const std::uint8_t* at = bytes + static_cast<std::size_t>(channel) * sample_bytes;
-    for (std::size_t i = 0; i < frames; ++i, at += wav.block_align) {
-        float value = 0.0f;
-        switch (wav.encoding) {
-        case WavEncoding::pcm_u8:
-            value = (static_cast<float>(at[0]) - 128.0f) / 128.0f;
-            break;
-        case WavEncoding::pcm_s16:
-            value = static_cast<float>(static_cast<std::int16_t>(at[0] | at[1] << 8)) / 32768.0f;
-            break;
-        case WavEncoding::pcm_s24: {
-            // Shifted to the top of 32 bits so that the sign comes along.
-            const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) << 8 | static_cast<std::uint32_t>(at[1]) << 16 |
-                                      static_cast<std::uint32_t>(at[2]) << 24;
-            value = static_cast<float>(static_cast<std::int32_t>(raw) / 256) / 8388608.0f;
-            break;
-        }
-        case WavEncoding::pcm_s32: {
-            const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                      static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-            value = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(raw)) / 2147483648.0);
-            break;
-        }
-        case WavEncoding::float32: {
-            const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                      static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-            value = std::bit_cast<float>(raw);
-            if (std::isnan(value)) {
-                value = 0.0f;
+    float* const outs[1] = {out};
+    convert_any(wav, bytes, frames, channel, 1, outs);
+}
+
+void wav_frames_to_float(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames, float* const* out)
+{
+    if (wav.block_align == 0) {
+        for (unsigned c = 0; c < wav.channels; ++c) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                out[c][i] = 0.0f;
             }
-            break;
         }
-        }
-        out[i] = value < -1.0f ? -1.0f : value > largest_below_one ? largest_below_one : value;
+        return;
     }
+    convert_any(wav, bytes, frames, 0, wav.channels, out);
 }

@@ -72,3 +72,7 @@ WavReadResult read_wav(const std::uint8_t* head, std::size_t head_size, std::uin
 // float as stored (clamped, NaN as 0).
 void wav_channel_to_float(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames,
                           unsigned channel, float* out);
+
+// Every channel of `frames` whole frames at once: channel c into
+// `out[c]`, as wav_channel_to_float converts it.
+void wav_frames_to_float(const WavDescription& wav, const std::uint8_t* bytes, std::size_t frames, float* const* out);

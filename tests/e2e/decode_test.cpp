@@ -300,7 +300,7 @@ TEST(DecodeNames, TwoFilesOfOneNameAreNumbered)
 const std::string clean_report =
     "\n Decoding \"tape.wav\": 43200 Hz, 8 bit, 1 channel, 00:22\n"
     "\n  [ 00:09 ] game.bin: BIN (binary program), tape name \"game\", start 0xC000, end 0xC3FF, exec 0xC000, "
-    "1031 bytes, 1199 baud, normal polarity\n"
+    "1031 bytes, 1200 baud, normal polarity\n"
     "\n All files have been successfully decoded!\n";
 
 TEST(DecodeReport, CleanTape)

@@ -10,9 +10,10 @@ DecodeCheck decode_and_compare(const Recording& r, const Bytes& expected)
     decoder_feed(d, 0, r.samples.data(), r.samples.size());
     std::vector<DecodedBlock> blocks = decoder_finish(d);
     const std::vector<DecodedFile> files = assemble_files(blocks);
-    DecodeCheck check{false, false, expected.size(), 0, ""};
+    DecodeCheck check{false, false, expected.size(), 0, 0, ""};
     for (const DecodedFile& f : files) {
         check.in_doubt += unrecovered_bytes(f);
+        check.files_in_doubt += file_in_doubt(f) ? 1 : 0;
         check.summary += " [" + std::to_string(f.content.size()) + " bytes, " +
                          std::to_string(unrecovered_bytes(f)) + " in doubt" +
                          (f.problem.empty() ? "" : ", " + f.problem) + "]";

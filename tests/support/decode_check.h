@@ -14,6 +14,7 @@ struct DecodeCheck {
     bool exact;            // equal to the expected bytes, no byte in doubt
     std::size_t differing; // bytes that differ from the expected ones
     std::size_t in_doubt;  // unrecovered bytes over all files
+    std::size_t files_in_doubt;  // files the report would name as in doubt
     std::string summary;   // for failure messages
 };
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "signal/wav_reader.h"
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -90,6 +92,15 @@ float sample_at(const std::vector<float>& s, double position)
     const double v =
         p1 + 0.5 * t * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
     return static_cast<float>(v);
+}
+
+float peak_of(const std::vector<float>& s)
+{
+    float peak = 0.0f;
+    for (float v : s) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
 }
 
 void put16(Bytes& b, std::uint16_t v)
@@ -337,6 +348,26 @@ Bytes to_wav(const Recording& r, unsigned bits, unsigned channels, bool invert_s
     return b;
 }
 
+Bytes to_wav_channels(const std::vector<Recording>& channels, unsigned bits)
+{
+    std::vector<Bytes> each;
+    for (const Recording& c : channels) {
+        each.push_back(to_wav(c, bits, 1));
+    }
+    Bytes b = to_wav(channels.front(), bits, static_cast<unsigned>(channels.size()));
+    const std::size_t width = bits / 8;
+    const std::size_t frame = width * channels.size();
+    const std::size_t frames = (b.size() - 44) / frame;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (std::size_t i = 0; i < frames && 44 + (i + 1) * width <= each[c].size(); ++i) {
+            for (std::size_t k = 0; k < width; ++k) {
+                b[44 + i * frame + c * width + k] = each[c][44 + i * width + k];
+            }
+        }
+    }
+    return b;
+}
+
 Recording from_wav16(const Bytes& wav)
 {
     Recording r{0, {}};
@@ -350,4 +381,169 @@ Recording from_wav16(const Bytes& wav)
         r.samples.push_back(static_cast<float>(static_cast<std::int16_t>(wav[at] | wav[at + 1] << 8)) / 32768.0f);
     }
     return r;
+}
+
+void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms)
+{
+    const double period = r.rate / per_second;
+    const double recover = recover_ms / 1000.0 * r.rate;
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        // Since the last drop; the first comes a quarter period in.
+        const double since = std::fmod(static_cast<double>(i) + 0.75 * period, period);
+        const double db = since < recover ? drop_db * (1.0 - since / recover) : 0.0;
+        r.samples[i] *= static_cast<float>(std::pow(10.0, db / 20.0));
+    }
+}
+
+void dc_steps(Recording& r, double fraction, double every_ms, unsigned seed)
+{
+    const double peak = peak_of(r.samples);
+    const auto every = static_cast<std::size_t>(every_ms / 1000.0 * r.rate);
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> level(-fraction * peak, fraction * peak);
+    float offset = 0.0f;
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        if (every > 0 && i % every == 0) {
+            offset = static_cast<float>(level(generator));
+        }
+        r.samples[i] += offset;
+    }
+}
+
+void add_clicks(Recording& r, double relative, double per_second, unsigned seed)
+{
+    const double peak = peak_of(r.samples);
+    std::mt19937 generator(seed);
+    const double mean_gap = r.rate / per_second;
+    std::uniform_real_distribution<double> gap(0.5 * mean_gap, 1.5 * mean_gap);
+    std::uniform_int_distribution<int> width(1, 3);
+    std::uniform_int_distribution<int> sign(0, 1);
+    for (double at = gap(generator); at < static_cast<double>(r.samples.size()); at += gap(generator)) {
+        const auto i = static_cast<std::size_t>(at);
+        const float height = static_cast<float>((sign(generator) != 0 ? 1.0 : -1.0) * relative * peak);
+        const int w = width(generator);
+        for (int k = 0; k < w && i + static_cast<std::size_t>(k) < r.samples.size(); ++k) {
+            r.samples[i + static_cast<std::size_t>(k)] = height;
+        }
+    }
+}
+
+void add_mains_hum(Recording& r, double hz, double relative_db)
+{
+    const double levels_db[5] = {0.0, -6.0, -10.0, -14.0, -18.0};
+    const double step = 2.0 * pi * hz / r.rate;
+    auto hum = [&](std::size_t i) {
+        double v = 0.0;
+        for (int h = 0; h < 5; ++h) {
+            v += std::pow(10.0, levels_db[h] / 20.0) * std::sin((h + 1) * step * static_cast<double>(i) + h);
+        }
+        return v;
+    };
+    // The peak of one period of the hum.
+    double hum_peak = 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(r.rate / hz) + 1; ++i) {
+        hum_peak = std::max(hum_peak, std::fabs(hum(i)));
+    }
+    const double gain = peak_of(r.samples) * std::pow(10.0, relative_db / 20.0) / hum_peak;
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i] += static_cast<float>(gain * hum(i));
+    }
+}
+
+void add_dips(Recording& r, double depth_db, double min_ms, double max_ms, double per_second, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    const double mean_gap = r.rate / per_second;
+    std::uniform_real_distribution<double> gap(0.5 * mean_gap, 1.5 * mean_gap);
+    std::uniform_real_distribution<double> length(min_ms / 1000.0 * r.rate, max_ms / 1000.0 * r.rate);
+    const double edge = 0.001 * r.rate;
+    const double floor = std::pow(10.0, depth_db / 20.0);
+    for (double at = gap(generator); at < static_cast<double>(r.samples.size()); at += gap(generator)) {
+        const double span = length(generator);
+        for (double t = 0.0; t < span + 2.0 * edge; t += 1.0) {
+            const auto i = static_cast<std::size_t>(at + t);
+            if (i >= r.samples.size()) {
+                break;
+            }
+            // Down over one edge, flat, up over the other, in dB.
+            const double into = std::min({t / edge, (span + 2.0 * edge - t) / edge, 1.0});
+            r.samples[i] *= static_cast<float>(std::pow(floor, into));
+        }
+        at += span + 2.0 * edge;
+    }
+}
+
+void add_hiss(Recording& r, double db_below_peak, unsigned seed)
+{
+    const double peak = peak_of(r.samples);
+    const double sigma = peak / std::sqrt(2.0) * std::pow(10.0, -db_below_peak / 20.0);
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (float& v : r.samples) {
+        v += static_cast<float>(noise(generator));
+    }
+}
+
+Recording sampled_tape(const std::vector<ClassicBlock>& blocks, int baud, CycleShape shape, std::uint32_t rate)
+{
+    // The tape as a list of cycle lengths in seconds (0: silence of a
+    // second), then sampled at the middle of every sample period.
+    std::vector<double> cycles_s;
+    const double cell = 1.0 / baud;
+    auto ones = [&](int count) { cycles_s.insert(cycles_s.end(), static_cast<std::size_t>(2 * count), cell / 2.0); };
+    for (const ClassicBlock& block : blocks) {
+        cycles_s.push_back(-1.0);
+        ones(block.long_leader ? 8000 : 2000);
+        for (std::uint8_t byte : block.bytes) {
+            cycles_s.push_back(cell);
+            for (int bit = 0; bit < 8; ++bit) {
+                if ((byte >> bit) & 1) {
+                    ones(1);
+                } else {
+                    cycles_s.push_back(cell);
+                }
+            }
+            ones(2);
+        }
+    }
+    cycles_s.push_back(-1.0);
+    Recording r{rate, {}};
+    silence(r.samples, rate / 2);
+    double t0 = 0.0;  // start of the current cycle, in seconds from the first
+    double t = 0.5 / rate;
+    for (double c : cycles_s) {
+        if (c < 0.0) {
+            t0 += 1.0;
+            while (t < t0) {
+                r.samples.push_back(0.0f);
+                t += 1.0 / rate;
+            }
+            continue;
+        }
+        while (t < t0 + c) {
+            const double phase = (t - t0) / c;
+            double v = -std::sin(2.0 * pi * phase);
+            if (shape == CycleShape::square) {
+                v = phase < 0.5 ? -1.0 : 1.0;
+            }
+            r.samples.push_back(static_cast<float>(0.8 * v));
+            t += 1.0 / rate;
+        }
+        t0 += c;
+    }
+    return r;
+}
+
+Recording stored_as(const Recording& r, unsigned bits)
+{
+    const Bytes wav = to_wav(r, bits, 1);
+    const WavReadResult read = read_wav(wav.data(), wav.size(), wav.size());
+    Recording out{r.rate, {}};
+    if (read.verdict != WavVerdict::ok) {
+        return out;
+    }
+    out.samples.resize(static_cast<std::size_t>(read.description.frame_count));
+    wav_channel_to_float(read.description, wav.data() + read.description.data_offset, out.samples.size(), 0,
+                         out.samples.data());
+    return out;
 }

@@ -65,9 +65,47 @@ void dropout(Recording& r, double at_seconds, double milliseconds);
 // To another sample rate (band-limited when going down).
 Recording resample(const Recording& r, std::uint32_t rate);
 
+// The faults of the machines between the tape and the file.
+//
+// An automatic gain control: `per_second` times a second the gain drops
+// at once by `drop_db` and comes back over `recover_ms` (linearly in dB).
+void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms);
+// DC steps: every `every_ms` the offset jumps to a new level, at random
+// within +-`fraction` of the tone's peak.
+void dc_steps(Recording& r, double fraction, double every_ms, unsigned seed);
+// Clicks: `per_second` isolated spikes of one to three samples, each of
+// either sign, `relative` times the tone's peak.
+void add_clicks(Recording& r, double relative, double per_second, unsigned seed);
+// Mains hum of `hz` with its second to fifth harmonics (at -6, -10, -14
+// and -18 dB), the whole hum's peak `relative_db` against the tone's.
+void add_mains_hum(Recording& r, double hz, double relative_db);
+// Dips: `per_second` times a second the level falls by `depth_db` for a
+// time between `min_ms` and `max_ms`, with soft edges of a millisecond.
+void add_dips(Recording& r, double depth_db, double min_ms, double max_ms, double per_second, unsigned seed);
+// White noise whose power lies `db_below_peak` below the tone's peak
+// power (a sine of that peak), whatever the tone did in between: the
+// hiss a dip cannot take with it.
+void add_hiss(Recording& r, double db_below_peak, unsigned seed);
+
+enum class CycleShape : std::uint8_t { sine, square };
+
+// A tape as a recorder samples it: the tone runs in continuous time
+// (cycles of rate / baud and rate / baud / 2 samples, not rounded to whole
+// samples) and is sampled at `rate`, at 0.8 of full scale, low half first.
+// Leaders of 8000 (long) and 2000 (short) 1 bits.
+Recording sampled_tape(const std::vector<ClassicBlock>& blocks, int baud, CycleShape shape, std::uint32_t rate);
+
+// The recording as a WAV of `bits` (8: unsigned) stores it, read back by
+// the program's WAV reader.
+Recording stored_as(const Recording& r, unsigned bits);
+
 // A WAV image of the recording: 16-bit PCM with `channels` copies of it
 // (the second inverted when `invert_second`), or 8-bit when `bits` is 8.
 Bytes to_wav(const Recording& r, unsigned bits = 16, unsigned channels = 1, bool invert_second = false);
+
+// A WAV image of several channels, one recording each (all as long as
+// the first; a shorter one is padded with silence).
+Bytes to_wav_channels(const std::vector<Recording>& channels, unsigned bits = 16);
 
 // The WAV image's samples back as a recording (16-bit mono or stereo:
 // first channel).

@@ -176,6 +176,36 @@ TEST(DecodeFraming, LeaderRightAfterABlockEndsIt)
     EXPECT_EQ(blocks_of(frame(c)), 2);
 }
 
+// A cycle of a leader lost (two of its cycles read as one long one)
+// frames as a start bit and the leader after it as bytes 0xFF; the leader
+// going on shows it was none.
+TEST(DecodeFraming, ACycleLostInALeaderMakesNoBlock)
+{
+    Cycles c;
+    c.leader(300);
+    c.cycle(10);  // two cycles of the leader as one
+    c.leader(300);
+    c.byte(0x41);
+    c.byte(0x42);
+    c.byte(0x43);
+    c.byte(0x44);
+    const std::vector<FrameEvent> events = frame(c);
+    EXPECT_EQ(blocks_of(events), 1);
+    EXPECT_EQ(bytes_of(events),
+              (std::vector<FramedByte>{{0x41, 0}, {0x42, 0}, {0x43, 0}, {0x44, 0}}));
+}
+
+// A block of 0xFF alone that ends in silence is a block.
+TEST(DecodeFraming, AShortBlockOfOnesBeforeSilenceIsKept)
+{
+    Cycles c;
+    c.leader(300);
+    c.byte(0xFF);
+    c.cycle(1000);  // silence: a gap
+    EXPECT_EQ(blocks_of(frame(c)), 1);
+    EXPECT_EQ(bytes_of(frame(c)), (std::vector<FramedByte>{{0xFF, 0}}));
+}
+
 TEST(DecodeFraming, LastStopBitCutBySilenceIsWhole)
 {
     Cycles c;

@@ -4,6 +4,7 @@
 // each row with the tolerance it must meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -129,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeClassic,
 struct ChannelCase {
     const char* name;
     unsigned bits;
-    bool hiss_on_first;   // the first channel carries only hiss
-    bool invert_second;
+    // The two channels, each made from the same tape.
+    std::function<Recording(Recording)> left;
+    std::function<Recording(Recording)> right;
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os)
@@ -144,35 +146,70 @@ TEST_P(DecodeChannels, TheChannelWithTheTapeGivesTheFile)
 {
     const ChannelCase& c = GetParam();
     const Recording tape = classic_tape(classic_bin_file(test_bin, "stereo"), 2400, false, 44100);
-    Bytes wav = to_wav(tape, c.bits, 2, c.invert_second);
-    if (c.hiss_on_first) {
-        Recording hiss{44100, std::vector<float>(tape.samples.size(), 0.0f)};
-        add_white_noise(hiss, 0, 5);
-        const Bytes hiss_wav = to_wav(hiss, c.bits, 1);
-        const std::size_t width = c.bits / 8;
-        for (std::size_t i = 0; i < tape.samples.size(); ++i) {
-            for (std::size_t k = 0; k < width; ++k) {
-                wav[44 + i * 2 * width + k] = hiss_wav[44 + i * width + k];
-            }
-        }
-    }
+    const Bytes wav = to_wav_channels({c.left(tape), c.right(tape)}, c.bits);
     WavDecoding d = decode_wav_image(wav.data(), wav.size());
     ASSERT_EQ(d.read.verdict, WavVerdict::ok);
     const std::vector<DecodedFile> files = assemble_files(d.blocks);
+    // The file and nothing else: the junk a noisy channel frames is no
+    // block of the tape.
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].content, test_bin);
     EXPECT_FALSE(file_in_doubt(files[0]));
+    EXPECT_EQ(d.blocks.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodeChannels,
-                         testing::Values(ChannelCase{"same_tape_in_both_16_bit", 16, false, false},
-                                         ChannelCase{"second_inverted_8_bit", 8, false, true},
-                                         ChannelCase{"hiss_on_the_left_tape_on_the_right", 16, true, false}),
-                         [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
+Recording unchanged(Recording r)
+{
+    return r;
+}
+
+Recording inverted(Recording r)
+{
+    for (float& v : r.samples) v = -v;
+    return r;
+}
+
+Recording hiss_only(Recording r)
+{
+    std::fill(r.samples.begin(), r.samples.end(), 0.0f);
+    add_hiss(r, 0, 5);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeChannels,
+    testing::Values(ChannelCase{"same_tape_in_both_16_bit", 16, unchanged, unchanged},
+                    ChannelCase{"second_inverted_8_bit", 8, unchanged, inverted},
+                    ChannelCase{"hiss_on_the_left_tape_on_the_right", 16, hiss_only, unchanged},
+                    // One channel buried in hiss (0 dB SNR), the other clean
+                    // but quiet.
+                    ChannelCase{"buried_left_quiet_right", 16,
+                                [](Recording r) { add_white_noise(r, 0, 7); return r; },
+                                [](Recording r) { set_level(r, -36); return r; }},
+                    ChannelCase{"quiet_left_buried_right_8_bit", 8,
+                                [](Recording r) { set_level(r, -24); return r; },
+                                [](Recording r) { add_white_noise(r, 0, 8); return r; }},
+                    // A dead channel (silence) beside an inverted one.
+                    ChannelCase{"dead_left_inverted_right", 16,
+                                [](Recording r) { std::fill(r.samples.begin(), r.samples.end(), 0.0f); return r; },
+                                inverted},
+                    // Each channel loses its own stretches: one dips, the
+                    // other clicks.
+                    ChannelCase{"dips_left_clicks_right", 16,
+                                [](Recording r) { add_dips(r, -24, 10, 60, 4, 9); add_hiss(r, 44, 9); return r; },
+                                [](Recording r) { add_clicks(r, 3, 40, 10); return r; }}),
+    [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
 
 // ---- degradations -------------------------------------------------------------
 
-enum class Source { program_1200, classic_1200, classic_2400 };
+enum class Source {
+    program_1200,
+    classic_1200,
+    classic_2400,
+    program_2400,     // this program's 2400 baud tape, 16-bit at 44.1 kHz
+    sine_2400_11025,  // a sine tape sampled at 11025 Hz: 4800 Hz at 2.3 samples a cycle
+    square_2400_11025,
+};
 
 struct Degradation {
     const char* name;
@@ -181,6 +218,10 @@ struct Degradation {
     // The tolerance: bytes of the file that may differ (0: decoded exactly,
     // no byte in doubt).
     std::size_t bytes_allowed;
+    // Not read exactly yet: the decoding must then say so (a file in
+    // doubt, which ends the run with status 23), never give a wrong file
+    // as a good one.
+    bool doubt_allowed = false;
 };
 
 void PrintTo(const Degradation& c, std::ostream* os)
@@ -197,6 +238,11 @@ Recording source_recording(Source s)
     }
     case Source::classic_1200: return classic_tape(classic_bin_file(test_bin, "classc"), 1200, false);
     case Source::classic_2400: return classic_tape(classic_bin_file(test_bin, "classc"), 2400, false);
+    case Source::program_2400: return tape_recording(single_tape_in_memory(test_bin, "prog.bin", 2400));
+    case Source::sine_2400_11025:
+        return sampled_tape(classic_bin_file(test_bin, "sampld"), 2400, CycleShape::sine, 11025);
+    case Source::square_2400_11025:
+        return sampled_tape(classic_bin_file(test_bin, "sampld"), 2400, CycleShape::square, 11025);
     }
     return {};
 }
@@ -215,12 +261,35 @@ Recording worn_tape(Recording r)
     return r;
 }
 
+// Hiss, a worn head, a deck off speed and its wow at once, each at the
+// tolerance its own row meets.
+Recording hiss_head_speed_and_wow(Recording r, double low_pass_hz, double speed)
+{
+    low_pass(r, low_pass_hz);
+    r = wow_and_flutter(r, 0.02, 0.5, 0.005, 10);
+    r = change_speed(r, speed);
+    add_white_noise(r, 10, 4);
+    return r;
+}
+
+// Dips with the hiss of the tape still far below the tone in them.
+Recording dips_above_hiss(Recording r)
+{
+    add_dips(r, -24, 10, 60, 4, 6);
+    add_hiss(r, 44, 6);
+    return r;
+}
+
 class DecodeDegraded : public testing::TestWithParam<Degradation> {};
 
 TEST_P(DecodeDegraded, MeetsItsTolerance)
 {
     const Degradation& c = GetParam();
     const DecodeCheck check = decode_and_compare(c.degrade(source_recording(c.source)), test_bin);
+    if (c.doubt_allowed && !check.exact) {
+        EXPECT_GT(check.files_in_doubt, 0u) << check.summary;
+        return;
+    }
     ASSERT_TRUE(check.found) << check.summary;
     if (c.bytes_allowed == 0) {
         EXPECT_TRUE(check.exact) << check.summary;
@@ -232,6 +301,12 @@ TEST_P(DecodeDegraded, MeetsItsTolerance)
 Degradation row(const char* name, Source s, std::function<Recording(Recording)> f, std::size_t allowed = 0)
 {
     return Degradation{name, s, std::move(f), allowed};
+}
+
+// A row the decoder does not read exactly yet: it must report the doubt.
+Degradation doubted_row(const char* name, Source s, std::function<Recording(Recording)> f)
+{
+    return Degradation{name, s, std::move(f), 0, true};
 }
 
 // The data block starts near 22 s on this program's tape and near 12 s on
@@ -270,7 +345,54 @@ INSTANTIATE_TEST_SUITE_P(
         row("classic_resample_48000", Source::classic_1200, [](Recording r) { return resample(r, 48000); }),
         row("classic_2400_resample_22050", Source::classic_2400, [](Recording r) { return resample(r, 22050); }),
         row("program_worn_tape", Source::program_1200, worn_tape),
-        row("classic_worn_tape", Source::classic_1200, worn_tape)),
+        row("classic_worn_tape", Source::classic_1200, worn_tape),
+        // An automatic gain control: instant drops of 20 dB, several a
+        // second, coming back over 20 to 100 ms.
+        doubted_row("program_agc_drops_recovering_in_20_ms", Source::program_1200,
+            [](Recording r) { agc_drops(r, -20, 4, 20); return r; }),
+        doubted_row("classic_agc_drops_recovering_in_100_ms", Source::classic_1200,
+            [](Recording r) { agc_drops(r, -20, 3, 100); return r; }),
+        doubted_row("classic_2400_agc_drops_recovering_in_50_ms", Source::classic_2400,
+            [](Recording r) { agc_drops(r, -20, 5, 50); return r; }),
+        doubted_row("program_2400_agc_drops_recovering_in_20_ms", Source::program_2400,
+            [](Recording r) { agc_drops(r, -20, 4, 20); return r; }),
+        // DC steps up to the tone's peak, every few hundred milliseconds.
+        doubted_row("program_dc_steps_of_the_peak_every_300_ms", Source::program_1200,
+            [](Recording r) { dc_steps(r, 1.0, 300, 11); return r; }),
+        doubted_row("classic_2400_dc_steps_of_the_peak_every_200_ms", Source::classic_2400,
+            [](Recording r) { dc_steps(r, 1.0, 200, 12); return r; }),
+        // Clicks: spikes of three times the tone's peak, tens a second.
+        row("program_clicks_3x_peak_30_a_second", Source::program_1200,
+            [](Recording r) { add_clicks(r, 3, 30, 13); return r; }),
+        row("classic_clicks_3x_peak_50_a_second", Source::classic_1200,
+            [](Recording r) { add_clicks(r, 3, 50, 14); return r; }),
+        row("classic_2400_clicks_3x_peak_30_a_second", Source::classic_2400,
+            [](Recording r) { add_clicks(r, 3, 30, 15); return r; }),
+        // Mains hum with its harmonics at the tone's own peak.
+        row("program_mains_50_hz_at_0_db", Source::program_1200,
+            [](Recording r) { add_mains_hum(r, 50, 0); return r; }),
+        row("classic_mains_60_hz_at_0_db", Source::classic_1200,
+            [](Recording r) { add_mains_hum(r, 60, 0); return r; }),
+        row("classic_2400_mains_50_hz_at_0_db", Source::classic_2400,
+            [](Recording r) { add_mains_hum(r, 50, 0); return r; }),
+        // Short deep dips at 2400 baud, the tone still 20 dB above the hiss.
+        row("classic_2400_dips_24_db", Source::classic_2400, dips_above_hiss),
+        // A worn deck's head at 2400 baud.
+        row("classic_2400_low_pass_3500_hz", Source::classic_2400, [](Recording r) { low_pass(r, 3500); return r; }),
+        row("program_2400_low_pass_3500_hz", Source::program_2400, [](Recording r) { low_pass(r, 3500); return r; }),
+        // 2400 baud sampled at 11025 Hz: 4800 Hz at 2.3 samples a cycle.
+        row("sine_2400_at_11025_hz_8_bit", Source::sine_2400_11025, [](Recording r) { return stored_as(r, 8); }),
+        row("sine_2400_at_11025_hz_16_bit", Source::sine_2400_11025, [](Recording r) { return stored_as(r, 16); }),
+        row("square_2400_at_11025_hz_8_bit", Source::square_2400_11025, [](Recording r) { return stored_as(r, 8); }),
+        row("square_2400_at_11025_hz_16_bit", Source::square_2400_11025,
+            [](Recording r) { return stored_as(r, 16); }),
+        // Faults at once, each at its own row's tolerance.
+        row("program_hiss_head_fast_and_wow", Source::program_1200,
+            [](Recording r) { return hiss_head_speed_and_wow(r, 2500, 1.08); }),
+        row("classic_hiss_head_slow_and_wow", Source::classic_1200,
+            [](Recording r) { return hiss_head_speed_and_wow(r, 2500, 0.92); }),
+        doubted_row("classic_2400_hiss_head_fast_and_wow", Source::classic_2400,
+            [](Recording r) { return hiss_head_speed_and_wow(r, 3500, 1.08); })),
     [](const testing::TestParamInfo<Degradation>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,14 +16,33 @@ namespace {
 
 // ---- conditioning -----------------------------------------------------------
 
-TEST(DecodeConditioning, ConstantOffsetIsRemovedWithinATenthOfASecond)
+TEST(DecodeConditioning, ConstantOffsetIsRemovedWithinTwoMilliseconds)
 {
     Conditioner c;
     conditioner_init(c, 44100);
-    std::vector<float> in(44100, 0.3f), out(in.size()), level(in.size());
-    condition_samples(c, in.data(), in.size(), out.data(), level.data());
-    EXPECT_GT(out[10], 0.25f);              // the step passes at first
-    EXPECT_LT(std::fabs(out[4410]), 0.01f);  // and is gone 0.1 s later
+    std::vector<float> in(44100, 0.3f), out(in.size());
+    condition_samples(c, in.data(), in.size(), out.data());
+    EXPECT_GT(out[5], 0.2f);               // the step passes at first
+    EXPECT_LT(std::fabs(out[88]), 0.01f);  // and is gone 2 ms later
+}
+
+TEST(DecodeConditioning, AClickIsBridgedAndNeverReachesTheOtherSide)
+{
+    // A 1200 Hz square wave at 0.5 with a spike of three times its peak in
+    // a low half: the spike never reaches the other side.
+    Conditioner c;
+    conditioner_init(c, 44100);
+    std::vector<float> in(4410);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = (i / 18) % 2 == 0 ? -0.5f : 0.5f;
+    }
+    const std::size_t click = 36 * 50 + 6;  // inside a low half
+    in[click] = in[click + 1] = 1.5f;
+    std::vector<float> out(in.size());
+    condition_samples(c, in.data(), in.size(), out.data());
+    EXPECT_LT(out[click], 0.0f);
+    EXPECT_LT(out[click + 1], 0.0f);
+    EXPECT_LT(out[click + 2], 0.0f);
 }
 
 struct LevelCase {
@@ -39,17 +58,23 @@ void PrintTo(const LevelCase& c, std::ostream* os)
 
 class DecodeEnvelope : public testing::TestWithParam<LevelCase> {};
 
-TEST_P(DecodeEnvelope, FollowsTheToneAtAnyLevel)
+TEST_P(DecodeEnvelope, EveryCycleMakesEdgesAtAnyLevel)
 {
     const LevelCase& c = GetParam();
     Conditioner cond;
     conditioner_init(cond, c.rate);
-    std::vector<float> in(c.rate / 2), out(in.size()), level(in.size());
+    std::vector<float> in(c.rate / 2), out(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         in[i] = c.amplitude * static_cast<float>(std::sin(2.0 * 3.14159265 * 1200.0 * i / c.rate));
     }
-    condition_samples(cond, in.data(), in.size(), out.data(), level.data());
-    EXPECT_NEAR(level.back(), c.amplitude, 0.15f * c.amplitude);
+    condition_samples(cond, in.data(), in.size(), out.data());
+    EdgeFinder f;
+    edge_finder_init(f, c.rate);
+    std::vector<Edge> edges;
+    find_edges(f, out.data(), out.size(), edges);
+    flush_edges(f, edges);
+    // 600 cycles in half a second: two edges each.
+    EXPECT_NEAR(static_cast<double>(edges.size()), 1200.0, 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeEnvelope,
@@ -75,20 +100,22 @@ TEST(DecodeConditioning, NoHissFilterBelowThirtyKilohertz)
 
 // ---- edges ------------------------------------------------------------------
 
-std::vector<Edge> edges_of(const std::vector<float>& signal, float envelope)
+// The edge finder at a rate where a stretch is three samples: the level
+// is taken over the nine samples on either side.
+std::vector<Edge> edges_of(const std::vector<float>& signal)
 {
     EdgeFinder f;
-    edge_finder_init(f);
-    std::vector<float> level(signal.size(), envelope);
+    edge_finder_init(f, 30000);
     std::vector<Edge> edges;
-    find_edges(f, signal.data(), level.data(), signal.size(), edges);
+    find_edges(f, signal.data(), signal.size(), edges);
+    flush_edges(f, edges);
     return edges;
 }
 
 TEST(DecodeEdges, SquareWaveEdgesLieHalfwayBetweenTheSamples)
 {
     const std::vector<float> s = {-1, -1, -1, 1, 1, 1, 1, -1, -1};
-    const std::vector<Edge> e = edges_of(s, 1.0f);
+    const std::vector<Edge> e = edges_of(s);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_DOUBLE_EQ(e[0].time, 2.5);
     EXPECT_TRUE(e[0].rising);
@@ -100,32 +127,32 @@ TEST(DecodeEdges, CrossingIsInterpolated)
 {
     // From -0.2 to 0.6: zero is a quarter of the way.
     const std::vector<float> s = {-0.8f, -0.2f, 0.6f, 0.8f};
-    const std::vector<Edge> e = edges_of(s, 0.8f);
+    const std::vector<Edge> e = edges_of(s);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_DOUBLE_EQ(e[0].time, 1.25);
 }
 
 TEST(DecodeEdges, RipplesInsideTheThresholdMakeNoEdge)
 {
-    // Around zero, but never past a quarter of the envelope.
-    const std::vector<float> s = {-0.9f, 0.9f, 0.1f, -0.2f, 0.15f, -0.1f, 0.9f, -0.9f};
-    const std::vector<Edge> e = edges_of(s, 0.9f);
+    // Around zero, but never past a quarter of the level around them.
+    const std::vector<float> s = {-0.9f, 0.9f, 0.9f, 0.1f, -0.2f, 0.15f, -0.1f, 0.9f, 0.9f, -0.9f};
+    const std::vector<Edge> e = edges_of(s);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_TRUE(e[0].rising);
     EXPECT_NEAR(e[0].time, 0.5, 1e-9);
     EXPECT_FALSE(e[1].rising);
-    EXPECT_NEAR(e[1].time, 6.5, 1e-9);
+    EXPECT_NEAR(e[1].time, 8.5, 1e-9);
 }
 
 TEST(DecodeEdges, EdgesKeepTheirTimeAcrossChunks)
 {
     EdgeFinder f;
-    edge_finder_init(f);
+    edge_finder_init(f, 10000);
     const std::vector<float> a = {-1, -1, -1}, b = {1, 1, -1};
-    const std::vector<float> level(3, 1.0f);
     std::vector<Edge> edges;
-    find_edges(f, a.data(), level.data(), 3, edges);
-    find_edges(f, b.data(), level.data(), 3, edges);
+    find_edges(f, a.data(), 3, edges);
+    find_edges(f, b.data(), 3, edges);
+    flush_edges(f, edges);
     ASSERT_EQ(edges.size(), 2u);
     EXPECT_DOUBLE_EQ(edges[0].time, 2.5);
     EXPECT_DOUBLE_EQ(edges[1].time, 4.5);
