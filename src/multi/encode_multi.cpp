@@ -105,6 +105,12 @@ bool prescan(int file_count)
             }
             fatal_error_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
         }
+        if (settings.turbo_level != 0 && (!loader_chain || type != tape_type_bin)) {
+            // A turbo /m tape is a chain of BIN files, each loaded by our
+            // reader and started in turn.
+            fatal_error_detail(error_not_supported_multi, " %s%s: --turbo with /m takes BIN files only, not %s\n",
+                               opened_name(i), list_note, format_names[type - 1]);
+        }
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);

@@ -1,0 +1,120 @@
+#include "tape/turbo_encode.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "signal/signal_forms.h"
+#include "signal/turbo_signal.h"
+#include "tape/cartridge.h"
+#include "tape/tape_format.h"
+
+namespace {
+
+// The run's plan. One input per run, so one plan; it is made again only
+// when the run changes (the tests and fuzz targets reset the program state).
+std::optional<TurboTape> kept_tape;
+const std::uint8_t* kept_image = nullptr;
+std::uint32_t kept_size = 0;
+std::int32_t kept_level = 0;
+std::int32_t kept_baud = 0;
+
+std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+}  // namespace
+
+TurboPayload turbo_payload_of(TapeFileType type, const std::uint8_t* image, std::uint32_t size)
+{
+    TurboPayload payload;
+    switch (type) {
+    case tape_type_bin: {
+        const BinAddresses a = bin_addresses(image);
+        payload.kind = TurboKind::bin;
+        payload.load_address = a.start;
+        payload.exec_address = a.exec;
+        const std::uint32_t length = static_cast<std::uint32_t>(a.end - a.start) + 1;
+        payload.bytes.assign(image + bin_header_size, image + bin_header_size + length);
+        break;
+    }
+    case tape_type_rom:
+        // A cartridge belongs where its INIT points: page 2 for an image of
+        // one page whose INIT lies there, else page 1.
+        payload.kind = TurboKind::rom;
+        payload.exec_address = word_at(image + 2);
+        payload.load_address = size <= rom_part1_bytes && image[3] >= 0x80 ? 0x8000 : 0x4000;
+        payload.bytes.assign(image, image + size);
+        break;
+    default:
+        payload.kind = TurboKind::bas;
+        payload.load_address = basic_text_address;
+        payload.bytes.assign(image + 1, image + size);
+        break;
+    }
+    return payload;
+}
+
+TurboOptions turbo_options_of_run()
+{
+    TurboOptions options;
+    options.level = settings.turbo_level;
+    options.first_part_form = signal_form_for(settings.baud, true);
+    return options;
+}
+
+const TurboTape& single_turbo_tape()
+{
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    if (kept_tape && kept_image == image && kept_size == size && kept_level == settings.turbo_level &&
+        kept_baud == settings.baud) {
+        return *kept_tape;
+    }
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    char reason[512] = "";
+    kept_tape.reset();
+    {
+        // Scoped: in the fuzz targets' build fatal_error leaves by a jump
+        // that runs no destructors, so no plan may be alive when it runs.
+        TurboPlan plan = plan_turbo_tape(turbo_payload_of(type, image, size), turbo_options_of_run());
+        if (plan.tape) {
+            kept_tape = std::move(plan.tape);
+        } else {
+            std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
+        }
+    }
+    if (!kept_tape) {
+        fatal_error_detail(error_input_not_processable, " %s: %s\n", run_state.first_name_as_typed, reason);
+    }
+    kept_image = image;
+    kept_size = size;
+    kept_level = settings.turbo_level;
+    kept_baud = settings.baud;
+    return *kept_tape;
+}
+
+void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
+{
+    write_tape_start();
+    write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), nullptr, 0);
+    if (write_turbo_part(turbo_level(tape.level), tape.blocks, settings.inverted != 0) != 0) {
+        fatal_error(error_write_output);
+    }
+    write_tape_end();
+}
+
+void print_turbo_line(const TurboTape& tape)
+{
+    console_colour(colour_dark_grey);
+    if (tape.compressed) {
+        console_print("  Turbo level %d: %u bytes packed into %u, %zu blocks, %.0f seconds of tape\n", tape.level,
+                      static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.stream_length),
+                      tape.blocks.size(), tape.seconds());
+    } else {
+        console_print("  Turbo level %d: %u bytes, %zu blocks, %.0f seconds of tape\n", tape.level,
+                      static_cast<unsigned>(tape.payload_length), tape.blocks.size(), tape.seconds());
+    }
+    console_colour(colour_bright_white);
+}

@@ -1,0 +1,156 @@
+// Turbo tapes from the command line: the option and its levels, the inputs
+// it refuses (each with its detail line and nothing left on disk), and the
+// tapes it makes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "signal/wav_header.h"
+#include "support/msx_images.h"
+#include "support/tool_runner.h"
+#include "tape/turbo_encode.h"
+
+namespace {
+
+const std::vector<std::string> every_answer = {"--baud=1200", "--normal", "--no-mp3", "--no-play", "--force"};
+
+std::vector<std::string> with_answers(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.end(), every_answer.begin(), every_answer.end());
+    return arguments;
+}
+
+struct TurboRefusal {
+    const char* name;
+    std::vector<std::string> arguments;  // the answers are added
+    int status;
+    std::string detail;  // the line under the message
+};
+
+class TurboRefusals : public testing::TestWithParam<TurboRefusal> {};
+
+TEST_P(TurboRefusals, NameWhatWasWrongAndWriteNothing)
+{
+    const TurboRefusal& c = GetParam();
+    ScratchDirectory dir;
+    write_file_bytes(dir.file("game.bin"), bin_image(0xC000, 0xC0FF, 0xC000, 256));
+    write_file_bytes(dir.file("more.bin"), bin_image(0xD000, 0xD0FF, 0xD000, 256));
+    write_file_bytes(dir.file("list.asc"), asc_image(300));
+    write_file_bytes(dir.file("prog.bas"), bas_image(300));
+    const ToolResult r = run_tonelux(with_answers(c.arguments), "", dir.path());
+    EXPECT_EQ(r.status, c.status) << r.output << r.errors;
+    EXPECT_NE((r.output + r.errors).find(c.detail), std::string::npos) << r.output << r.errors;
+    for (const char* wav : {"game.wav", "list.wav", "prog.wav"}) {
+        EXPECT_FALSE(file_present(dir.file(wav))) << wav;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TurboRefusals,
+    testing::Values(
+        TurboRefusal{"UnknownLevel", {"/e", "game.bin", "--turbo=5"}, 3,
+                     " --turbo=5: not one of 1, 2, 3 or 4 (turbo levels, 1 the slowest), or none for 3\n"},
+        TurboRefusal{"WordForALevel", {"/e", "game.bin", "--turbo=fast"}, 3,
+                     " --turbo=fast: not one of 1, 2, 3 or 4 (turbo levels, 1 the slowest), or none for 3\n"},
+        TurboRefusal{"EightBits", {"/e", "game.bin", "--turbo", "--bits=8"}, 3,
+                     " --bits=8: a turbo tape has only the 16-bit form\n"},
+        TurboRefusal{"Listing", {"/e", "list.asc", "--turbo"}, 10,
+                     " list.asc: --turbo takes a BIN, a ROM or a tokenized BASIC program, not ASC (detokenized "
+                     "Basic program)\n"},
+        TurboRefusal{"MultiFileTapeOfBasic", {"/m", "prog.bas", "game.bin", "--turbo"}, 15,
+                     " prog.bas (file 1 of 2): --turbo with /m takes BIN files only, not BAS (tokenized Basic "
+                     "program)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TurboHelp, ListsTheOptionAndItsLevels)
+{
+    ScratchDirectory dir;
+    const ToolResult r = run_tonelux({"--help"}, "", dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("        --turbo[=1|2|3|4]      a turbo tape:"), std::string::npos) << r.output;
+}
+
+// ---------------------------------------------------------------------------
+// The tapes: one of each kind at every level, the WAV exactly the plan's
+// length, and its first part a standard binary file that today's decoder
+// reads (the reader, loaded by BLOAD"CAS:",R).
+
+struct TurboKindRow {
+    const char* name;
+    const char* file;
+    TapeFileType type;
+    Bytes image;
+};
+
+std::vector<TurboKindRow> kind_rows()
+{
+    Bytes rom = rom_image(16384, 0x4010);
+    return {
+        {"Bin", "game.bin", tape_type_bin, bin_image(0xC000, 0xC7FF, 0xC000, 2048)},
+        {"Rom", "game.rom", tape_type_rom, rom},
+        {"Bas", "game.bas", tape_type_bas, bas_image(3000)},
+    };
+}
+
+struct TurboTapeRow {
+    TurboKindRow kind;
+    int level;
+};
+
+std::vector<TurboTapeRow> tape_rows()
+{
+    std::vector<TurboTapeRow> rows;
+    for (const TurboKindRow& k : kind_rows()) {
+        for (int level = 1; level <= turbo_level_count; ++level) {
+            rows.push_back({k, level});
+        }
+    }
+    return rows;
+}
+
+std::string hex(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+class TurboTapes : public testing::TestWithParam<TurboTapeRow> {};
+
+TEST_P(TurboTapes, WavIsThePlansLengthAndItsFirstPartDecodes)
+{
+    const TurboTapeRow& row = GetParam();
+    ScratchDirectory dir;
+    write_file_bytes(dir.file(row.kind.file), row.kind.image);
+    const std::string level = "--turbo=" + std::to_string(row.level);
+    const ToolResult r = run_tonelux(with_answers({"/e", row.kind.file, level, "--bits=16", "-q"}), "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
+
+    TurboOptions options;
+    options.level = row.level;
+    options.first_part_form = SignalForm::sixteen_bit_1200;
+    const TurboPlan plan = plan_turbo_tape(
+        turbo_payload_of(row.kind.type, row.kind.image.data(), static_cast<std::uint32_t>(row.kind.image.size())),
+        options);
+    ASSERT_TRUE(plan.tape.has_value()) << plan.refusal;
+    EXPECT_EQ(file_length(dir.file("game.wav")), static_cast<long>(wav_overhead + plan.tape->total_data_bytes));
+    EXPECT_NE(r.output.find("  Turbo level " + std::to_string(row.level) + ": "), std::string::npos) << r.output;
+
+    // The first part: a binary file of the reader, as BLOAD reads it.
+    const ToolResult listed = run_tonelux({"/l", "game.wav", "-q"}, "", dir.path());
+    EXPECT_EQ(listed.status, 0) << listed.output << listed.errors;
+    const std::string reader_line = "tape name \"game\", start 0x9000, end " +
+                                    hex(0x9000 + static_cast<unsigned>(plan.tape->reader.size()) - 1) +
+                                    ", exec 0x9000, " + std::to_string(plan.tape->reader.size() + bin_header_size) +
+                                    " bytes";
+    EXPECT_NE(listed.output.find(reader_line), std::string::npos) << listed.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurboTapes, testing::ValuesIn(tape_rows()), [](const auto& info) {
+    return std::string(info.param.kind.name) + "Level" + std::to_string(info.param.level);
+});
+
+}  // namespace
