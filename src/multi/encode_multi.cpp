@@ -29,6 +29,7 @@
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
+#include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
 
 namespace {
@@ -115,6 +116,9 @@ bool prescan(int file_count)
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);
         release_input();
+    }
+    if (settings.turbo_level != 0) {
+        refuse_unplanned_turbo_chain(opened_name(0));
     }
     return loader_chain;
 }

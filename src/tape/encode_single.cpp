@@ -96,6 +96,9 @@ void check_single_image()
                            run_state.first_name_as_typed, format_names[type - 1]);
     }
     run_state.single_type = type;
+    if (settings.turbo_level != 0) {
+        single_turbo_tape();  // a payload the plan refuses is refused before the first question
+    }
 }
 
 void write_single_tape()
@@ -198,6 +201,10 @@ void encode_single()
         announce_wide_form();
     }
     if (cas_output_wanted()) {
+        if (settings.turbo_level != 0) {
+            record_standard_single_tape();
+            console_write_coloured(colour_yellow, turbo_cas_note);
+        }
         write_cas_output();
     }
 }

@@ -7,9 +7,13 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "signal/sample_sink.h"
 #include "signal/signal_forms.h"
+#include "signal/signal_params.h"
 #include "signal/turbo_signal.h"
 #include "tape/cartridge.h"
+#include "tape/encode_single.h"
+#include "tape/tape_record.h"
 #include "tape/tape_format.h"
 
 namespace {
@@ -60,7 +64,9 @@ TurboOptions turbo_options_of_run()
 {
     TurboOptions options;
     options.level = settings.turbo_level;
-    options.first_part_form = signal_form_for(settings.baud, true);
+    // Before the speed question (the input's own check) the plan's
+    // refusals are the same at every speed.
+    options.first_part_form = settings.baud == 0 ? SignalForm::sixteen_bit_1200 : signal_form_for(settings.baud, true);
     return options;
 }
 
@@ -107,14 +113,49 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
 
 void print_turbo_line(const TurboTape& tape)
 {
+    const char* blocks = tape.blocks.size() == 1 ? "block" : "blocks";
     console_colour(colour_dark_grey);
     if (tape.compressed) {
-        console_print("  Turbo level %d: %u bytes packed into %u, %zu blocks, %.0f seconds of tape\n", tape.level,
+        console_print("  Turbo level %d: %u bytes packed into %u, %zu %s, %.0f seconds of tape\n", tape.level,
                       static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.stream_length),
-                      tape.blocks.size(), tape.seconds());
+                      tape.blocks.size(), blocks, tape.seconds());
     } else {
-        console_print("  Turbo level %d: %u bytes, %zu blocks, %.0f seconds of tape\n", tape.level,
-                      static_cast<unsigned>(tape.payload_length), tape.blocks.size(), tape.seconds());
+        console_print("  Turbo level %d: %u bytes, %zu %s, %.0f seconds of tape\n", tape.level,
+                      static_cast<unsigned>(tape.payload_length), tape.blocks.size(), blocks, tape.seconds());
     }
     console_colour(colour_bright_white);
+}
+
+void record_standard_single_tape()
+{
+    // The blocks come from the tape format as it writes them, so the
+    // standard tape is written once more, into memory, in the smallest form
+    // (its samples are dropped: only the blocks are wanted).
+    std::vector<std::uint8_t> samples;
+    const SignalForm form = current_signal_form();
+    const std::int32_t level = settings.turbo_level;
+    init_signal_form(SignalForm::eight_bit_1200);
+    sink_to_memory(&samples);
+    tape_record_start();
+    settings.turbo_level = 0;
+    write_single_tape();
+    settings.turbo_level = level;
+    tape_record_stop();
+    sink_to_wav_file();
+    init_signal_form(form);
+}
+
+void refuse_unplanned_turbo_chain(const char* first_name)
+{
+    char reason[512] = "";
+    {
+        TurboPayload chain;
+        chain.kind = TurboKind::bin_chain;
+        const TurboPlan plan = plan_turbo_tape(chain, turbo_options_of_run());
+        if (plan.tape) {
+            return;
+        }
+        std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
+    }
+    fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,11 @@ TEST_P(TurboRefusals, NameWhatWasWrongAndWriteNothing)
     write_file_bytes(dir.file("more.bin"), bin_image(0xD000, 0xD0FF, 0xD000, 256));
     write_file_bytes(dir.file("list.asc"), asc_image(300));
     write_file_bytes(dir.file("prog.bas"), bas_image(300));
+    write_file_bytes(dir.file("low.bin"), bin_image(0x4000, 0x40FF, 0x4000, 256));
     const ToolResult r = run_tonelux(with_answers(c.arguments), "", dir.path());
     EXPECT_EQ(r.status, c.status) << r.output << r.errors;
     EXPECT_NE((r.output + r.errors).find(c.detail), std::string::npos) << r.output << r.errors;
-    for (const char* wav : {"game.wav", "list.wav", "prog.wav"}) {
+    for (const char* wav : {"game.wav", "list.wav", "prog.wav", "low.wav"}) {
         EXPECT_FALSE(file_present(dir.file(wav))) << wav;
     }
 }
@@ -60,10 +62,74 @@ INSTANTIATE_TEST_SUITE_P(
         TurboRefusal{"Listing", {"/e", "list.asc", "--turbo"}, 10,
                      " list.asc: --turbo takes a BIN, a ROM or a tokenized BASIC program, not ASC (detokenized "
                      "Basic program)\n"},
+        TurboRefusal{"BinaryBelowTheRam", {"/e", "low.bin", "--turbo"}, 8,
+                     " low.bin: the program would load at 4000h, below the RAM at 8000h\n"},
+        TurboRefusal{"ChainOfBinaries", {"/m", "game.bin", "more.bin", "--turbo"}, 8,
+                     " game.bin: a chain of binaries is not offered on a turbo tape yet\n"},
         TurboRefusal{"MultiFileTapeOfBasic", {"/m", "prog.bas", "game.bin", "--turbo"}, 15,
                      " prog.bas (file 1 of 2): --turbo with /m takes BIN files only, not BAS (tokenized Basic "
                      "program)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The dialogue is the same: the sampling question is asked at 1200 baud,
+// and an 8-bit answer makes the 16-bit tape (the turbo signal is 16-bit
+// only), with the line every 16-bit tape shows.
+TEST(TurboDialogue, EightBitAnswerMakesTheSixteenBitTape)
+{
+    ScratchDirectory typed;
+    ScratchDirectory given;
+    const Bytes image = bin_image(0xC000, 0xC3FF, 0xC000, 1024);
+    write_file_bytes(typed.file("game.bin"), image);
+    write_file_bytes(given.file("game.bin"), image);
+    const ToolResult a = run_tonelux({"/e", "game.bin", "--turbo"}, "111nn", typed.path());
+    const ToolResult b = run_tonelux(with_answers({"/e", "game.bin", "--turbo", "--bits=16"}), "", given.path());
+    ASSERT_EQ(a.status, 0) << a.output << a.errors;
+    ASSERT_EQ(b.status, 0) << b.output << b.errors;
+    EXPECT_NE(a.output.find(q_sampling + "1"), std::string::npos) << a.output;
+    EXPECT_NE(a.output.find(wide_line), std::string::npos) << a.output;
+    EXPECT_EQ(read_file_bytes(typed.file("game.wav")), read_file_bytes(given.file("game.wav")));
+}
+
+// A CAS cannot hold the turbo signal: --cas writes the standard tape's CAS
+// of the same file and says so.
+TEST(TurboCas, IsTheStandardTapesCasAndSaysSo)
+{
+    ScratchDirectory turbo;
+    ScratchDirectory standard;
+    const Bytes image = rom_image(16384, 0x4010);
+    write_file_bytes(turbo.file("game.rom"), image);
+    write_file_bytes(standard.file("game.rom"), image);
+    const ToolResult t = run_tonelux(with_answers({"/e", "game.rom", "--turbo", "--bits=16", "--cas"}), "", turbo.path());
+    const ToolResult s = run_tonelux(with_answers({"/e", "game.rom", "--bits=16", "--cas"}), "", standard.path());
+    ASSERT_EQ(t.status, 0) << t.output << t.errors;
+    ASSERT_EQ(s.status, 0) << s.output << s.errors;
+    EXPECT_EQ(read_file_bytes(turbo.file("game.cas")), read_file_bytes(standard.file("game.cas")));
+    EXPECT_NE(t.output.find("\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape of "
+                            "the same file.\n"),
+              std::string::npos)
+        << t.output;
+    EXPECT_NE(read_file_bytes(turbo.file("game.wav")), read_file_bytes(standard.file("game.wav")));
+}
+
+// The MP3 encoder is given the 16-bit form of the tape: for a turbo tape,
+// the turbo WAV itself. A stand-in encoder keeps a copy of what it read.
+TEST(TurboMp3, EncoderReadsTheTurboTape)
+{
+    ScratchDirectory dir;
+    ScratchDirectory bin;
+    write_file_bytes(dir.file("game.bin"), bin_image(0xC000, 0xC3FF, 0xC000, 1024));
+    const std::string copy = bin.file("given.wav");
+    write_file_text(bin.file("lame"), "#!/bin/sh\nwhile [ $# -gt 2 ]; do shift; done\ncp \"$1\" '" + copy +
+                                          "'\necho mp3 > \"$2\"\n");
+    ASSERT_EQ(run_program_in("chmod", {"+x", bin.file("lame")}, "", bin.path()).status, 0);
+    const char* path = std::getenv("PATH");
+    const ToolResult r =
+        run_tonelux({"/e", "game.bin", "--turbo", "--baud=1200", "--bits=16", "--normal", "--mp3", "--no-play", "-f"},
+                    "", dir.path(), {"PATH=" + bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_TRUE(file_present(dir.file("game.mp3")));
+    EXPECT_EQ(read_file_bytes(copy), read_file_bytes(dir.file("game.wav")));
+}
 
 TEST(TurboHelp, ListsTheOptionAndItsLevels)
 {
