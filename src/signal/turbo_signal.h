@@ -69,17 +69,35 @@ struct TurboLevel {
     double baud;  // payload bits per second with as many 0s as 1s
 };
 
-// The counts the reader compares with: halfway between a 0 and a 1 cycle,
-// and between a pilot cycle and the longest pair of halves that is not
-// pilot (the last pilot half with the sync's first half), rounded down.
+// The counts the reader compares with. Its counts run short of the turns
+// elapsed by what its paths between two edges take beyond whole turns: a
+// bit's count by 0.4 turn, the hunt's count of a pair of halves by 0.8
+// (src/loaders/turbo_resident.asm counts them); a count above the
+// threshold is a 1, or pilot, so the threshold sits half a turn below the
+// boundary. The bit boundary lies halfway between a 0 and a 1 cycle (edge
+// jitter moves both alike); the pilot boundary at the geometric mean of a
+// pilot cycle and the shortest pair that must not count as pilot (the last
+// pilot half with the sync's first half), so that the playback speed may
+// stray as far either way.
+inline constexpr double reader_bit_count_shortfall = 0.4;
+inline constexpr double reader_pair_count_shortfall = 0.8;
+
+constexpr double turbo_sqrt(double v)
+{
+    double r = v > 1 ? v : 1;
+    for (int i = 0; i < 40; ++i) r = 0.5 * (r + v / r);
+    return r;
+}
 constexpr std::uint8_t turbo_bit_threshold(TurboCycle zero, TurboCycle one)
 {
-    return static_cast<std::uint8_t>(reader_counts((zero.frames() + one.frames()) / 2.0));
+    const double boundary = reader_counts((zero.frames() + one.frames()) / 2.0) - reader_bit_count_shortfall;
+    return static_cast<std::uint8_t>(boundary);  // round(boundary - 0.5)
 }
 constexpr std::uint8_t turbo_pilot_threshold(TurboCycle one, TurboCycle pilot)
 {
-    const double sync_pair = (pilot.frames() + one.frames()) / 2.0;
-    return static_cast<std::uint8_t>(reader_counts((sync_pair + pilot.frames()) / 2.0));
+    const double sync_pair = pilot.high + one.low;
+    const double boundary = reader_counts(turbo_sqrt(sync_pair * pilot.frames())) - reader_pair_count_shortfall;
+    return static_cast<std::uint8_t>(boundary);
 }
 
 inline constexpr int turbo_level_count = 4;
@@ -99,7 +117,7 @@ inline constexpr std::array<TurboLevel, turbo_level_count> turbo_levels = {{
 }};
 
 // The fastest level that holds every margin.
-inline constexpr int default_turbo_level = 3;
+inline constexpr int default_turbo_level = 4;
 
 bool is_turbo_level(int number);
 // The level of that number (1 .. turbo_level_count); the default for any other.

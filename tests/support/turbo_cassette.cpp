@@ -1,6 +1,8 @@
 #include "support/turbo_cassette.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "signal/sample_sink.h"
 #include "signal/turbo_signal.h"
@@ -91,14 +93,29 @@ SampledSignal turbo_part_signal(const TurboTape& tape, bool inverted)
 
 SampledSignal mp3_round_trip(const SampledSignal& signal, int kbps, std::string* failure)
 {
-    ScratchDirectory dir;
+    // A directory of this call's own, under a prefix no other test's
+    // clean-up matches.
+    char pattern[] = "/tmp/tonelux-turbo-mp3-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        *failure = "no scratch directory";
+        return {};
+    }
+    struct Scratch {
+        std::string path;
+        std::string file(const std::string& name) const { return path + "/" + name; }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } dir{pattern};
     write_file_bytes(dir.file("tape.wav"), mono_wav(signal));
     const ToolResult encode = run_program_in("lame", {"--silent", "-b", std::to_string(kbps), "tape.wav", "tape.mp3"},
-                                             "", dir.path());
-    const ToolResult decode = run_program_in("lame", {"--silent", "--decode", "tape.mp3", "back.wav"}, "", dir.path());
+                                             "", dir.path);
+    const ToolResult decode = run_program_in("lame", {"--silent", "--decode", "tape.mp3", "back.wav"}, "", dir.path);
     SampledSignal back;
     if (encode.status != 0 || decode.status != 0 || !read_wav(read_file_bytes(dir.file("back.wav")), &back)) {
-        *failure = "lame failed: " + encode.output + encode.errors + decode.output + decode.errors;
+        *failure = "lame failed (" + std::to_string(encode.status) + ", " + std::to_string(decode.status) + "): " + encode.output + encode.errors + decode.output + decode.errors;
         return {};
     }
     return back;

@@ -161,7 +161,7 @@ const KindCase kind_cases[] = {
     {"basic_program", bas, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, TurboKinds, ::testing::Combine(::testing::ValuesIn(kind_cases), ::testing::Range(1, 5)),
+INSTANTIATE_TEST_SUITE_P(Levels, TurboKinds, ::testing::Combine(::testing::ValuesIn(kind_cases), ::testing::Range(1, turbo_level_count + 1)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_level" +
                                     std::to_string(std::get<1>(info.param));
@@ -252,7 +252,7 @@ TEST_P(TurboMargins, EveryLevelReadsUnder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TurboMargins,
-                         ::testing::Combine(::testing::ValuesIn(margin_cases), ::testing::Range(1, 5)),
+                         ::testing::Combine(::testing::ValuesIn(margin_cases), ::testing::Range(1, turbo_level_count + 1)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_level" +
                                     std::to_string(std::get<1>(info.param));
