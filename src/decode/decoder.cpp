@@ -99,6 +99,8 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.edges.reserve(decoder_chunk);
     d.events.clear();
     d.decoded_bytes = 0;
+    turbo_reader_init(d.turbo, sample_rate, channel_count);
+    d.turbo_blocks.clear();
 }
 
 void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std::size_t count)
@@ -122,6 +124,11 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
                     }
                 }
                 drain_events(d, track);
+            }
+            if (&path == &channel.paths[0]) {
+                for (const Edge& e : d.edges) {
+                    turbo_reader_feed(d.turbo, channel_index, e);
+                }
             }
         }
         samples += n;
@@ -151,6 +158,7 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
     d.done.clear();
     d.joined.clear();
     d.channels.clear();
+    d.turbo_blocks = turbo_reader_finish(d.turbo);
     return blocks;
 }
 

@@ -16,6 +16,7 @@
 #include "decode/conditioning.h"
 #include "decode/edges.h"
 #include "decode/framing.h"
+#include "decode/turbo_blocks.h"
 
 struct DecoderTrack {
     bool has_edge;
@@ -49,6 +50,10 @@ struct Decoder {
     std::vector<Edge> edges;
     std::vector<FrameEvent> events;
     std::uint64_t decoded_bytes;
+    // The turbo signal's blocks, read from the wide path's edges; after
+    // decoder_finish, in turbo_blocks.
+    TurboBlockReader turbo;
+    std::vector<FoundTurboBlock> turbo_blocks;
 };
 
 // Samples are handed over in chunks of at most this many per call of the

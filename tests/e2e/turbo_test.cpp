@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "signal/signal_forms.h"
 #include "signal/wav_header.h"
 #include "support/msx_images.h"
 #include "support/tool_runner.h"
@@ -22,6 +23,17 @@ std::vector<std::string> with_answers(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.end(), every_answer.begin(), every_answer.end());
     return arguments;
+}
+
+// "1, 2, 3 or 4": the levels of the signal's table, as the detail line of a
+// wrong level lists them.
+std::string level_list()
+{
+    std::string list;
+    for (int i = 1; i <= turbo_level_count; ++i) {
+        list += (i == 1 ? "" : i == turbo_level_count ? " or " : ", ") + std::to_string(i);
+    }
+    return list;
 }
 
 struct TurboRefusal {
@@ -53,10 +65,10 @@ TEST_P(TurboRefusals, NameWhatWasWrongAndWriteNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, TurboRefusals,
     testing::Values(
-        TurboRefusal{"UnknownLevel", {"/e", "game.bin", "--turbo=5"}, 3,
-                     " --turbo=5: not one of 1, 2, 3 or 4 (turbo levels, 1 the slowest), or none for 3\n"},
+        TurboRefusal{"UnknownLevel", {"/e", "game.bin", "--turbo=9"}, 3,
+                     " --turbo=9: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 3\n"},
         TurboRefusal{"WordForALevel", {"/e", "game.bin", "--turbo=fast"}, 3,
-                     " --turbo=fast: not one of 1, 2, 3 or 4 (turbo levels, 1 the slowest), or none for 3\n"},
+                     " --turbo=fast: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 3\n"},
         TurboRefusal{"EightBits", {"/e", "game.bin", "--turbo", "--bits=8"}, 3,
                      " --bits=8: a turbo tape has only the 16-bit form\n"},
         TurboRefusal{"Listing", {"/e", "list.asc", "--turbo"}, 10,
@@ -141,29 +153,35 @@ TEST(TurboHelp, ListsTheOptionAndItsLevels)
 
 // ---------------------------------------------------------------------------
 // The tapes: one of each kind at every level, the WAV exactly the plan's
-// length, and its first part a standard binary file that today's decoder
-// reads (the reader, loaded by BLOAD"CAS:",R).
+// length; /l names the file and the level (its first part, the reader,
+// read by the BIOS decoder; the rest by the turbo stage), /d gives the
+// file back byte for byte, and --verify passes.
 
 struct TurboKindRow {
     const char* name;
     const char* file;
     TapeFileType type;
     Bytes image;
+    std::string listed;  // the report's line from the kind on
 };
 
 std::vector<TurboKindRow> kind_rows()
 {
-    Bytes rom = rom_image(16384, 0x4010);
     return {
-        {"Bin", "game.bin", tape_type_bin, bin_image(0xC000, 0xC7FF, 0xC000, 2048)},
-        {"Rom", "game.rom", tape_type_rom, rom},
-        {"Bas", "game.bas", tape_type_bas, bas_image(3000)},
+        {"Bin", "game.bin", tape_type_bin, bin_image(0xC000, 0xC7FF, 0xC000, 2048),
+         "game.bin: BIN (binary program), tape name \"game\", start 0xC000, end 0xC7FF, exec 0xC000, 2055 bytes, "},
+        {"Rom", "game.rom", tape_type_rom, rom_image(16384, 0x4010),
+         "game.rom: ROM (cartridge image), tape name \"game\", 16384 bytes, "},
+        {"Bas", "game.bas", tape_type_bas, bas_image(3000),
+         "game.bas: BAS (tokenized Basic program), tape name \"game\", 3000 bytes, "},
     };
 }
 
 struct TurboTapeRow {
     TurboKindRow kind;
     int level;
+    std::string baud = "1200";
+    bool inverted = false;
 };
 
 std::vector<TurboTapeRow> tape_rows()
@@ -173,50 +191,60 @@ std::vector<TurboTapeRow> tape_rows()
         for (int level = 1; level <= turbo_level_count; ++level) {
             rows.push_back({k, level});
         }
+        rows.push_back({k, 3, "2400", true});
+        rows.push_back({k, 4, "3600", false});
     }
     return rows;
 }
 
-std::string hex(unsigned value)
+std::string row_name(const TurboTapeRow& row)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
+    return std::string(row.kind.name) + "Level" + std::to_string(row.level) + "At" + row.baud +
+           (row.inverted ? "Inverted" : "");
 }
 
 class TurboTapes : public testing::TestWithParam<TurboTapeRow> {};
 
-TEST_P(TurboTapes, WavIsThePlansLengthAndItsFirstPartDecodes)
+TEST_P(TurboTapes, WavIsThePlansLengthAndDecodesToTheFileByteForByte)
 {
     const TurboTapeRow& row = GetParam();
     ScratchDirectory dir;
     write_file_bytes(dir.file(row.kind.file), row.kind.image);
-    const std::string level = "--turbo=" + std::to_string(row.level);
-    const ToolResult r = run_tonelux(with_answers({"/e", row.kind.file, level, "--bits=16", "-q"}), "", dir.path());
+    std::vector<std::string> arguments = {"/e", row.kind.file, "--turbo=" + std::to_string(row.level),
+                                          "--baud=" + row.baud, row.inverted ? "--inverted" : "--normal",
+                                          "--no-mp3", "--no-play", "--force", "--verify", "-q"};
+    if (row.baud == "1200") {
+        arguments.push_back("--bits=16");
+    }
+    const ToolResult r = run_tonelux(arguments, "", dir.path());
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("  Turbo level " + std::to_string(row.level) + ": "), std::string::npos) << r.output;
 
     TurboOptions options;
     options.level = row.level;
-    options.first_part_form = SignalForm::sixteen_bit_1200;
+    options.first_part_form = signal_form_for(std::stoi(row.baud), true);
     const TurboPlan plan = plan_turbo_tape(
         turbo_payload_of(row.kind.type, row.kind.image.data(), static_cast<std::uint32_t>(row.kind.image.size())),
         options);
     ASSERT_TRUE(plan.tape.has_value()) << plan.refusal;
     EXPECT_EQ(file_length(dir.file("game.wav")), static_cast<long>(wav_overhead + plan.tape->total_data_bytes));
-    EXPECT_NE(r.output.find("  Turbo level " + std::to_string(row.level) + ": "), std::string::npos) << r.output;
 
-    // The first part: a binary file of the reader, as BLOAD reads it.
     const ToolResult listed = run_tonelux({"/l", "game.wav", "-q"}, "", dir.path());
     EXPECT_EQ(listed.status, 0) << listed.output << listed.errors;
-    const std::string reader_line = "tape name \"game\", start 0x9000, end " +
-                                    hex(0x9000 + static_cast<unsigned>(plan.tape->reader.size()) - 1) +
-                                    ", exec 0x9000, " + std::to_string(plan.tape->reader.size() + bin_header_size) +
-                                    " bytes";
-    EXPECT_NE(listed.output.find(reader_line), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find(row.kind.listed + "behind the turbo reader at level " + std::to_string(row.level) +
+                                 ", "),
+              std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find(row.inverted ? "inverted polarity" : "normal polarity"), std::string::npos)
+        << listed.output;
+
+    ScratchDirectory out;
+    const ToolResult decoded = run_tonelux({"/d", dir.file("game.wav"), "-q", "-o", out.path()}, "", dir.path());
+    EXPECT_EQ(decoded.status, 0) << decoded.output << decoded.errors;
+    EXPECT_EQ(read_file_bytes(out.file(row.kind.file)), row.kind.image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TurboTapes, testing::ValuesIn(tape_rows()), [](const auto& info) {
-    return std::string(info.param.kind.name) + "Level" + std::to_string(info.param.level);
-});
+INSTANTIATE_TEST_SUITE_P(Table, TurboTapes, testing::ValuesIn(tape_rows()),
+                         [](const auto& info) { return row_name(info.param); });
 
 }  // namespace

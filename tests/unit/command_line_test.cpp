@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "run/command_line.h"
+#include "signal/turbo_signal.h"
 
 namespace {
 
@@ -194,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TurboCase{"the_last_one_counts", {"/e", "ab.bin", "--turbo=1", "--turbo=2"}, command_line_run, 2},
                     TurboCase{"with_16_bits", {"/e", "ab.bin", "--turbo", "--bits=16"}, command_line_run, 3},
                     TurboCase{"level_0_is_none", {"/e", "ab.bin", "--turbo=0"}, command_line_refused, 0},
-                    TurboCase{"level_5_is_none", {"/e", "ab.bin", "--turbo=5"}, command_line_refused, 0},
+                    TurboCase{"one_past_the_fastest_is_none",
+                              {"/e", "ab.bin", "--turbo=" + std::to_string(turbo_level_count + 1)},
+                              command_line_refused, 0},
+                    TurboCase{"the_fastest", {"/e", "ab.bin", "--turbo=" + std::to_string(turbo_level_count)},
+                              command_line_run, turbo_level_count},
                     TurboCase{"a_leading_zero_is_no_level", {"/e", "ab.bin", "--turbo=03"}, command_line_refused, 0},
                     TurboCase{"an_empty_value_is_no_level", {"/e", "ab.bin", "--turbo="}, command_line_refused, 0},
                     TurboCase{"a_word_is_no_level", {"/e", "ab.bin", "--turbo=fast"}, command_line_refused, 0},
