@@ -82,6 +82,10 @@ void read_turbo_part(DecodedFile& file, const TurboReaderFields& fields, const s
                            " was not found or failed its check";
             return;
         }
+        if (n == 0) {
+            // The file's speed is its turbo part's: the first block's bits.
+            file.cell = (found->end - found->start) / (8.0 * turbo_block_bytes);
+        }
         stream.insert(stream.end(), found->block.bytes.begin() + 1,
                       found->block.bytes.begin() + 1 + static_cast<long>(turbo_block_payload_bytes));
     }
