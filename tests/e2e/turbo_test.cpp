@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TurboRefusals,
     testing::Values(
         TurboRefusal{"UnknownLevel", {"/e", "game.bin", "--turbo=9"}, 3,
-                     " --turbo=9: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 3\n"},
+                     " --turbo=9: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 4\n"},
         TurboRefusal{"WordForALevel", {"/e", "game.bin", "--turbo=fast"}, 3,
-                     " --turbo=fast: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 3\n"},
+                     " --turbo=fast: not one of " + level_list() + " (turbo levels, 1 the slowest), or none for 4\n"},
         TurboRefusal{"EightBits", {"/e", "game.bin", "--turbo", "--bits=8"}, 3,
                      " --bits=8: a turbo tape has only the 16-bit form\n"},
         TurboRefusal{"Listing", {"/e", "list.asc", "--turbo"}, 10,

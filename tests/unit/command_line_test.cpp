@@ -189,11 +189,11 @@ TEST_P(TurboOption, KeepsTheLevelOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Table, TurboOption,
     testing::Values(TurboCase{"none_is_a_standard_tape", {"/e", "ab.bin"}, command_line_run, 0},
-                    TurboCase{"alone_is_the_default_level", {"/e", "ab.bin", "--turbo"}, command_line_run, 3},
+                    TurboCase{"alone_is_the_default_level", {"/e", "ab.bin", "--turbo"}, command_line_run, 4},
                     TurboCase{"level_1", {"/e", "ab.rom", "--turbo=1"}, command_line_run, 1},
                     TurboCase{"level_4_before_the_key", {"--turbo=4", "/m", "ab.bin", "cd.bin"}, command_line_run, 4},
                     TurboCase{"the_last_one_counts", {"/e", "ab.bin", "--turbo=1", "--turbo=2"}, command_line_run, 2},
-                    TurboCase{"with_16_bits", {"/e", "ab.bin", "--turbo", "--bits=16"}, command_line_run, 3},
+                    TurboCase{"with_16_bits", {"/e", "ab.bin", "--turbo", "--bits=16"}, command_line_run, 4},
                     TurboCase{"level_0_is_none", {"/e", "ab.bin", "--turbo=0"}, command_line_refused, 0},
                     TurboCase{"one_past_the_fastest_is_none",
                               {"/e", "ab.bin", "--turbo=" + std::to_string(turbo_level_count + 1)},
