@@ -37,7 +37,7 @@ void take_cycle(TurboBlockReader& r, TurboTrack& t, unsigned channel, bool falli
             }
             ++t.bits;
             if (t.bits == 8 * turbo_block_bytes) {
-                if (turbo_block_sums_hold(t.block)) {
+                if (turbo_block_sums_hold(t.block) && r.found.size() < max_found_turbo_blocks) {
                     r.found.push_back({t.pilot_start, t.block_start, start + frames / r.frames_per_sample, channel,
                                        falling, t.level, t.block});
                 }

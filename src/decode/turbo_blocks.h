@@ -54,6 +54,10 @@ struct TurboBlockReader {
 // BIOS signal's cycles ever give by chance together with a block's sums.
 inline constexpr int turbo_min_pilot_run = 12;
 
+// Blocks kept at most (each track's readings together): a recording that
+// yields more is no tape of ours, and memory stays bounded (16 MB).
+inline constexpr std::size_t max_found_turbo_blocks = 65536;
+
 void turbo_reader_init(TurboBlockReader& r, std::uint32_t sample_rate, unsigned channel_count);
 void turbo_reader_feed(TurboBlockReader& r, unsigned channel, const Edge& edge);
 

@@ -116,12 +116,13 @@ void print_turbo_line(const TurboTape& tape)
     const char* blocks = tape.blocks.size() == 1 ? "block" : "blocks";
     console_colour(colour_dark_grey);
     if (tape.compressed) {
-        console_print("  Turbo level %d: %u bytes packed into %u, %zu %s, %.0f seconds of tape\n", tape.level,
+        console_print("  Turbo level %d: %u bytes packed into %u, %u %s, %.0f seconds of tape\n", tape.level,
                       static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.stream_length),
-                      tape.blocks.size(), blocks, tape.seconds());
+                      static_cast<unsigned>(tape.blocks.size()), blocks, tape.seconds());
     } else {
-        console_print("  Turbo level %d: %u bytes, %zu %s, %.0f seconds of tape\n", tape.level,
-                      static_cast<unsigned>(tape.payload_length), tape.blocks.size(), blocks, tape.seconds());
+        console_print("  Turbo level %d: %u bytes, %u %s, %.0f seconds of tape\n", tape.level,
+                      static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.blocks.size()), blocks,
+                      tape.seconds());
     }
     console_colour(colour_bright_white);
 }
