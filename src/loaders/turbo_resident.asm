@@ -49,10 +49,12 @@ tr_pilot_threshold:     db 0
 tr_stream:              dw 0
 tr_destination:         dw 0
 tr_exec:                dw 0
+tr_first_block:         db 0
+tr_more_files:          db 0
         IF $ - TURBO_RESIDENT NE TURBO_ENTRY_OFFSET
         .ERROR "the resident's code is not at its offset"
         ENDIF
-        IF tr_exec - TURBO_RESIDENT NE TURBO_EXEC_OFFSET
+        IF tr_exec - TURBO_RESIDENT NE TURBO_EXEC_OFFSET OR tr_more_files - TURBO_RESIDENT NE TURBO_MORE_FILES_OFFSET
         .ERROR "the parameters are not at their offsets"
         ENDIF
 
@@ -63,6 +65,7 @@ tr_entry:
         ld a,(tr_pilot_threshold)
         inc a                   ; CP gives no carry from threshold + 1 up
         ld (th_threshold + 1),a
+tr_next_file:
         xor a
         ld (tr_held),a
         ld hl,TURBO_BLOCK_MAP
@@ -71,8 +74,6 @@ tr_clear_map:
         ld (hl),a
         inc hl
         djnz tr_clear_map
-        LDR_LOADING_SCREEN tr_loading_text
-        di
         ld a,(tr_flags)
         and TURBO_FLAG_MAP_PAGE_1
         jr z,tr_slots_done
@@ -212,9 +213,11 @@ tb_block_end:
         exx
         jr nz,tr_bad_block
         ld a,(TURBO_BLOCK_BUFFER)
+        ld hl,tr_first_block
+        sub (hl)                ; the number within this file
         ld hl,tr_blocks
         cp (hl)
-        jp nc,tr_hunt
+        jp nc,tr_hunt           ; another file's, or none of this tape's
         ld e,a
         ld d,0
         ld hl,TURBO_BLOCK_MAP
@@ -254,6 +257,8 @@ tb_move:
 ; not held yet. Then the reader listens on.
 tr_bad_block:
         ld a,(TURBO_BLOCK_BUFFER)
+        ld hl,tr_first_block
+        sub (hl)
         ld hl,tr_blocks
         cp (hl)
         jr c,tr_show_bad
@@ -266,6 +271,8 @@ tr_find_missing:
         dec b
         jr z,tr_find_missing    ; held: 1
 tr_show_bad:
+        ld hl,tr_first_block
+        add a,(hl)              ; the block's number on the tape
         push af
         ld hl,0103h
         call POSIT
@@ -320,6 +327,9 @@ tr_finish:
         call turbo_unpack
 tr_unpacked:
         ld hl,(tr_exec)
+        ld a,(tr_more_files)
+        or a
+        jr nz,tr_chain_next
         ld a,(tr_kind)
         cp TURBO_KIND_BAS
         jr z,tr_basic
@@ -340,17 +350,43 @@ tr_basic:
         ei
         ret
 
+; A file of a chain with more to come: started like BLOAD ",r" starts it,
+; and when it returns the next record becomes the parameters, the motor
+; runs again and the reader listens for that file's blocks.
+tr_chain_next:
+        ei
+        call tr_jump_hl
+        di
+        ld hl,tr_more_files
+        dec (hl)
+        ld a,(tr_first_block)
+        ld hl,tr_blocks
+        add a,(hl)
+        ld (tr_first_block),a
+        ld hl,TURBO_CHAIN_TABLE
+        ld de,tr_flags
+        ld bc,3
+        ldir
+        ld de,tr_stream
+        ld c,6
+        ldir
+        ld de,TURBO_CHAIN_TABLE ; the records that are left move up
+        ld bc,TURBO_CHAIN_RECORD_LENGTH * (TURBO_CHAIN_MAX_RECORDS - 1)
+        ldir
+        ld a,PSG_PORT_A
+        out (PSG_ADDRESS),a
+        jp tr_next_file
+tr_jump_hl:
+        jp (hl)
+
 tr_run_keys:
         db "RUN", LDR_ENTER
 tr_run_keys_end:
-tr_loading_text:
-        db "[Tonelux2] Turbo loading...", 0
 tr_block_text:
         db "Block ", 0
 tr_failed_text:
         db " failed: rewind a little", 13, 10, "and press PLAY again.", 0
 
-        INCLUDE "print_message.inc"
         INCLUDE "rom_slots.inc"
         INCLUDE "turbo_unpack.inc"
 
@@ -362,7 +398,7 @@ tr_code_end:
 
 ; Variables, behind the image: not on tape.
 tr_held         equ TURBO_RESIDENT + TURBO_RESIDENT_LENGTH
-tr_variables_end equ tr_held + 1
+tr_variables_end equ TURBO_CHAIN_TABLE + TURBO_CHAIN_RECORD_LENGTH * TURBO_CHAIN_MAX_RECORDS
         IF tr_variables_end GT TURBO_RESIDENT_AREA_END
         .ERROR "the resident reader runs into the work area"
         ENDIF

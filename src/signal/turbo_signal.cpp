@@ -107,10 +107,15 @@ std::size_t turbo_block_count(std::size_t payload_bytes)
 
 std::vector<TurboBlock> make_turbo_blocks(std::span<const std::uint8_t> payload)
 {
+    return make_turbo_blocks(payload, 0);
+}
+
+std::vector<TurboBlock> make_turbo_blocks(std::span<const std::uint8_t> payload, std::size_t first_number)
+{
     std::vector<TurboBlock> blocks(turbo_block_count(payload.size()));
     for (std::size_t n = 0; n < blocks.size(); ++n) {
         TurboBlock& block = blocks[n];
-        block.bytes[0] = static_cast<std::uint8_t>(n);
+        block.bytes[0] = static_cast<std::uint8_t>(first_number + n);
         const std::size_t first = n * turbo_block_payload_bytes;
         const std::size_t count = std::min(turbo_block_payload_bytes, payload.size() - first);
         std::memcpy(block.bytes.data() + 1, payload.data() + first, count);
@@ -140,15 +145,28 @@ bool turbo_block_sums_hold(const TurboBlock& block)
 
 std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBlock> blocks)
 {
+    return turbo_part_frames(level, blocks, {});
+}
+
+std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                std::span<const std::size_t> file_starts)
+{
     std::uint64_t frames = turbo_lead_silence_frames;
-    bool first = true;
+    std::size_t index = 0;
+    std::size_t next_start = 0;
     for (const TurboBlock& block : blocks) {
+        const bool starts_file = next_start < file_starts.size() && file_starts[next_start] == index;
+        if (starts_file) {
+            ++next_start;
+            frames += turbo_file_gap_frames;
+        }
+        const bool first = index == 0 || starts_file;
+        ++index;
         frames += std::uint64_t{first ? turbo_lead_pilot_cycles : turbo_block_pilot_cycles} * level.pilot.frames();
         frames += level.one.frames();  // the sync cycle
         for (std::uint8_t b : block.bytes) {
             frames += byte_frames(level, b);
         }
-        first = false;
     }
     frames += std::uint64_t{turbo_tail_pilot_cycles} * level.pilot.frames();
     return frames;
@@ -156,11 +174,25 @@ std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBl
 
 int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted)
 {
+    return write_turbo_part(level, blocks, inverted, {});
+}
+
+int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted,
+                     std::span<const std::size_t> file_starts)
+{
     // 64 KB of frames: on the heap, not on the caller's stack.
     auto writer = std::make_unique<FrameWriter>(inverted);
     int status = writer->silence(turbo_lead_silence_frames);
-    bool first = true;
+    std::size_t index = 0;
+    std::size_t next_start = 0;
     for (const TurboBlock& block : blocks) {
+        const bool starts_file = next_start < file_starts.size() && file_starts[next_start] == index;
+        if (starts_file) {
+            ++next_start;
+            status |= writer->silence(turbo_file_gap_frames);
+        }
+        const bool first = index == 0 || starts_file;
+        ++index;
         status |= writer->cycles(level.pilot, first ? turbo_lead_pilot_cycles : turbo_block_pilot_cycles);
         status |= writer->cycle(level.one);
         for (std::uint8_t b : block.bytes) {
@@ -171,7 +203,6 @@ int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks
         if (status != 0) {
             return 1;
         }
-        first = false;
     }
     status |= writer->cycles(level.pilot, turbo_tail_pilot_cycles);
     status |= writer->flush();

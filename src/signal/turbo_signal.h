@@ -144,6 +144,10 @@ struct TurboBlock {
 std::vector<TurboBlock> make_turbo_blocks(std::span<const std::uint8_t> payload);
 std::size_t turbo_block_count(std::size_t payload_bytes);
 
+// The same, numbered from `first_number` (the files of a chain number
+// their blocks on from one file to the next).
+std::vector<TurboBlock> make_turbo_blocks(std::span<const std::uint8_t> payload, std::size_t first_number);
+
 // Whether both sums of a block end at 0, as the reader checks it.
 bool turbo_block_sums_hold(const TurboBlock& block);
 
@@ -155,3 +159,13 @@ std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBl
 // inverted waveform swaps the levels. 0 when everything was written, 1
 // when the sink took less (the caller's write error), as every writer.
 int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted);
+
+// A turbo part of several files (a chain): the blocks whose indices are in
+// `file_starts` (increasing, past 0) begin a file, which the reader looks
+// for once the file before has run; each gets turbo_file_gap_frames of
+// silence and the lead pilot first. With no file starts, the same as above.
+inline constexpr std::uint32_t turbo_file_gap_frames = 2 * turbo_sample_rate;
+std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                std::span<const std::size_t> file_starts);
+int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted,
+                     std::span<const std::size_t> file_starts);

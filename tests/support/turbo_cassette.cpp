@@ -87,7 +87,7 @@ SampledSignal turbo_part_signal(const TurboTape& tape, bool inverted)
     std::vector<std::uint8_t> bytes;
     sink_to_memory(&bytes);
     sink_set_tap(nullptr, nullptr);
-    write_turbo_part(turbo_level(tape.level), tape.blocks, inverted);
+    write_turbo_tape_part(tape, inverted);
     return sampled_signal(bytes, turbo_frame_bytes, turbo_sample_rate);
 }
 

@@ -38,7 +38,9 @@ struct Loaded {
 inline Loaded run_turbo(msx::MsxMachine& msx, const TurboTape& tape, const TurboPayload& payload)
 {
     const bool returns = tape.kind == TurboKind::bas;
-    if (!returns) {
+    if (tape.kind == TurboKind::bin_chain) {
+        msx.add_stop_address(payload.chain.back().exec_address);
+    } else if (!returns) {
         msx.add_stop_address(tape.exec_address);
     }
     const msx::RunResult r = msx.bload_run(msx::basic_stack_top, 400'000'000);
@@ -50,7 +52,16 @@ inline Loaded run_turbo(msx::MsxMachine& msx, const TurboTape& tape, const Turbo
         loaded.printed.push_back(static_cast<char>(call.registers.a()));
     }
     const std::size_t n = payload.bytes.size();
-    if (tape.kind == TurboKind::bas) {
+    if (tape.kind == TurboKind::bin_chain) {
+        const TurboChainFile& last = payload.chain.back();
+        loaded.started = r.end == msx::RunEnd::reached_stop_address && r.pc == last.exec_address &&
+                         r.interrupts_enabled && r.registers.sp == msx::basic_stack_top - 2;
+        bool same = true;
+        for (const TurboChainFile& f : payload.chain) {
+            same = same && msx.ram_bytes(f.load_address, f.bytes.size()) == f.bytes;
+        }
+        loaded.bytes_in_place = same;
+    } else if (tape.kind == TurboKind::bas) {
         const std::uint16_t end = static_cast<std::uint16_t>(payload.load_address + n);
         const std::vector<std::uint8_t> keys = msx.typed_keys();
         loaded.started = r.end == msx::RunEnd::returned_to_basic && r.interrupts_enabled &&
@@ -73,7 +84,9 @@ inline Loaded load_turbo(const TurboTape& tape, const TurboPayload& payload, con
                          int ram_subslot = 0)
 {
     msx::MsxMachine msx(ram_subslot);
-    msx.load_ram(msx::bload_address, tape.reader);
+    std::vector<std::uint8_t> first_part = tape.reader;
+    first_part.insert(first_part.end(), tape.first_part_payload.begin(), tape.first_part_payload.end());
+    msx.load_ram(msx::bload_address, first_part);
     msx.insert_cassette(cassette_signal(bit));
     return run_turbo(msx, tape, payload);
 }

@@ -177,6 +177,68 @@ TEST(TurboPlanCompression, CompressesOnlyWhereTheTapeGetsShorter)
     EXPECT_EQ(logo.destination, 0x4000);
 }
 
+// ---------------------------------------------------------------- chains
+
+// The files of a chain: each but the last marks that it ran and returns
+// (INC (HL) on a byte of its own at EF00h + i, RET); the reader then reads
+// the next file, with the motor stopped while the program ran.
+TurboPayload chain(std::size_t files)
+{
+    TurboPayload p;
+    p.kind = TurboKind::bin_chain;
+    const std::uint16_t starts[] = {0x8000, 0xA000, 0xC000, 0x9000, 0xB000, 0xD000, 0xE000};
+    for (std::size_t i = 0; i < files; ++i) {
+        TurboChainFile f;
+        f.bytes = random_bytes(600 + 300 * i, static_cast<std::uint32_t>(20 + i));
+        const std::uint8_t code[] = {0x21, static_cast<std::uint8_t>(i), 0xEF, 0x34, 0xC9};  // ld hl,EF00h+i; inc (hl); ret
+        std::copy(std::begin(code), std::end(code), f.bytes.begin());
+        f.load_address = starts[i];
+        f.exec_address = starts[i];
+        p.chain.push_back(f);
+    }
+    return p;
+}
+
+class TurboChains : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(TurboChains, EveryFileLoadsAndRunsInTurn)
+{
+    const int files = std::get<0>(GetParam());
+    const TurboPayload payload = chain(static_cast<std::size_t>(files));
+    const TurboTape tape = plan(payload, std::get<1>(GetParam()));
+    ASSERT_EQ(tape.files.size(), static_cast<std::size_t>(files));
+    msx::MsxMachine msx;
+    std::vector<std::uint8_t> first_part = tape.reader;
+    first_part.insert(first_part.end(), tape.first_part_payload.begin(), tape.first_part_payload.end());
+    msx.load_ram(msx::bload_address, first_part);
+    msx.insert_cassette(turbo_load::cassette_signal(direct(turbo_part_signal(tape, false))));
+    const Loaded l = turbo_load::run_turbo(msx, tape, payload);
+    EXPECT_TRUE(l.started) << msx::run_end_name(l.end) << " at " << l.pc << " printed " << l.printed;
+    EXPECT_TRUE(l.bytes_in_place);
+    for (int i = 0; i + 1 < files; ++i) {
+        EXPECT_EQ(msx.ram(static_cast<std::uint16_t>(0xEF00 + i)), 0x00) << "file " << i << " did not run once";
+    }
+    EXPECT_EQ(msx.ram(static_cast<std::uint16_t>(0xEF00 + files - 1)), 0xFF) << "the last file ran before its start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TurboChains,
+                         ::testing::Combine(::testing::Values(2, 3, 7), ::testing::Values(1, default_turbo_level)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "_files_level" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(TurboChainPlan, EightFilesAreRefused)
+{
+    const TurboPlan p = plan_turbo_tape(chain(7));
+    ASSERT_TRUE(p.tape);
+    TurboPayload eight = chain(7);
+    eight.chain.push_back(eight.chain.front());
+    const TurboPlan refused = plan_turbo_tape(eight);
+    EXPECT_FALSE(refused.tape);
+    EXPECT_EQ(refused.refusal, "a chain on a turbo tape holds at most 7 files, not 8");
+}
+
 // ---------------------------------------------------------------- margins
 
 // Every level offered must read under each of these; the default one too
@@ -333,7 +395,7 @@ TEST(TurboBadBlock, BlocksHeldAreNotReadAgain)
     bad.blocks[4].bytes[7] ^= 0x01;
     const Replay replay = bad_then_replay(turbo_part_signal(bad, false), turbo_part_signal(good, false), 0);
     msx::MsxMachine msx;
-    msx.load_ram(msx::bload_address, good.reader);
+    msx.load_ram(msx::bload_address, good.reader);  // one file: nothing behind the reader
     msx.insert_cassette(turbo_load::cassette_signal(direct(replay.signal)));
     msx.watch_writes(0x8000, 0x8000 + turbo_block_payload_bytes - 1);
     const Loaded l = turbo_load::run_turbo(msx, good, payload);
