@@ -28,7 +28,21 @@ void begin_block(TurboTrack& t, int level_number, double start)
 void take_cycle(TurboBlockReader& r, TurboTrack& t, unsigned channel, bool falling, double start, double frames)
 {
     if (t.reading) {
-        if (frames > t.longest_bit || frames < t.shortest_bit) {
+        if (t.bits + 1 == 8 * turbo_block_bytes && frames > t.longest_bit) {
+            // The last bit's cycle with no edge behind it (the tape goes
+            // silent after a chain's file): its value is the one that lets
+            // the sums hold, if either does.
+            for (const std::uint8_t last : {0x00, 0x01}) {
+                TurboBlock candidate = t.block;
+                candidate.bytes[turbo_block_bytes - 1] =
+                    static_cast<std::uint8_t>(candidate.bytes[turbo_block_bytes - 1] | last);
+                if (turbo_block_sums_hold(candidate) && r.found.size() < max_found_turbo_blocks) {
+                    r.found.push_back({t.pilot_start, t.block_start, start, channel, falling, t.level, candidate});
+                    break;
+                }
+            }
+            start_hunting(t);
+        } else if (frames > t.longest_bit || frames < t.shortest_bit) {
             // Pilot, silence or noise inside a block: the block is lost.
             start_hunting(t);
         } else {

@@ -17,9 +17,10 @@ struct Field {
     std::size_t bytes;
 };
 constexpr Field patched_fields[] = {
-    {turbo_kind_offset, 1},          {turbo_flags_offset, 1},       {turbo_blocks_offset, 1},
+    {turbo_kind_offset, 1},          {turbo_flags_offset, 1},         {turbo_blocks_offset, 1},
     {turbo_last_length_offset, 1},   {turbo_bit_threshold_offset, 1}, {turbo_pilot_threshold_offset, 1},
-    {turbo_stream_offset, 2},        {turbo_destination_offset, 2}, {turbo_exec_offset, 2},
+    {turbo_stream_offset, 2},        {turbo_destination_offset, 2},   {turbo_exec_offset, 2},
+    {turbo_first_block_offset, 1},   {turbo_more_files_offset, 1},
 };
 
 bool patched(std::size_t at)
@@ -60,41 +61,43 @@ void put_word(std::vector<std::uint8_t>& bytes, std::uint16_t value)
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-// The file of the turbo part behind `reader`, from the blocks found after
-// `after` (in samples).
-void read_turbo_part(DecodedFile& file, const TurboReaderFields& fields, const std::vector<FoundTurboBlock>& turbo,
-                     double after, double before)
+// One file of the turbo part, its blocks numbered from `first_number`,
+// from the blocks found between `after` and `before` (in samples).
+void read_turbo_file(DecodedFile& file, std::uint8_t kind, int level, const TurboFileFields& fields,
+                     std::size_t first_number, const std::vector<FoundTurboBlock>& turbo, double after, double before)
 {
-    file.loader = reader_text(fields.level);
+    file.loader = reader_text(level);
     file.has_addresses = false;
     file.content.clear();
     if (fields.blocks == 0) {
         file.problem = "the turbo reader names no blocks";
         return;
     }
-    std::vector<std::uint8_t> stream;
-    for (unsigned n = 0; n < fields.blocks; ++n) {
-        const auto found = std::find_if(turbo.begin(), turbo.end(), [&](const FoundTurboBlock& b) {
-            return b.start > after && b.start < before && b.block.number() == n && b.level == fields.level;
-        });
-        if (found == turbo.end()) {
-            file.problem = "turbo block " + std::to_string(n + 1) + " of " + std::to_string(fields.blocks) +
-                           " was not found or failed its check";
-            return;
-        }
-        if (n == 0) {
-            // The file's speed is its turbo part's: the first block's bits.
-            file.cell = (found->end - found->start) / (8.0 * turbo_block_bytes);
-        }
-        stream.insert(stream.end(), found->block.bytes.begin() + 1,
-                      found->block.bytes.begin() + 1 + static_cast<long>(turbo_block_payload_bytes));
-    }
-    const std::size_t length = (fields.blocks - 1u) * turbo_block_payload_bytes + fields.last_length;
     if (fields.last_length == 0 || fields.last_length > turbo_block_payload_bytes) {
         file.problem = "the turbo reader's last block length is out of range";
         return;
     }
-    stream.resize(length);
+    std::vector<std::uint8_t> stream;
+    for (std::size_t k = 0; k < fields.blocks; ++k) {
+        const std::size_t number = first_number + k;
+        const auto found = std::find_if(turbo.begin(), turbo.end(), [&](const FoundTurboBlock& b) {
+            return b.start > after && b.start < before && b.block.number() == number && b.level == level;
+        });
+        if (found == turbo.end()) {
+            file.problem = "turbo block " + std::to_string(k + 1) + " of " + std::to_string(fields.blocks) +
+                           " was not found or failed its check";
+            return;
+        }
+        if (k == 0) {
+            // The file's place and speed are its turbo part's first block's.
+            file.time = found->start;
+            file.cell = (found->end - found->start) / (8.0 * turbo_block_bytes);
+            file.falling = found->falling;
+        }
+        stream.insert(stream.end(), found->block.bytes.begin() + 1,
+                      found->block.bytes.begin() + 1 + static_cast<long>(turbo_block_payload_bytes));
+    }
+    stream.resize((fields.blocks - 1u) * turbo_block_payload_bytes + fields.last_length);
     std::vector<std::uint8_t> program = stream;
     if ((fields.flags & turbo_flag_compressed) != 0) {
         auto unpacked = turbo_decompress(stream, 65536);
@@ -105,8 +108,9 @@ void read_turbo_part(DecodedFile& file, const TurboReaderFields& fields, const s
         program = std::move(*unpacked);
     }
     const auto n = static_cast<std::uint32_t>(program.size());
-    switch (static_cast<TurboKind>(fields.kind)) {
+    switch (static_cast<TurboKind>(kind)) {
     case TurboKind::bin:
+    case TurboKind::bin_chain:
         file.kind = DecodedKind::bin;
         file.has_addresses = true;
         file.start = fields.destination;
@@ -140,23 +144,22 @@ void read_turbo_part(DecodedFile& file, const TurboReaderFields& fields, const s
 
 std::optional<TurboReaderFields> turbo_reader_fields(const std::vector<std::uint8_t>& program)
 {
-    if (program.size() != turbo_reader_length) {
+    if (program.size() < turbo_reader_length) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < program.size(); ++i) {
+    for (std::size_t i = 0; i < turbo_reader_length; ++i) {
         if (!patched(i) && program[i] != turbo_reader_image[i]) {
             return std::nullopt;
         }
     }
     const std::size_t base = turbo_resident_offset;
+    const std::size_t more = program[base + turbo_more_files_offset];
+    if (more > turbo_chain_max_records || program.size() != turbo_reader_length + more * turbo_chain_record_length ||
+        program[base + turbo_first_block_offset] != 0) {
+        return std::nullopt;
+    }
     TurboReaderFields f{};
     f.kind = program[base + turbo_kind_offset];
-    f.flags = program[base + turbo_flags_offset];
-    f.blocks = program[base + turbo_blocks_offset];
-    f.last_length = program[base + turbo_last_length_offset];
-    f.stream_address = word(program, base + turbo_stream_offset);
-    f.destination = word(program, base + turbo_destination_offset);
-    f.exec = word(program, base + turbo_exec_offset);
     f.level = 0;
     for (const TurboLevel& level : turbo_levels) {
         if (level.bit_threshold == program[base + turbo_bit_threshold_offset] &&
@@ -164,17 +167,25 @@ std::optional<TurboReaderFields> turbo_reader_fields(const std::vector<std::uint
             f.level = level.number;
         }
     }
+    f.files.push_back({program[base + turbo_flags_offset], program[base + turbo_blocks_offset],
+                       program[base + turbo_last_length_offset], word(program, base + turbo_stream_offset),
+                       word(program, base + turbo_destination_offset), word(program, base + turbo_exec_offset)});
+    // A chain's records: flags, blocks, last length, stream, destination, exec.
+    for (std::size_t r = 0; r < more; ++r) {
+        const std::size_t at = turbo_reader_length + r * turbo_chain_record_length;
+        f.files.push_back({program[at], program[at + 1], program[at + 2], word(program, at + 3), word(program, at + 5),
+                           word(program, at + 7)});
+    }
     return f;
 }
 
 void assemble_turbo_files(std::vector<DecodedFile>& files, const std::vector<FoundTurboBlock>& turbo)
 {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        DecodedFile& file = files[i];
-        if (file.kind != DecodedKind::bin || file.content.size() < bin_header_size) {
+        if (files[i].kind != DecodedKind::bin || files[i].content.size() < bin_header_size) {
             continue;
         }
-        const std::vector<std::uint8_t> program(file.content.begin() + bin_header_size, file.content.end());
+        const std::vector<std::uint8_t> program(files[i].content.begin() + bin_header_size, files[i].content.end());
         const auto fields = turbo_reader_fields(program);
         if (!fields) {
             continue;
@@ -188,7 +199,30 @@ void assemble_turbo_files(std::vector<DecodedFile>& files, const std::vector<Fou
                 break;
             }
         }
-        read_turbo_part(file, *fields, turbo, file.time, before);
+        const double after = files[i].time;
+        const DecodedFile reader = files[i];
+        std::vector<DecodedFile> made;
+        std::size_t number = 0;
+        for (std::size_t k = 0; k < fields->files.size(); ++k) {
+            DecodedFile file = reader;
+            if (k > 0) {
+                // A chain's further file: the reader's tape name; no BIOS
+                // block and no doubt of its own.
+                file.blocks.clear();
+                file.doubts.clear();
+                file.problem.clear();
+            }
+            read_turbo_file(file, fields->kind, fields->level, fields->files[k], number, turbo, after, before);
+            if (k == 0) {
+                file.time = reader.time;  // where the tape's file begins: its first part
+            }
+            number += fields->files[k].blocks;
+            made.push_back(std::move(file));
+        }
+        files[i] = std::move(made[0]);
+        files.insert(files.begin() + static_cast<long>(i) + 1, std::make_move_iterator(made.begin() + 1),
+                     std::make_move_iterator(made.end()));
+        i += made.size() - 1;
     }
 }
 

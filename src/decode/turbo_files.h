@@ -15,27 +15,34 @@
 #include "decode/tape_files.h"
 #include "decode/turbo_blocks.h"
 
-// What the reader's patched fields say about the turbo part.
-struct TurboReaderFields {
-    std::uint8_t kind;
+// What the reader's patched fields say about one file of the turbo part.
+struct TurboFileFields {
     std::uint8_t flags;
     std::uint8_t blocks;
     std::uint8_t last_length;
-    int level;  // 0: thresholds of no level
     std::uint16_t stream_address, destination, exec;
 };
 
+// What the reader's patched fields (and, for a chain, the records behind
+// it) say about the turbo part: its kind and level, and every file.
+struct TurboReaderFields {
+    std::uint8_t kind;
+    int level;  // 0: thresholds of no level
+    std::vector<TurboFileFields> files;
+};
+
 // The fields, when `program` (the bytes a BIN file loads) is the turbo
-// reader; nothing for any other program.
+// reader with the records of the chain's further files behind it; nothing
+// for any other program.
 std::optional<TurboReaderFields> turbo_reader_fields(const std::vector<std::uint8_t>& program);
 
 // Drops the blocks the BIOS framer made of the turbo signal: any block
 // that begins inside a turbo block or the pilot before it.
 void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std::vector<FoundTurboBlock>& turbo);
 
-// Replaces each turbo reader's file by the file of its turbo part. A
-// turbo part that does not come back whole leaves the file with a problem
-// (and so in doubt).
+// Replaces each turbo reader's file by the files of its turbo part (one,
+// or every file of a chain, in order). A file that does not come back
+// whole keeps a problem (and so is in doubt).
 void assemble_turbo_files(std::vector<DecodedFile>& files, const std::vector<FoundTurboBlock>& turbo);
 
 // --verify: "" when every turbo reader among `files` finds its turbo part

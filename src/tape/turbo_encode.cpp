@@ -104,8 +104,9 @@ const TurboTape& single_turbo_tape()
 void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
 {
     write_tape_start();
-    write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), nullptr, 0);
-    if (write_turbo_part(turbo_level(tape.level), tape.blocks, settings.inverted != 0) != 0) {
+    write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), tape.first_part_payload.data(),
+                      tape.first_part_payload.size());
+    if (write_turbo_tape_part(tape, settings.inverted != 0) != 0) {
         fatal_error(error_write_output);
     }
     write_tape_end();
@@ -113,16 +114,28 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
 
 void print_turbo_line(const TurboTape& tape)
 {
-    const char* blocks = tape.blocks.size() == 1 ? "block" : "blocks";
+    // A chain's files together.
+    unsigned payload = 0;
+    unsigned stream = 0;
+    bool compressed = false;
+    for (const TurboFilePlan& f : tape.files) {
+        payload += f.payload_length;
+        stream += f.stream_length;
+        compressed = compressed || f.compressed;
+    }
+    const auto block_count = static_cast<unsigned>(tape.blocks.size());
+    const char* blocks = block_count == 1 ? "block" : "blocks";
+    char files[32] = "";
+    if (tape.files.size() > 1) {
+        std::snprintf(files, sizeof files, "%u files, ", static_cast<unsigned>(tape.files.size()));
+    }
     console_colour(colour_dark_grey);
-    if (tape.compressed) {
-        console_print("  Turbo level %d: %u bytes packed into %u, %u %s, %.0f seconds of tape\n", tape.level,
-                      static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.stream_length),
-                      static_cast<unsigned>(tape.blocks.size()), blocks, tape.seconds());
+    if (compressed) {
+        console_print("  Turbo level %d: %s%u bytes packed into %u, %u %s, %.0f seconds of tape\n", tape.level, files,
+                      payload, stream, block_count, blocks, tape.seconds());
     } else {
-        console_print("  Turbo level %d: %u bytes, %u %s, %.0f seconds of tape\n", tape.level,
-                      static_cast<unsigned>(tape.payload_length), static_cast<unsigned>(tape.blocks.size()), blocks,
-                      tape.seconds());
+        console_print("  Turbo level %d: %s%u bytes, %u %s, %.0f seconds of tape\n", tape.level, files, payload,
+                      block_count, blocks, tape.seconds());
     }
     console_colour(colour_bright_white);
 }
@@ -146,17 +159,48 @@ void record_standard_single_tape()
     init_signal_form(form);
 }
 
-void refuse_unplanned_turbo_chain(const char* first_name)
+TurboChainFile turbo_chain_file_of(const std::uint8_t* image)
 {
+    const BinAddresses a = bin_addresses(image);
+    TurboChainFile file;
+    file.load_address = a.start;
+    file.exec_address = a.exec;
+    const std::uint32_t length = static_cast<std::uint32_t>(a.end - a.start) + 1;
+    file.bytes.assign(image + bin_header_size, image + bin_header_size + length);
+    return file;
+}
+
+const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, const char* first_name)
+{
+    static std::optional<TurboTape> kept;
+    static const std::vector<TurboChainFile>* kept_files = nullptr;
+    static std::size_t kept_count = 0;
+    static std::int32_t kept_chain_level = 0;
+    static std::int32_t kept_chain_baud = 0;
+    if (kept && kept_files == &files && kept_count == files.size() && kept_chain_level == settings.turbo_level &&
+        kept_chain_baud == settings.baud) {
+        return *kept;
+    }
     char reason[512] = "";
+    kept.reset();
     {
+        // Scoped: no plan may be alive when fatal_error jumps (fuzz builds).
         TurboPayload chain;
         chain.kind = TurboKind::bin_chain;
-        const TurboPlan plan = plan_turbo_tape(chain, turbo_options_of_run());
+        chain.chain = files;
+        TurboPlan plan = plan_turbo_tape(chain, turbo_options_of_run());
         if (plan.tape) {
-            return;
+            kept = std::move(plan.tape);
+        } else {
+            std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
         }
-        std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
     }
-    fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
+    if (!kept) {
+        fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
+    }
+    kept_files = &files;
+    kept_count = files.size();
+    kept_chain_level = settings.turbo_level;
+    kept_chain_baud = settings.baud;
+    return *kept;
 }

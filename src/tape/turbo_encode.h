@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tape/input_image.h"
 #include "tape/turbo_tape.h"
@@ -28,16 +29,20 @@ const TurboTape& single_turbo_tape();
 // turbo part, the tape's end. A short write is error 13.
 void write_turbo_tape(const TurboTape& tape, const char tape_name[6]);
 
-// /m --turbo on a chain of BINs: ends the run with error 8 and the plan's
-// reason while the plan offers no chain.
-void refuse_unplanned_turbo_chain(const char* first_name);
+// /m --turbo: one file of the chain (a checked BIN image: its range).
+TurboChainFile turbo_chain_file_of(const std::uint8_t* image);
+
+// The plan of the chain's files, made again when the run's level or speed
+// changed; a chain the plan refuses ends the run with error 8 and the
+// plan's reason, naming the first file.
+const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, const char* first_name);
 
 // --cas of a turbo tape: a CAS cannot hold the turbo signal, so the tape
 // record is made the standard tape's (the same files at the BIOS speed),
 // for write_cas_output.
 void record_standard_single_tape();
 inline constexpr char turbo_cas_note[] =
-    "\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape of the same file.\n";
+    "\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape instead.\n";
 
 // The dark grey line under the file's format: the level, the blocks and
 // whether the payload travels compressed.

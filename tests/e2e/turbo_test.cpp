@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "Basic program)\n"},
         TurboRefusal{"BinaryBelowTheRam", {"/e", "low.bin", "--turbo"}, 8,
                      " low.bin: the program would load at 4000h, below the RAM at 8000h\n"},
-        TurboRefusal{"ChainOfBinaries", {"/m", "game.bin", "more.bin", "--turbo"}, 8,
-                     " game.bin: a chain of binaries is not offered on a turbo tape yet\n"},
+        TurboRefusal{"ChainOfEightBinaries",
+                     {"/m", "game.bin", "more.bin", "game.bin", "more.bin", "game.bin", "more.bin", "game.bin",
+                      "more.bin", "--turbo"},
+                     8, " game.bin: a chain on a turbo tape holds at most 7 files, not 8\n"},
         TurboRefusal{"MultiFileTapeOfBasic", {"/m", "prog.bas", "game.bin", "--turbo"}, 15,
                      " prog.bas (file 1 of 2): --turbo with /m takes BIN files only, not BAS (tokenized Basic "
                      "program)\n"}),
@@ -116,8 +118,8 @@ TEST(TurboCas, IsTheStandardTapesCasAndSaysSo)
     ASSERT_EQ(t.status, 0) << t.output << t.errors;
     ASSERT_EQ(s.status, 0) << s.output << s.errors;
     EXPECT_EQ(read_file_bytes(turbo.file("game.cas")), read_file_bytes(standard.file("game.cas")));
-    EXPECT_NE(t.output.find("\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape of "
-                            "the same file.\n"),
+    EXPECT_NE(t.output.find("\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape "
+                            "instead.\n"),
               std::string::npos)
         << t.output;
     EXPECT_NE(read_file_bytes(turbo.file("game.wav")), read_file_bytes(standard.file("game.wav")));
@@ -141,6 +143,47 @@ TEST(TurboMp3, EncoderReadsTheTurboTape)
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
     EXPECT_TRUE(file_present(dir.file("game.mp3")));
     EXPECT_EQ(read_file_bytes(copy), read_file_bytes(dir.file("game.wav")));
+}
+
+// /m --turbo: a chain of binaries on one turbo tape, each given back by
+// /d byte for byte (under the tape's name, numbered), the WAV the plan's
+// length, --verify and --cas as for one file.
+TEST(TurboChain, EveryFileComesBackByteForByte)
+{
+    ScratchDirectory dir;
+    const std::vector<Bytes> images = {bin_image(0xC000, 0xC3FF, 0xC000, 1024), bin_image(0x9000, 0xBFFF, 0x9100, 12288),
+                                       bin_image(0xD000, 0xD00F, 0xD000, 16)};
+    const std::vector<std::string> names = {"game.bin", "part2.bin", "part3.bin"};
+    std::vector<TurboChainFile> chain;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        write_file_bytes(dir.file(names[i]), images[i]);
+        chain.push_back(turbo_chain_file_of(images[i].data()));
+    }
+    const ToolResult r = run_tonelux(
+        with_answers({"/m", "game.bin", "part2.bin", "part3.bin", "--turbo", "--bits=16", "--verify", "--cas", "-q"}),
+        "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("\n NOTE: A CAS image cannot hold the turbo signal"), std::string::npos) << r.output;
+
+    TurboPayload payload;
+    payload.kind = TurboKind::bin_chain;
+    payload.chain = chain;
+    TurboOptions options;
+    options.first_part_form = SignalForm::sixteen_bit_1200;
+    const TurboPlan plan = plan_turbo_tape(payload, options);
+    ASSERT_TRUE(plan.tape.has_value()) << plan.refusal;
+    EXPECT_EQ(file_length(dir.file("game.wav")), static_cast<long>(wav_overhead + plan.tape->total_data_bytes));
+
+    ScratchDirectory out;
+    const ToolResult decoded = run_tonelux({"/d", dir.file("game.wav"), "-q", "-o", out.path()}, "", dir.path());
+    EXPECT_EQ(decoded.status, 0) << decoded.output << decoded.errors;
+    EXPECT_EQ(read_file_bytes(out.file("game.bin")), images[0]);
+    EXPECT_EQ(read_file_bytes(out.file("game_2.bin")), images[1]);
+    EXPECT_EQ(read_file_bytes(out.file("game_3.bin")), images[2]);
+    EXPECT_NE(decoded.output.find("game_3.bin: BIN (binary program), tape name \"game\", start 0xD000, end 0xD00F, "
+                                  "exec 0xD000, 23 bytes, behind the turbo reader at level 4, "),
+              std::string::npos)
+        << decoded.output;
 }
 
 TEST(TurboHelp, ListsTheOptionAndItsLevels)

@@ -162,9 +162,10 @@ TEST(TurboReaderFields, AreThePlansAndTheLevelsThresholds)
         ASSERT_TRUE(fields.has_value());
         EXPECT_EQ(fields->level, level);
         EXPECT_EQ(fields->kind, static_cast<std::uint8_t>(TurboKind::bin));
-        EXPECT_EQ(fields->blocks, tape.blocks.size());
-        EXPECT_EQ(fields->destination, 0xC000);
-        EXPECT_EQ(fields->exec, 0xC123);
+        ASSERT_EQ(fields->files.size(), 1u);
+        EXPECT_EQ(fields->files[0].blocks, tape.blocks.size());
+        EXPECT_EQ(fields->files[0].destination, 0xC000);
+        EXPECT_EQ(fields->files[0].exec, 0xC123);
     }
 }
 
