@@ -77,6 +77,7 @@ void verify_begin()
     }
     verifier = std::make_unique<Verifier>();
     tape_record_start();
+    turbo_record_clear();
     sink_set_tap(verify_tap, verifier.get());
 }
 
@@ -137,6 +138,9 @@ void verify_end()
         difference = compare_with_record(decoded, clean, tape_record_blocks());
         if (difference.empty()) {
             difference = turbo_part_problem(files, verifier->stream.decoder.turbo_blocks);
+        }
+        if (difference.empty()) {
+            difference = compare_with_turbo_record(verifier->stream.decoder.turbo_blocks);
         }
     }
     verifier.reset();

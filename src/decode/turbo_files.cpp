@@ -247,3 +247,36 @@ void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std
                                 }),
                  blocks.end());
 }
+
+namespace {
+
+// The blocks of the turbo part being written, for --verify.
+std::vector<TurboBlock> recorded_turbo_blocks;
+
+}  // namespace
+
+void turbo_record_clear()
+{
+    recorded_turbo_blocks.clear();
+}
+
+void turbo_record_blocks(const std::vector<TurboBlock>& blocks)
+{
+    recorded_turbo_blocks = blocks;
+}
+
+std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found)
+{
+    for (const TurboBlock& written : recorded_turbo_blocks) {
+        const auto read = std::find_if(found.begin(), found.end(), [&](const FoundTurboBlock& b) {
+            return b.block.number() == written.number();
+        });
+        if (read == found.end()) {
+            return "turbo block " + std::to_string(written.number() + 1u) + " was not read back";
+        }
+        if (read->block.bytes != written.bytes) {
+            return "turbo block " + std::to_string(written.number() + 1u) + " read back differs from what was written";
+        }
+    }
+    return "";
+}

@@ -49,3 +49,11 @@ void assemble_turbo_files(std::vector<DecodedFile>& files, const std::vector<Fou
 // whole (every block, its sums holding, the stream unpacking), else the
 // first problem in words.
 std::string turbo_part_problem(std::vector<DecodedFile> files, const std::vector<FoundTurboBlock>& turbo);
+
+// --verify of a turbo tape: the blocks the encoder wrote, kept while it
+// writes them (tape_verify starts with none), and the comparison of the
+// blocks read back with them: "" when every block written was read back
+// with the same bytes.
+void turbo_record_clear();
+void turbo_record_blocks(const std::vector<TurboBlock>& blocks);
+std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found);

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "decode/turbo_files.h"
 #include "signal/sample_sink.h"
 #include "signal/signal_forms.h"
 #include "signal/signal_params.h"
@@ -103,6 +104,9 @@ const TurboTape& single_turbo_tape()
 
 void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
 {
+    if (tape_record_active()) {
+        turbo_record_blocks(tape.blocks);
+    }
     write_tape_start();
     write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), tape.first_part_payload.data(),
                       tape.first_part_payload.size());

@@ -242,4 +242,20 @@ TEST(TurboPartFile, AMissingBlockIsNamed)
     EXPECT_EQ(turbo_part_problem({reader_file(tape)}, found), "turbo block 1 of 4 was not found or failed its check");
 }
 
+// --verify: the blocks read back against the blocks written.
+TEST(TurboRecord, ComparesEveryBlockWrittenWithTheOneReadBack)
+{
+    const TurboTape tape = planned(TurboKind::bin, payload(800), 0xC000, 0xC000, 4);
+    turbo_record_blocks(tape.blocks);
+    std::vector<FoundTurboBlock> found = found_of(tape, 0);
+    EXPECT_EQ(compare_with_turbo_record(found), "");
+    found[1].block.bytes[7] ^= 0x10;
+    EXPECT_EQ(compare_with_turbo_record(found), "turbo block 2 read back differs from what was written");
+    found.pop_back();
+    found[1] = found_of(tape, 0)[1];
+    EXPECT_EQ(compare_with_turbo_record(found), "turbo block 4 was not read back");
+    turbo_record_clear();
+    EXPECT_EQ(compare_with_turbo_record({}), "");
+}
+
 }  // namespace
