@@ -29,7 +29,7 @@
 TB_PRE_BIT      equ 1
 TB_PRE_BYTE     equ TB_PRE_BIT + 3      ; the byte path is 90 T-states longer
 TB_PRE_START    equ TB_PRE_BIT + 1      ; the start of a block is 30 T-states longer
-TH_PRE          equ 3                   ; a half in the hunt: 141 T-states from edge to IN
+TH_PRE          equ 3                   ; a half in the hunt: 141 T-states from IN to IN, 0.7 turn short
 
 JP_P_OPCODE     equ 0F2h
 JP_M_OPCODE     equ 0FAh
@@ -51,6 +51,7 @@ tr_destination:         dw 0
 tr_exec:                dw 0
 tr_first_block:         db 0
 tr_more_files:          db 0
+tr_pilot_ceiling:       db 0
         IF $ - TURBO_RESIDENT NE TURBO_ENTRY_OFFSET
         .ERROR "the resident's code is not at its offset"
         ENDIF
@@ -65,6 +66,9 @@ tr_entry:
         ld a,(tr_pilot_threshold)
         inc a                   ; CP gives no carry from threshold + 1 up
         ld (th_threshold + 1),a
+        ld a,(tr_pilot_ceiling)
+        inc a
+        ld (th_ceiling + 1),a
 tr_next_file:
         xor a
         ld (tr_held),a
@@ -96,6 +100,7 @@ tr_slots_done:
 ; second half is the sync cycle's first half. Its level gives the
 ; polarity: the sync's first half is the first half of every cycle.
 tr_hunt:
+        di                      ; a BIOS routine of the error screen may have enabled them
         ld a,PSG_PORT_A
         out (PSG_ADDRESS),a
         ld c,PSG_READ
@@ -183,25 +188,35 @@ tb_threshold:
         jp tb_first                     ; 11
 
 ; A pair of halves: A = B + H, H = B. Carry: the sync (a short pair behind
-; enough pilot); no carry otherwise.
+; enough pilot); no carry otherwise. Only pairs between the pilot threshold
+; and its ceiling are pilot: a longer pair (the first part's BIOS tones, a
+; silence) starts the count again, so a sync is only taken behind a run of
+; real pilot.
 th_pair:
         ld a,b
         add a,h
         ld h,b
-        jr c,th_pilot
+        jr c,th_not_pilot               ; past 255: far too long
 th_threshold:
         cp 0                            ; the pilot threshold + 1
-        jr nc,th_pilot
-        ld a,l
-        ld l,0
-        cp TURBO_MIN_PILOT_PAIRS
-        ccf
-        ret
-th_pilot:
+        jr c,th_short
+th_ceiling:
+        cp 0                            ; the pilot ceiling + 1
+        jr nc,th_not_pilot
         and a
         inc l
         ret nz
         dec l
+        ret
+th_not_pilot:
+        ld l,0
+        and a
+        ret
+th_short:
+        ld a,l
+        ld l,0
+        cp TURBO_MIN_PILOT_PAIRS
+        ccf
         ret
 
 ; Both sums at 0: the block is whole. One the reader holds already, or with

@@ -428,3 +428,38 @@ TEST(TurboMemory, TheReaderLiesAboveEveryLoad)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the program's WAV
+
+#include "support/tool_runner.h"
+
+namespace {
+
+// tonelux2 --turbo writes the tape; the reader hears the whole WAV from its
+// first sample, the first part at 1200 baud included (to the reader a tone
+// of long cycles without a sync, which it passes over).
+TEST(TurboProgramWav, TheReaderLoadsTheWholeWavTonelux2Writes)
+{
+    TurboPayload payload = binary(0xA000, random_bytes(6000, 31), 0xA000);
+    ScratchDirectory dir;
+    const std::uint16_t end = static_cast<std::uint16_t>(0xA000 + payload.bytes.size() - 1);
+    std::vector<unsigned char> file = {0xFE, 0x00, 0xA0, static_cast<unsigned char>(end),
+                                       static_cast<unsigned char>(end >> 8), 0x00, 0xA0};
+    file.insert(file.end(), payload.bytes.begin(), payload.bytes.end());
+    write_file_bytes(dir.file("game.bin"), file);
+    const ToolResult encoded = run_tonelux(
+        {"-e", "--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force", "game.bin"}, "",
+        dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output << encoded.errors;
+    const std::vector<unsigned char> wav = read_file_bytes(dir.file("game.wav"));
+    const TurboTape tape = plan(payload, default_turbo_level);
+    ASSERT_GT(wav.size(), 44u);
+    const std::size_t data = wav[40] | (wav[41] << 8) | (wav[42] << 16) | (static_cast<std::size_t>(wav[43]) << 24);
+    ASSERT_EQ(data, tape.total_data_bytes);  // the plan's size is the WAV's
+    ASSERT_LE(44 + data, wav.size());
+    const std::vector<std::uint8_t> samples(wav.begin() + 44, wav.begin() + 44 + static_cast<std::ptrdiff_t>(data));
+    const Loaded l = turbo_load::load_turbo(tape, payload, direct(sampled_signal(samples, 4, 44100)));
+    EXPECT_TRUE(l.started && l.bytes_in_place) << msx::run_end_name(l.end) << " printed " << l.printed;
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Turbo tapes in openMSX: tonelux2 --turbo writes the WAV, openMSX's
+// cassette player plays it to our turbo reader on a C-BIOS MSX1 (RAM in a
+// plain slot) and on one of our own with its RAM in an expanded slot, and
+// the program starts with its bytes in place. C-BIOS has no BASIC, so a
+// cartridge of the test's own (turbo_boot.asm) stands in for BLOAD and
+// the Tcl script (turbo_tape.tcl) puts the first part where BLOAD would.
+// The reader hears the whole WAV from its start: the first part at 1200
+// baud is to it a tone of long cycles with no sync, which it passes over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/tool_runner.h"
+#include "support/turbo_cassette.h"
+#include "tape/turbo_tape.h"
+
+namespace {
+
+constexpr std::uint16_t start_mark = 0xEF00;     // the loaded program writes 0A5h here
+constexpr std::uint16_t returned_mark = 0xEF11;  // the boot cartridge, when the reader returned
+constexpr std::uint16_t vartab = 0xF6C2;
+
+// Code that marks its start and stays: ld a,0A5h; ld (0EF00h),a; jr $.
+const std::vector<std::uint8_t> marking_code = {0x3E, 0xA5, 0x32, 0x00, 0xEF, 0x18, 0xFE};
+
+// An MSX1 with C-BIOS and its 64 KB of RAM in sub-slot 2 of an expanded
+// slot 3, written into openMSX's user directory under HOME.
+void write_expanded_machine(const std::string& home)
+{
+    const std::string dir = home + "/.openMSX/share/machines";
+    std::filesystem::create_directories(dir);
+    std::ifstream in("/usr/share/openmsx/machines/C-BIOS_MSX1.xml");
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string plain = "<primary slot=\"3\">\n      <RAM id=\"Main RAM\">\n        <mem base=\"0x0000\" size=\"0x10000\"/>\n      </RAM>\n    </primary>";
+    const std::string expanded = "<primary slot=\"3\"><secondary slot=\"0\"/><secondary slot=\"1\"/><secondary slot=\"2\">\n      <RAM id=\"Main RAM\">\n        <mem base=\"0x0000\" size=\"0x10000\"/>\n      </RAM>\n    </secondary><secondary slot=\"3\"/></primary>";
+    const std::size_t at = xml.find(plain);
+    ASSERT_NE(at, std::string::npos) << "C-BIOS_MSX1.xml has changed";
+    xml.replace(at, plain.size(), expanded);
+    // The ROMs by their full names: the machine is not in openMSX's own tree.
+    for (const char* rom : {"cbios_main_msx1.rom", "cbios_logo_msx1.rom"}) {
+        const std::string name = std::string("<filename>") + rom + "</filename>";
+        const std::size_t r = xml.find(name);
+        ASSERT_NE(r, std::string::npos);
+        xml.replace(r, name.size(), std::string("<filename>/usr/share/cbios/") + rom + "</filename>");
+    }
+    std::ofstream(dir + "/Tonelux_C-BIOS_MSX1_expanded.xml") << xml;
+}
+
+struct TurboOpenmsxCase {
+    const char* name;
+    const char* file_name;
+    TurboPayload payload;
+    std::vector<std::uint8_t> file;  // the input as tonelux2 reads it
+    const char* machine;
+};
+
+void PrintTo(const TurboOpenmsxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TurboOpenmsxCase bin_case(const char* name, const char* machine)
+{
+    TurboOpenmsxCase c{name, "game.bin", {}, {}, machine};
+    std::vector<std::uint8_t> bytes = random_bytes(6000, 31);
+    std::copy(marking_code.begin(), marking_code.end(), bytes.begin());
+    c.payload.kind = TurboKind::bin;
+    c.payload.bytes = bytes;
+    c.payload.load_address = 0xA000;
+    c.payload.exec_address = 0xA000;
+    const std::uint16_t end = static_cast<std::uint16_t>(0xA000 + bytes.size() - 1);
+    c.file = {0xFE, 0x00, 0xA0, static_cast<std::uint8_t>(end), static_cast<std::uint8_t>(end >> 8), 0x00, 0xA0};
+    c.file.insert(c.file.end(), bytes.begin(), bytes.end());
+    return c;
+}
+
+TurboOpenmsxCase rom_case(const char* name, std::size_t size, bool compressible, const char* machine)
+{
+    TurboOpenmsxCase c{name, "game.rom", {}, {}, machine};
+    std::vector<std::uint8_t> image(size, 0x00);
+    if (compressible) {
+        std::ifstream in("/usr/share/cbios/cbios_main_msx1.rom", std::ios::binary);
+        in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(size));
+    } else {
+        image = random_bytes(size, 32);
+    }
+    image[0] = 'A';
+    image[1] = 'B';
+    image[2] = 0x10;
+    image[3] = 0x40;
+    std::fill(image.begin() + 4, image.begin() + 16, 0);
+    std::copy(marking_code.begin(), marking_code.end(), image.begin() + 16);
+    c.payload.kind = TurboKind::rom;
+    c.payload.bytes = image;
+    c.payload.load_address = 0x4000;
+    c.payload.exec_address = 0x4010;
+    c.file = image;
+    return c;
+}
+
+class TurboOpenmsx : public testing::TestWithParam<TurboOpenmsxCase> {};
+
+TEST_P(TurboOpenmsx, PlaysTheWavAndTheProgramStarts)
+{
+    const TurboOpenmsxCase& c = GetParam();
+    ScratchDirectory dir;
+    write_file_bytes(dir.file(c.file_name), c.file);
+    const ToolResult encoded = run_tonelux(
+        {"-e", "--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force", c.file_name}, "",
+        dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output << encoded.errors;
+    const std::string wav = dir.file(std::string(c.file_name).substr(0, 4) + ".wav");
+    ASSERT_TRUE(file_present(wav));
+
+    // The first part as BLOAD leaves it: the plan of the same payload,
+    // which must be the tape the program wrote.
+    const TurboPlan plan = plan_turbo_tape(c.payload);
+    ASSERT_TRUE(plan.tape) << plan.refusal;
+    const std::vector<unsigned char> wav_bytes = read_file_bytes(wav);
+    ASSERT_GT(wav_bytes.size(), 44u);
+    const std::uint64_t data = wav_bytes[40] | (wav_bytes[41] << 8) | (wav_bytes[42] << 16) |
+                               (static_cast<std::uint64_t>(wav_bytes[43]) << 24);
+    EXPECT_EQ(data, plan.tape->total_data_bytes);  // the program wrote the tape of this plan
+    std::vector<std::uint8_t> first_part = plan.tape->reader;
+    first_part.insert(first_part.end(), plan.tape->first_part_payload.begin(), plan.tape->first_part_payload.end());
+    write_file_bytes(dir.file("reader.bin"), first_part);
+
+    std::string home = dir.path();
+    if (std::string(c.machine) != "C-BIOS_MSX1") {
+        write_expanded_machine(home);
+    }
+    const std::string dump = dir.file("memory.bin");
+    const ToolResult run = run_program_in(
+        "timeout",
+        {"120", TONELUX_OPENMSX, "-machine", c.machine, "-cart", TONELUX_TURBO_BOOT, "-cassetteplayer", wav, "-script",
+         TONELUX_TURBO_SCRIPT},
+        "", dir.path(),
+        {"HOME=" + home, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TONELUX_READER=" + dir.file("reader.bin"),
+         "TONELUX_DUMP=" + dump});
+    ASSERT_TRUE(file_present(dump)) << "openMSX never saw the program start: " << run.output << run.errors;
+    const std::vector<unsigned char> memory = read_file_bytes(dump);
+    ASSERT_EQ(memory.size(), 0x10000u);
+    EXPECT_EQ(memory[start_mark], 0xA5);
+    EXPECT_NE(memory[returned_mark], 0xA5);
+    const std::vector<unsigned char> loaded(memory.begin() + c.payload.load_address,
+                                            memory.begin() + c.payload.load_address + c.payload.bytes.size());
+    EXPECT_TRUE(loaded == std::vector<unsigned char>(c.payload.bytes.begin(), c.payload.bytes.end()))
+        << "the program's bytes are not in place";
+    (void)vartab;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TurboOpenmsx,
+    testing::Values(bin_case("bin_plain_slot", "C-BIOS_MSX1"),
+                    bin_case("bin_expanded_slot", "Tonelux_C-BIOS_MSX1_expanded"),
+                    rom_case("rom_16k_plain_slot", 16384, false, "C-BIOS_MSX1"),
+                    rom_case("rom_32k_plain_slot", 32768, false, "C-BIOS_MSX1"),
+                    rom_case("rom_32k_compressed_expanded_slot", 32768, true, "Tonelux_C-BIOS_MSX1_expanded"),
+                    rom_case("rom_16k_expanded_slot", 16384, false, "Tonelux_C-BIOS_MSX1_expanded")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
