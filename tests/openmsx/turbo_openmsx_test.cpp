@@ -100,6 +100,29 @@ TurboOpenmsxCase rom_case(const char* name, std::size_t size, bool compressible,
     return c;
 }
 
+// A tokenized program of twenty lines, linked for TXTTAB = 8001h.
+TurboOpenmsxCase bas_case(const char* name, const char* machine)
+{
+    TurboOpenmsxCase c{name, "prog.bas", {}, {}, machine};
+    std::vector<std::uint8_t> text;
+    std::uint16_t at = 0x8001;
+    for (int line = 10; line <= 200; line += 10) {
+        const std::vector<std::uint8_t> body = {0x91, '"', 'T', 'U', 'R', 'B', 'O', '"', 0x00};  // PRINT"TURBO"
+        const auto next = static_cast<std::uint16_t>(at + 4 + body.size());
+        text.insert(text.end(), {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),
+                                 static_cast<std::uint8_t>(line), 0});
+        text.insert(text.end(), body.begin(), body.end());
+        at = next;
+    }
+    text.insert(text.end(), {0, 0});
+    c.payload.kind = TurboKind::bas;
+    c.payload.bytes = text;
+    c.payload.load_address = 0x8001;
+    c.file = {0xFF};
+    c.file.insert(c.file.end(), text.begin(), text.end());
+    return c;
+}
+
 class TurboOpenmsx : public testing::TestWithParam<TurboOpenmsxCase> {};
 
 TEST_P(TurboOpenmsx, PlaysTheWavAndTheProgramStarts)
@@ -111,7 +134,8 @@ TEST_P(TurboOpenmsx, PlaysTheWavAndTheProgramStarts)
         {"-e", "--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force", c.file_name}, "",
         dir.path());
     ASSERT_EQ(encoded.status, 0) << encoded.output << encoded.errors;
-    const std::string wav = dir.file(std::string(c.file_name).substr(0, 4) + ".wav");
+    const std::string name(c.file_name);
+    const std::string wav = dir.file(name.substr(0, name.find('.')) + ".wav");
     ASSERT_TRUE(file_present(wav));
 
     // The first part as BLOAD leaves it: the plan of the same payload,
@@ -142,13 +166,23 @@ TEST_P(TurboOpenmsx, PlaysTheWavAndTheProgramStarts)
     ASSERT_TRUE(file_present(dump)) << "openMSX never saw the program start: " << run.output << run.errors;
     const std::vector<unsigned char> memory = read_file_bytes(dump);
     ASSERT_EQ(memory.size(), 0x10000u);
-    EXPECT_EQ(memory[start_mark], 0xA5);
-    EXPECT_NE(memory[returned_mark], 0xA5);
+    if (c.payload.kind == TurboKind::bas) {
+        // The reader returned to BASIC (here the boot cartridge) with the
+        // program's end in VARTAB, ARYTAB and STREND and RUN typed.
+        const std::uint16_t end = static_cast<std::uint16_t>(c.payload.load_address + c.payload.bytes.size());
+        EXPECT_EQ(memory[returned_mark], 0xA5);
+        for (const std::uint16_t pointer : {vartab, static_cast<std::uint16_t>(vartab + 2), static_cast<std::uint16_t>(vartab + 4)}) {
+            EXPECT_EQ(memory[pointer] | (memory[pointer + 1] << 8), end) << "pointer at " << pointer;
+        }
+        EXPECT_EQ(std::string(memory.begin() + 0xFBF0, memory.begin() + 0xFBF4), "RUN\r");
+    } else {
+        EXPECT_EQ(memory[start_mark], 0xA5);
+        EXPECT_NE(memory[returned_mark], 0xA5);
+    }
     const std::vector<unsigned char> loaded(memory.begin() + c.payload.load_address,
                                             memory.begin() + c.payload.load_address + c.payload.bytes.size());
     EXPECT_TRUE(loaded == std::vector<unsigned char>(c.payload.bytes.begin(), c.payload.bytes.end()))
         << "the program's bytes are not in place";
-    (void)vartab;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                     rom_case("rom_16k_plain_slot", 16384, false, "C-BIOS_MSX1"),
                     rom_case("rom_32k_plain_slot", 32768, false, "C-BIOS_MSX1"),
                     rom_case("rom_32k_compressed_expanded_slot", 32768, true, "Tonelux_C-BIOS_MSX1_expanded"),
-                    rom_case("rom_16k_expanded_slot", 16384, false, "Tonelux_C-BIOS_MSX1_expanded")),
+                    rom_case("rom_16k_expanded_slot", 16384, false, "Tonelux_C-BIOS_MSX1_expanded"),
+                    bas_case("basic_program_plain_slot", "C-BIOS_MSX1"),
+                    bas_case("basic_program_expanded_slot", "Tonelux_C-BIOS_MSX1_expanded")),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
