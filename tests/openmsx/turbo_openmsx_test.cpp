@@ -198,3 +198,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Writes a 16-bit stereo WAV of `data` (sample bytes as tonelux2 writes them).
+void write_wav(const std::string& path, const std::vector<unsigned char>& data)
+{
+    std::vector<unsigned char> wav;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto put16 = [&](std::uint32_t v) {
+        for (int i = 0; i < 2; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    put32(static_cast<std::uint32_t>(36 + data.size()));
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(44100);
+    put32(44100 * 4);
+    put16(4);
+    put16(16);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    put32(static_cast<std::uint32_t>(data.size()));
+    wav.insert(wav.end(), data.begin(), data.end());
+    write_file_bytes(path, wav);
+}
+
+// A dropout in block 5 of the program's WAV: the error screen names it;
+// the tape played again from a second before block 5 finishes the load.
+TEST(TurboOpenmsxReplay, ABadBlockShowsTheScreenAndAReplayFinishes)
+{
+    TurboOpenmsxCase c = bin_case("bin", "C-BIOS_MSX1");
+    ScratchDirectory dir;
+    write_file_bytes(dir.file(c.file_name), c.file);
+    const ToolResult encoded = run_tonelux(
+        {"-e", "--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force", c.file_name}, "",
+        dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output << encoded.errors;
+    const TurboTape tape = *plan_turbo_tape(c.payload).tape;
+    const std::vector<unsigned char> wav = read_file_bytes(dir.file("game.wav"));
+    ASSERT_GE(wav.size(), 44 + tape.total_data_bytes);
+    std::vector<unsigned char> samples(wav.begin() + 44, wav.begin() + 44 + static_cast<std::ptrdiff_t>(tape.total_data_bytes));
+
+    const TurboLevel& level = turbo_level(tape.level);
+    const std::span<const TurboBlock> before(tape.blocks.data(), 5);
+    const std::size_t block_5 = static_cast<std::size_t>(
+        tape.first_part_frames + turbo_part_frames(level, before) - turbo_tail_pilot_cycles * level.pilot.frames());
+    std::vector<unsigned char> bad = samples;
+    const std::size_t hit = block_5 + turbo_block_pilot_cycles * level.pilot.frames() + 1000;
+    for (std::size_t f = hit; f < hit + 30; ++f) {
+        for (int b = 0; b < 4; ++b) bad[4 * f + static_cast<std::size_t>(b)] = 0;  // 30 frames of nothing
+    }
+    write_wav(dir.file("bad.wav"), bad);
+    const std::size_t from = block_5 - 44100;
+    write_wav(dir.file("replay.wav"),
+              std::vector<unsigned char>(samples.begin() + static_cast<std::ptrdiff_t>(4 * from), samples.end()));
+
+    const TurboPlan plan = plan_turbo_tape(c.payload);
+    write_file_bytes(dir.file("reader.bin"), plan.tape->reader);
+    const double bad_seconds = static_cast<double>(samples.size() / 4) / 44100.0;
+    const std::string dump = dir.file("memory.bin");
+    const ToolResult run = run_program_in(
+        "timeout",
+        {"120", TONELUX_OPENMSX, "-machine", "C-BIOS_MSX1", "-cart", TONELUX_TURBO_BOOT, "-cassetteplayer",
+         dir.file("bad.wav"), "-script", TONELUX_TURBO_SCRIPT},
+        "", dir.path(),
+        {"HOME=" + dir.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+         "TONELUX_READER=" + dir.file("reader.bin"), "TONELUX_DUMP=" + dump, "TONELUX_REPLAY=" + dir.file("replay.wav"),
+         "TONELUX_REPLAY_AT=" + std::to_string(bad_seconds + 3), "TONELUX_SCREEN=" + dir.file("screen.bin")});
+    ASSERT_TRUE(file_present(dir.file("screen.bin"))) << run.output << run.errors;
+    const std::vector<unsigned char> screen = read_file_bytes(dir.file("screen.bin"));
+    const std::string text(screen.begin(), screen.end());
+    EXPECT_NE(text.find("Block 005 failed: rewind a little"), std::string::npos) << text;
+    EXPECT_NE(text.find("and press PLAY again."), std::string::npos) << text;
+    ASSERT_TRUE(file_present(dump)) << "the replay did not finish the load: " << run.output << run.errors;
+    const std::vector<unsigned char> memory = read_file_bytes(dump);
+    EXPECT_EQ(memory[start_mark], 0xA5);
+    EXPECT_TRUE(std::equal(c.payload.bytes.begin(), c.payload.bytes.end(), memory.begin() + c.payload.load_address));
+}
+
+}  // namespace
