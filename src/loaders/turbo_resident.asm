@@ -51,7 +51,6 @@ tr_destination:         dw 0
 tr_exec:                dw 0
 tr_first_block:         db 0
 tr_more_files:          db 0
-tr_pilot_ceiling:       db 0
         IF $ - TURBO_RESIDENT NE TURBO_ENTRY_OFFSET
         .ERROR "the resident's code is not at its offset"
         ENDIF
@@ -64,10 +63,11 @@ tr_entry:
         ld a,(tr_bit_threshold)
         ld (tb_threshold + 1),a
         ld a,(tr_pilot_threshold)
+        ld b,a
         inc a                   ; CP gives no carry from threshold + 1 up
         ld (th_threshold + 1),a
-        ld a,(tr_pilot_ceiling)
-        inc a
+        srl b                   ; the ceiling: 1.5 times the threshold
+        add a,b
         ld (th_ceiling + 1),a
 tr_next_file:
         xor a

@@ -69,6 +69,7 @@ struct TurboLevel {
     double baud;  // payload bits per second with as many 0s as 1s
     // Loop counts: two half cycles counted above this are no pilot either
     // (the first part's BIOS tones, a silence), and the hunt starts again.
+    // The reader works it out from pilot_threshold (turbo_pilot_ceiling).
     std::uint8_t pilot_ceiling;
 };
 
@@ -84,8 +85,7 @@ struct TurboLevel {
 // stray as far either way.
 inline constexpr double reader_bit_count_shortfall = 0.4;
 inline constexpr double reader_pair_count_shortfall = 1.4;
-// A pilot pair read 25 % long (a tape playing at x0.8) is still pilot.
-inline constexpr double turbo_pilot_ceiling_ratio = 1.25;
+
 
 constexpr double turbo_sqrt(double v)
 {
@@ -98,16 +98,19 @@ constexpr std::uint8_t turbo_bit_threshold(TurboCycle zero, TurboCycle one)
     const double boundary = reader_counts((zero.frames() + one.frames()) / 2.0) - reader_bit_count_shortfall;
     return static_cast<std::uint8_t>(boundary);  // round(boundary - 0.5)
 }
-constexpr std::uint8_t turbo_pilot_ceiling(TurboCycle pilot)
-{
-    return static_cast<std::uint8_t>(reader_counts(pilot.frames() * turbo_pilot_ceiling_ratio) -
-                                     reader_pair_count_shortfall);
-}
 constexpr std::uint8_t turbo_pilot_threshold(TurboCycle one, TurboCycle pilot)
 {
     const double sync_pair = pilot.high + one.low;
     const double boundary = reader_counts(turbo_sqrt(sync_pair * pilot.frames())) - reader_pair_count_shortfall;
     return static_cast<std::uint8_t>(boundary);
+}
+
+// The ceiling as the reader computes it: 1.5 times the pilot threshold,
+// which lies 13 to 15 % below a pilot pair, so a pilot pair read some 25 %
+// long (a tape playing at x0.8) still counts as pilot.
+constexpr std::uint8_t turbo_pilot_ceiling(std::uint8_t pilot_threshold)
+{
+    return static_cast<std::uint8_t>(pilot_threshold + pilot_threshold / 2);
 }
 
 inline constexpr int turbo_level_count = 4;
@@ -117,13 +120,13 @@ inline constexpr int turbo_level_count = 4;
 // cassette input and the reader's loop.
 inline constexpr std::array<TurboLevel, turbo_level_count> turbo_levels = {{
     {1, {4, 4}, {6, 6}, {12, 12}, turbo_bit_threshold({4, 4}, {6, 6}), turbo_pilot_threshold({6, 6}, {12, 12}),
-     44100.0 / 10, turbo_pilot_ceiling({12, 12})},
+     44100.0 / 10, turbo_pilot_ceiling(turbo_pilot_threshold({6, 6}, {12, 12}))},
     {2, {3, 3}, {5, 5}, {10, 10}, turbo_bit_threshold({3, 3}, {5, 5}), turbo_pilot_threshold({5, 5}, {10, 10}),
-     44100.0 / 8, turbo_pilot_ceiling({10, 10})},
+     44100.0 / 8, turbo_pilot_ceiling(turbo_pilot_threshold({5, 5}, {10, 10}))},
     {3, {2, 3}, {4, 4}, {8, 8}, turbo_bit_threshold({2, 3}, {4, 4}), turbo_pilot_threshold({4, 4}, {8, 8}),
-     44100.0 / 6.5, turbo_pilot_ceiling({8, 8})},
+     44100.0 / 6.5, turbo_pilot_ceiling(turbo_pilot_threshold({4, 4}, {8, 8}))},
     {4, {2, 2}, {3, 4}, {7, 7}, turbo_bit_threshold({2, 2}, {3, 4}), turbo_pilot_threshold({3, 4}, {7, 7}),
-     44100.0 / 5.5, turbo_pilot_ceiling({7, 7})},
+     44100.0 / 5.5, turbo_pilot_ceiling(turbo_pilot_threshold({3, 4}, {7, 7}))},
 }};
 
 // The fastest level that holds every margin.

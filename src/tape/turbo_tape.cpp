@@ -165,7 +165,6 @@ std::vector<std::uint8_t> patched_turbo_reader(const TurboTape& tape)
         static_cast<std::uint8_t>(tape.kind == TurboKind::bin_chain ? TurboKind::bin : tape.kind);
     image[base + turbo_bit_threshold_offset] = level.bit_threshold;
     image[base + turbo_pilot_threshold_offset] = level.pilot_threshold;
-    image[base + turbo_pilot_ceiling_offset] = level.pilot_ceiling;
     const std::vector<std::uint8_t> record = file_record(tape, first);
     std::copy(record.begin(), record.begin() + 3, image.begin() + static_cast<std::ptrdiff_t>(base + turbo_flags_offset));
     std::copy(record.begin() + 3, record.end(), image.begin() + static_cast<std::ptrdiff_t>(base + turbo_stream_offset));
