@@ -281,3 +281,79 @@ TEST(TurboOpenmsxReplay, ABadBlockShowsTheScreenAndAReplayFinishes)
 }
 
 }  // namespace
+
+namespace {
+
+// A /m chain of three BIN files on a turbo tape: the first two mark that
+// they ran and return, the reader then reads the next one; the last marks
+// its start.
+TEST(TurboOpenmsxChain, EveryFileRunsInTurnAndTheLastStarts)
+{
+    struct File {
+        const char* name;
+        std::uint16_t start;
+        std::size_t size;
+        std::vector<std::uint8_t> code;
+    };
+    const File files[] = {
+        {"game.bin", 0x8000, 2000, {0x3E, 0x5A, 0x32, 0x01, 0xEF, 0xC9}},  // ld a,5Ah; ld (0EF01h),a; ret
+        {"more.bin", 0xA000, 3000, {0x3E, 0x5B, 0x32, 0x02, 0xEF, 0xC9}},  // ld a,5Bh; ld (0EF02h),a; ret
+        {"last.bin", 0xC000, 1500, marking_code},
+    };
+    ScratchDirectory dir;
+    TurboPayload payload;
+    payload.kind = TurboKind::bin_chain;
+    std::vector<std::string> arguments = {"/m"};
+    std::uint32_t seed = 40;
+    for (const File& f : files) {
+        std::vector<std::uint8_t> bytes = random_bytes(f.size, seed++);
+        std::copy(f.code.begin(), f.code.end(), bytes.begin());
+        const auto end = static_cast<std::uint16_t>(f.start + f.size - 1);
+        std::vector<unsigned char> file = {0xFE,
+                                           static_cast<unsigned char>(f.start),
+                                           static_cast<unsigned char>(f.start >> 8),
+                                           static_cast<unsigned char>(end),
+                                           static_cast<unsigned char>(end >> 8),
+                                           static_cast<unsigned char>(f.start),
+                                           static_cast<unsigned char>(f.start >> 8)};
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        write_file_bytes(dir.file(f.name), file);
+        payload.chain.push_back({bytes, f.start, f.start});
+        arguments.push_back(f.name);
+    }
+    for (const char* option : {"--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force"}) {
+        arguments.push_back(option);
+    }
+    const ToolResult encoded = run_tonelux(arguments, "", dir.path());
+    ASSERT_EQ(encoded.status, 0) << encoded.output << encoded.errors;
+    const TurboPlan plan = plan_turbo_tape(payload);
+    ASSERT_TRUE(plan.tape) << plan.refusal;
+    const std::vector<unsigned char> wav = read_file_bytes(dir.file("game.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    const std::uint64_t data =
+        wav[40] | (wav[41] << 8) | (wav[42] << 16) | (static_cast<std::uint64_t>(wav[43]) << 24);
+    EXPECT_EQ(data, plan.tape->total_data_bytes);  // the program wrote the tape of this plan
+    std::vector<std::uint8_t> first_part = plan.tape->reader;
+    first_part.insert(first_part.end(), plan.tape->first_part_payload.begin(), plan.tape->first_part_payload.end());
+    write_file_bytes(dir.file("reader.bin"), first_part);
+
+    const std::string dump = dir.file("memory.bin");
+    const ToolResult run = run_program_in(
+        "timeout",
+        {"120", TONELUX_OPENMSX, "-machine", "C-BIOS_MSX1", "-cart", TONELUX_TURBO_BOOT, "-cassetteplayer",
+         dir.file("game.wav"), "-script", TONELUX_TURBO_SCRIPT},
+        "", dir.path(),
+        {"HOME=" + dir.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+         "TONELUX_READER=" + dir.file("reader.bin"), "TONELUX_DUMP=" + dump});
+    ASSERT_TRUE(file_present(dump)) << "openMSX never saw the last file start: " << run.output << run.errors;
+    const std::vector<unsigned char> memory = read_file_bytes(dump);
+    EXPECT_EQ(memory[0xEF01], 0x5A) << "the first file did not run";
+    EXPECT_EQ(memory[0xEF02], 0x5B) << "the second file did not run";
+    EXPECT_EQ(memory[start_mark], 0xA5);
+    for (const TurboChainFile& f : payload.chain) {
+        EXPECT_TRUE(std::equal(f.bytes.begin(), f.bytes.end(), memory.begin() + f.load_address))
+            << "the file at " << f.load_address << " is not in place";
+    }
+}
+
+}  // namespace
