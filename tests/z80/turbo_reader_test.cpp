@@ -463,3 +463,34 @@ TEST(TurboProgramWav, TheReaderLoadsTheWholeWavTonelux2Writes)
 }
 
 }  // namespace
+
+namespace {
+
+// Behind the first part the reader has heard long BIOS tones, then a
+// silence in which its 8-bit count wraps to any value. Only pilot pairs
+// may open a sync, or the lead pilot's first halves pass for one and block
+// 0 is read from pilot (openMSX showed it). A table of silences, each
+// leaving the count somewhere else.
+class TurboAfterTheFirstPart : public ::testing::TestWithParam<int> {};
+
+TEST_P(TurboAfterTheFirstPart, ABiosToneAndASilenceOpenNoSync)
+{
+    const TurboPayload payload = binary(0xA000, random_bytes(800, 12), 0xA000);
+    const TurboTape tape = plan(payload, default_turbo_level);
+    const SampledSignal turbo = turbo_part_signal(tape, false);
+    SampledSignal s;
+    s.sample_rate = turbo.sample_rate;
+    for (int i = 0; i < 2205; ++i) {  // a second of the 2400 Hz BIOS tone: 10 frames low, 10 high
+        s.samples.insert(s.samples.end(), 10, -1.0f);
+        s.samples.insert(s.samples.end(), 10, 1.0f);
+    }
+    s.samples.insert(s.samples.end(), static_cast<std::size_t>(GetParam()), 0.0f);
+    s.samples.insert(s.samples.end(), turbo.samples.begin(), turbo.samples.end());
+    const Loaded l = turbo_load::load_turbo(tape, payload, direct(s));
+    EXPECT_TRUE(l.started && l.bytes_in_place) << msx::run_end_name(l.end) << " printed " << l.printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, TurboAfterTheFirstPart, ::testing::Range(0, 400, 25),
+                         [](const auto& info) { return std::to_string(info.param) + "_frames"; });
+
+}  // namespace
