@@ -31,8 +31,11 @@ _tonelux2()
         --output=*)
             COMPREPLY=($(compgen -d -- "${cur#*=}"))
             return 0 ;;
+        --turbo=*)
+            COMPREPLY=($(compgen -W "1 2 3 4" -- "${cur#*=}"))
+            return 0 ;;
         -*)
-            COMPREPLY=($(compgen -W "-e -m -d -l -b -f -n -o -q -h --baud= --bits= --normal --inverted --mp3 --mp3= --no-mp3 --play --no-play --force --no-clobber --output= --cas --verify --quiet --help --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "-e -m -d -l -b -f -n -o -q -h --baud= --bits= --normal --inverted --mp3 --mp3= --no-mp3 --play --no-play --force --no-clobber --output= --cas --verify --turbo --turbo= --quiet --help --version" -- "$cur"))
             [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             return 0 ;;
         /*)

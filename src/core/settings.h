@@ -16,6 +16,7 @@ struct EncodeSettings {
     // Options of the command line beyond the dialogue's answers.
     std::int32_t cas_output;  // 1: also write the tape as stem.cas (--cas)
     std::int32_t verify;      // 1: decode the tape just written and compare (--verify)
+    std::int32_t turbo_level; // 0: a standard tape; else the turbo level (--turbo[=LEVEL])
 };
 
 enum RunMode : std::uint8_t {

@@ -137,6 +137,8 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.edges.reserve(decoder_chunk);
     d.events.clear();
     d.decoded_bytes = 0;
+    turbo_reader_init(d.turbo, sample_rate, channel_count);
+    d.turbo_blocks.clear();
 }
 
 namespace {
@@ -160,22 +162,32 @@ void feed_path(Decoder& d, DecoderPath& path)
     drain_events(d, path.tracks[1]);
 }
 
+// The turbo signal's short cycles are read from the wide path alone.
+void feed_turbo(Decoder& d, const DecoderPath& wide, unsigned channel_index)
+{
+    for (const Edge& e : d.edges) {
+        turbo_reader_feed(d.turbo, channel_index, Edge{e.time * wide.factor + wide.offset, e.rising});
+    }
+}
+
 }  // namespace
 
 namespace {
 
 // Edges and tracks of a channel's conditioned chunk (scratch `k`).
-void read_paths(Decoder& d, DecoderChannel& channel, int k, std::size_t wide_count, std::size_t narrow_count)
+void read_paths(Decoder& d, DecoderChannel& channel, unsigned channel_index, int k, std::size_t wide_count,
+                std::size_t narrow_count)
 {
     d.edges.clear();
     find_edges(channel.paths[0].edge_finder, d.wide[k].data(), wide_count, d.edges);
     feed_path(d, channel.paths[0]);
+    feed_turbo(d, channel.paths[0], channel_index);
     d.edges.clear();
     find_edges(channel.paths[1].edge_finder, d.narrow[k].data(), narrow_count, d.edges);
     feed_path(d, channel.paths[1]);
 }
 
-void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, std::size_t n)
+void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* samples, std::size_t n)
 {
     const float* source = samples;
     std::size_t source_count = n;
@@ -192,7 +204,7 @@ void condition_one(Decoder& d, DecoderChannel& channel, const float* samples, st
     const std::size_t narrow_count =
         condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
                           source, wide_count, d.wide[0].data(), d.narrow[0].data());
-    read_paths(d, channel, 0, wide_count, narrow_count);
+    read_paths(d, channel, channel_index, 0, wide_count, narrow_count);
 }
 
 }  // namespace
@@ -205,7 +217,7 @@ void decoder_feed(Decoder& d, unsigned channel_index, const float* samples, std:
     DecoderChannel& channel = d.channels[channel_index];
     while (count > 0) {
         const std::size_t n = std::min(count, decoder_chunk);
-        condition_one(d, channel, samples, n);
+        condition_one(d, channel, channel_index, samples, n);
         samples += n;
         count -= n;
         if (channel_index + 1 == d.channels.size()) {
@@ -222,7 +234,7 @@ void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t c
     while (at < count) {
         const std::size_t n = std::min(count - at, decoder_chunk);
         for (std::size_t c = 0; c < d.channels.size(); ++c) {
-            condition_one(d, d.channels[c], channels[c] + at, n);
+            condition_one(d, d.channels[c], static_cast<unsigned>(c), channels[c] + at, n);
         }
         at += n;
         d.position += static_cast<double>(n);
@@ -232,11 +244,15 @@ void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t c
 
 std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
-    for (DecoderChannel& channel : d.channels) {
+    for (std::size_t c = 0; c < d.channels.size(); ++c) {
+        DecoderChannel& channel = d.channels[c];
         for (DecoderPath& path : channel.paths) {
             d.edges.clear();
             flush_edges(path.edge_finder, d.edges);
             feed_path(d, path);
+            if (&path == &channel.paths[0]) {
+                feed_turbo(d, path, static_cast<unsigned>(c));
+            }
             for (DecoderTrack& track : path.tracks) {
                 framer_finish(track.framer, d.events);
                 drain_events(d, track);
@@ -266,6 +282,7 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
     d.done.clear();
     d.joined.clear();
     d.channels.clear();
+    d.turbo_blocks = turbo_reader_finish(d.turbo);
     return blocks;
 }
 

@@ -18,6 +18,7 @@
 #include "decode/framing.h"
 #include "decode/lone_leaders.h"
 #include "decode/tape_start.h"
+#include "decode/turbo_blocks.h"
 
 struct DecoderTrack {
     bool has_edge;
@@ -64,6 +65,10 @@ struct Decoder {
     std::vector<Edge> edges;
     std::vector<FrameEvent> events;
     std::uint64_t decoded_bytes;
+    // The turbo signal's blocks, read from the wide path's edges; after
+    // decoder_finish, in turbo_blocks.
+    TurboBlockReader turbo;
+    std::vector<FoundTurboBlock> turbo_blocks;
 };
 
 // Samples are handed over in chunks of at most this many per call of the

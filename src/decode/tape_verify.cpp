@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/texts.h"
 #include "decode/tape_files.h"
+#include "decode/turbo_files.h"
 #include "decode/wav_stream.h"
 #include "signal/sample_sink.h"
 #include "signal/wav_header.h"
@@ -78,6 +79,7 @@ void verify_begin()
     }
     verifier = std::make_unique<Verifier>();
     tape_record_start();
+    turbo_record_clear();
     sink_set_tap(verify_tap, verifier.get());
 }
 
@@ -125,6 +127,7 @@ void verify_end()
         difference = "the tape's header did not read as a WAV";
     } else {
         std::vector<DecodedBlock> blocks = wav_stream_finish(verifier->stream);
+        drop_blocks_inside_turbo_parts(blocks, verifier->stream.decoder.turbo_blocks);
         const std::vector<DecodedFile> files = assemble_files(blocks);
         bool clean = true;
         std::vector<std::vector<std::uint8_t>> decoded;
@@ -135,6 +138,12 @@ void verify_end()
             }
         }
         difference = compare_with_record(decoded, clean, tape_record_blocks());
+        if (difference.empty()) {
+            difference = turbo_part_problem(files, verifier->stream.decoder.turbo_blocks);
+        }
+        if (difference.empty()) {
+            difference = compare_with_turbo_record(verifier->stream.decoder.turbo_blocks);
+        }
     }
     verifier.reset();
     if (!difference.empty()) {

@@ -34,6 +34,8 @@ extern const std::uint8_t rom_stub_image[rom_stub_length];
 extern const std::uint8_t rom_part1_stub_image[rom_part1_stub_length];
 extern const std::uint8_t rom_part2_stub_image[rom_part2_stub_length];
 extern const std::uint8_t chained_bin_stub_image[chained_bin_stub_length];
+// The first part of a turbo tape (turbo_reader.asm with turbo_resident.asm in it).
+extern const std::uint8_t turbo_reader_image[turbo_reader_length];
 
 // Every patch point of every program, against the label that holds it
 // (NAME_at: where the assembly put the label NAME).

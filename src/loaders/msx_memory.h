@@ -62,3 +62,24 @@ inline constexpr std::uint32_t copier_area_end = copier_address + copier_area_le
 static_assert(basic_stack_floor > loader_load_address && basic_stack_top < msx_work_area &&
                   msx_work_area < copier_address && copier_area_end <= 0xF55E + 258,
               "the memory limits are out of order");
+
+// The turbo reader: its resident part lives from STKTOP up to HIMEM, in
+// BASIC's string space and file buffers (unused while a loaded program has
+// not yet returned: a turbo tape is read with BASIC waiting in BLOAD), its
+// block map in BASIC's crunch buffer KBUF and its block buffer in the line
+// buffer BUF. All of them lie at or above basic_stack_top, which no byte a
+// tape loads reaches (basic_stack_floor lies below it), so the limits of
+// today's loaders keep them safe; the asserts keep them where they are.
+inline constexpr std::uint16_t turbo_resident_address = turbo_resident;            // 0xF0A0
+inline constexpr std::uint32_t turbo_resident_end = turbo_resident + turbo_resident_length + 1;  // and its one variable
+inline constexpr std::uint16_t turbo_block_map_address = turbo_block_map;          // KBUF, 0xF41F
+inline constexpr std::uint16_t turbo_block_buffer_address = turbo_block_buffer;    // BUF + 2, 0xF560
+inline constexpr std::uint32_t turbo_block_area_bytes = 256;
+
+static_assert(turbo_resident_address == basic_stack_top && turbo_resident_end <= msx_work_area &&
+                  turbo_resident_area_end == msx_work_area,
+              "the resident turbo reader leaves the string space and file buffers");
+static_assert(turbo_block_map_address >= msx_work_area &&
+                  turbo_block_map_address + turbo_block_area_bytes <= 0xF41F + 318 &&
+                  turbo_block_buffer_address + turbo_block_area_bytes <= 0xF55E + 258,
+              "the turbo reader's block map or buffer leaves its BASIC buffer");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <vector>
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
@@ -17,6 +18,8 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "decode/tape_verify.h"
+#include "signal/sample_sink.h"
+#include "signal/signal_forms.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/cas_image.h"
@@ -29,6 +32,7 @@
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
+#include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
 
 namespace {
@@ -41,6 +45,8 @@ std::uint64_t file_fingerprints[max_file_count];
 // export's 16-bit form).
 int planned_file_count = 0;
 bool planned_loader_chain = false;
+// --turbo: the chain's files, as the turbo plan takes them.
+std::vector<TurboChainFile> turbo_chain;
 
 int file_count_of(int argument_count)
 {
@@ -73,6 +79,7 @@ const char* shown_name(int index)
 bool prescan(int file_count)
 {
     bool loader_chain = false;
+    turbo_chain.clear();
     for (int i = 0; i < file_count; ++i) {
         char list_note[48];
         std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
@@ -110,10 +117,22 @@ bool prescan(int file_count)
             image = slots.input_buffer;
             size = slots.input_buffer_size;
         }
+        if (settings.turbo_level != 0 && (!loader_chain || type != tape_type_bin)) {
+            // A turbo /m tape is a chain of BIN files, each loaded by our
+            // reader and started in turn.
+            fatal_error_detail(error_not_supported_multi, " %s%s: --turbo with /m takes BIN files only, not %s\n",
+                               opened_name(i), list_note, format_names[type - 1]);
+        }
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);
+        if (settings.turbo_level != 0) {
+            turbo_chain.push_back(turbo_chain_file_of(image));
+        }
         release_input();
+    }
+    if (settings.turbo_level != 0) {
+        chain_turbo_tape(turbo_chain, opened_name(0));  // a chain the plan refuses is refused before the questions
     }
     return loader_chain;
 }
@@ -195,6 +214,11 @@ void prescan_multi_inputs(int argument_count)
 
 void plan_multi_tape_header()
 {
+    if (settings.turbo_level != 0) {
+        fill_signal_header(&wav_header,
+                           static_cast<std::uint32_t>(chain_turbo_tape(turbo_chain, opened_name(0)).total_data_bytes));
+        return;
+    }
     fill_signal_header(&wav_header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
 }
 
@@ -202,10 +226,23 @@ void write_multi_tape(bool show_names)
 {
     const int file_count = planned_file_count;
     const bool loader_chain = planned_loader_chain;
-    write_tape_start();
-
     char tape_name[tape_name_length];
     make_tape_name(run_state.first_name, tape_name);
+    if (settings.turbo_level != 0) {
+        if (show_names) {
+            for (int i = 0; i < file_count; ++i) {
+                console_colour(colour_dark_grey);
+                console_print("\n  [ %s ]: File format - %s", shown_name(i), format_names[file_plans[i].type - 1]);
+                console_colour(colour_bright_white);
+            }
+            console_write("\n");
+            print_turbo_line(chain_turbo_tape(turbo_chain, opened_name(0)));
+        }
+        write_turbo_tape(chain_turbo_tape(turbo_chain, opened_name(0)), tape_name);
+        return;
+    }
+    write_tape_start();
+
     // The run's copy: its part number counts on from file to file.
     std::uint8_t stub[chained_bin_stub_length];
     std::memcpy(stub, chained_bin_stub_image, sizeof stub);
@@ -224,8 +261,14 @@ void encode_multi(int argument_count)
     if (!run_state.multi_prescanned) {
         prescan_multi_inputs(argument_count);
     }
-    const int too_long =
-        check_wav_size(multi_tape_plan(file_plans, planned_file_count), current_unit_samples(), opened_name(0));
+    if (settings.turbo_level != 0) {
+        // The turbo part is 16-bit only (see encode_single).
+        settings.wide_output = 1;
+        init_signal_form(signal_form_for(settings.baud, true));
+        chain_turbo_tape(turbo_chain, opened_name(0));
+    }
+    const int too_long = settings.turbo_level != 0 ? 0
+        : check_wav_size(multi_tape_plan(file_plans, planned_file_count), current_unit_samples(), opened_name(0));
     if (too_long != 0) {
         fatal_error(too_long);
     }
@@ -248,6 +291,28 @@ void encode_multi(int argument_count)
         announce_wide_form();
     }
     if (cas_output_wanted()) {
+        if (settings.turbo_level != 0) {
+            record_standard_multi_tape();
+            console_write_coloured(colour_yellow, turbo_cas_note);
+        }
         write_cas_output();
     }
+}
+
+void record_standard_multi_tape()
+{
+    // As record_standard_single_tape: the standard tape once more, into
+    // memory in the smallest form, for its blocks.
+    std::vector<std::uint8_t> samples;
+    const SignalForm form = current_signal_form();
+    const std::int32_t level = settings.turbo_level;
+    init_signal_form(SignalForm::eight_bit_1200);
+    sink_to_memory(&samples);
+    tape_record_start();
+    settings.turbo_level = 0;
+    write_multi_tape(false);
+    settings.turbo_level = level;
+    tape_record_stop();
+    sink_to_wav_file();
+    init_signal_form(form);
 }

@@ -15,3 +15,7 @@ void encode_multi(int argument_count);
 // console only when `show_names` is set.
 void plan_multi_tape_header();
 void write_multi_tape(bool show_names);
+
+// --cas of a turbo tape: the tape record made the standard tape's (the
+// same files at the BIOS speed), for write_cas_output.
+void record_standard_multi_tape();

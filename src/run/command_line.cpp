@@ -12,6 +12,7 @@
 #include "core/texts.h"
 #include "platform/platform.h"
 #include "run/questions.h"
+#include "signal/turbo_signal.h"
 
 #if !defined(TONELUX_GIT_REVISION)
 #define TONELUX_GIT_REVISION ""
@@ -31,6 +32,7 @@ enum OptionId : int {
     option_cas,
     option_verify,
     option_version,
+    option_turbo,
 };
 
 const option long_options[] = {
@@ -48,6 +50,7 @@ const option long_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"cas", no_argument, nullptr, option_cas},
     {"verify", no_argument, nullptr, option_verify},
+    {"turbo", optional_argument, nullptr, option_turbo},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, option_version},
     {nullptr, 0, nullptr, 0},
@@ -86,6 +89,35 @@ void lower_case(char* name)
     }
 }
 
+// "1, 2, 3 or 4 (turbo levels, 1 the slowest), or none for 3", from the
+// table of levels.
+const char* turbo_level_values()
+{
+    static char text[160];
+    std::size_t used = 0;
+    for (int i = 0; i < turbo_level_count; ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == turbo_level_count ? " or " : ", ";
+        used += static_cast<std::size_t>(std::snprintf(text + used, sizeof text - used, "%s%d", separator,
+                                                       static_cast<int>(turbo_levels[static_cast<std::size_t>(i)].number)));
+    }
+    std::snprintf(text + used, sizeof text - used, " (turbo levels, 1 the slowest), or none for %d",
+                  default_turbo_level);
+    return text;
+}
+
+// The turbo level a value names, or 0.
+int turbo_level_of_value(const char* value)
+{
+    for (const TurboLevel& level : turbo_levels) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(level.number));
+        if (std::strcmp(text, value) == 0) {
+            return level.number;
+        }
+    }
+    return 0;
+}
+
 // The values an option takes, for the detail line of a wrong one.
 const char* option_values(int id)
 {
@@ -94,6 +126,7 @@ const char* option_values(int id)
     case option_bits: return "8 or 16 (bits per sample)";
     case option_mp3: return "192, 256 or 320 (kbit/s), or none for 192";
     case 'o': return "an existing directory";
+    case option_turbo: return turbo_level_values();
     default: return "";
     }
 }
@@ -186,6 +219,12 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
         break;
     case option_cas: settings.cas_output = 1; break;
     case option_verify: settings.verify = 1; break;
+    case option_turbo:
+        settings.turbo_level = value == nullptr ? default_turbo_level : turbo_level_of_value(value);
+        if (settings.turbo_level == 0) {
+            return wrong_value();
+        }
+        break;
     case 'e': mode = run_mode_encode_single; break;
     case 'm': mode = run_mode_encode_multi; break;
     case 'd': mode = run_mode_decode; break;
@@ -418,6 +457,12 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
                       speed_of_key(given.speed));
         refusal_code = error_incorrect_value;
         set_error_detail(detail);
+        return command_line_refused;
+    }
+    if (settings.turbo_level != 0 && given.sampling == '1') {
+        // The turbo signal's cycles are a few frames at 44100 Hz.
+        refusal_code = error_incorrect_value;
+        set_error_detail(" --bits=8: a turbo tape has only the 16-bit form\n");
         return command_line_refused;
     }
     return command_line_run;

@@ -16,6 +16,7 @@
 #include "decode/report.h"
 #include "decode/safe_names.h"
 #include "decode/tape_files.h"
+#include "decode/turbo_files.h"
 #include "decode/wav_stream.h"
 #include "platform/platform.h"
 #include "signal/wav_reader.h"
@@ -93,7 +94,7 @@ WavDescription read_header(std::uint64_t file_size)
     return r.description;
 }
 
-std::vector<DecodedBlock> decode_data(const WavDescription& wav)
+std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<FoundTurboBlock>* turbo)
 {
     if (!platform_file_seek(slots.input_file, wav.data_offset)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", run_state.first_name_as_typed,
@@ -130,7 +131,9 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav)
         set_error_detail(" The recording makes far more bytes than any tape holds\n");
         fatal_error(error_wav_not_processable);
     }
-    return wav_stream_finish(stream);
+    std::vector<DecodedBlock> blocks = wav_stream_finish(stream);
+    *turbo = std::move(stream.decoder.turbo_blocks);
+    return blocks;
 }
 
 std::string output_path(const std::string& name)
@@ -188,12 +191,15 @@ int decode_recording(bool list_only)
                                wav.frame_count, wav.data_truncated};
     console_write(recording_line(facts).c_str());
 
-    std::vector<DecodedBlock> blocks = decode_data(wav);
+    std::vector<FoundTurboBlock> turbo;
+    std::vector<DecodedBlock> blocks = decode_data(wav, &turbo);
+    drop_blocks_inside_turbo_parts(blocks, turbo);
     if (blocks.empty()) {
         set_error_detail(" No MSX tape signal was found in the recording\n");
         fatal_error(error_wav_not_processable);
     }
-    const std::vector<DecodedFile> files = assemble_files(blocks);
+    std::vector<DecodedFile> files = assemble_files(blocks);
+    assemble_turbo_files(files, turbo);
     const std::vector<std::string> names = output_names(files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         console_colour(file_in_doubt(files[i]) ? colour_yellow : colour_grey);

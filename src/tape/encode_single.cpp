@@ -24,6 +24,7 @@
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
+#include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
 
 namespace {
@@ -86,9 +87,20 @@ void check_single_image()
         }
         fatal_error_detail(refusal, " %s: %s\n", run_state.first_name_as_typed, reason);
     }
+    if (settings.turbo_level != 0 && type != tape_type_bin && type != tape_type_rom && type != tape_type_bas) {
+        // Our turbo reader loads a program into memory and starts it; a
+        // listing must go through BASIC's own LOAD, a CAS image brings its
+        // own loaders.
+        fatal_error_detail(error_format_not_supported,
+                           " %s: --turbo takes a BIN, a ROM or a tokenized BASIC program, not %s\n",
+                           run_state.first_name_as_typed, format_names[type - 1]);
+    }
     run_state.single_type = type;
     if (type == tape_type_asc) {
         convert_listing_line_ends(run_state.first_name_as_typed);
+    }
+    if (settings.turbo_level != 0) {
+        single_turbo_tape();  // a payload the plan refuses is refused before the first question
     }
 }
 
@@ -98,6 +110,12 @@ void write_single_tape()
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(run_state.single_type);
 
+    if (settings.turbo_level != 0) {
+        char tape_name[tape_name_length];
+        make_tape_name(run_state.first_name, tape_name);
+        write_turbo_tape(single_turbo_tape(), tape_name);
+        return;
+    }
     write_tape_start();
     if (type == tape_type_cas) {
         // The image's headers name its files; it brings its own loaders.
@@ -133,6 +151,10 @@ void plan_single_tape_header()
     const std::uint8_t* image = slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(run_state.single_type);
+    if (settings.turbo_level != 0) {
+        fill_signal_header(&wav_header, static_cast<std::uint32_t>(single_turbo_tape().total_data_bytes));
+        return;
+    }
     fill_signal_header(&wav_header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
 }
 
@@ -145,8 +167,15 @@ void encode_single()
 
     const std::uint8_t* image = slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
-    const int too_long =
-        check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), run_state.first_name_as_typed);
+    if (settings.turbo_level != 0) {
+        // The turbo part is 16-bit only: an 8-bit answer makes a 16-bit
+        // WAV, as 3600 baud does, with the same line to say so.
+        settings.wide_output = 1;
+        init_signal_form(signal_form_for(settings.baud, true));
+        single_turbo_tape();
+    }
+    const int too_long = settings.turbo_level != 0 ? 0
+        : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), run_state.first_name_as_typed);
     if (too_long != 0) {
         fatal_error(too_long);
     }
@@ -157,6 +186,9 @@ void encode_single()
     console_colour(colour_dark_grey);
     console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);
     console_colour(colour_bright_white);
+    if (settings.turbo_level != 0) {
+        print_turbo_line(single_turbo_tape());
+    }
 
     create_wav_file();
     if (cas_output_wanted()) {
@@ -172,6 +204,10 @@ void encode_single()
         announce_wide_form();
     }
     if (cas_output_wanted()) {
+        if (settings.turbo_level != 0) {
+            record_standard_single_tape();
+            console_write_coloured(colour_yellow, turbo_cas_note);
+        }
         write_cas_output();
     }
 }

@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "run/command_line.h"
+#include "signal/turbo_signal.h"
 
 namespace {
 
@@ -174,5 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"path_from_the_root_is_a_name", {"/e", "/ab.bas"}, command_line_run, "-------", false,
                  run_mode_encode_single, "ab.bas", "/ab.bas", "ab.wav"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// --turbo and its levels: the level kept in the settings, or the refusal
+// of a value that names no level and of the 8-bit form, which cannot hold
+// the turbo signal.
+struct TurboCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program's name
+    CommandLineOutcome outcome;
+    int turbo_level;  // 0: no turbo tape
+};
+
+class TurboOption : public testing::TestWithParam<TurboCase> {};
+
+TEST_P(TurboOption, KeepsTheLevelOrRefuses)
+{
+    const TurboCase& c = GetParam();
+    reset_program_state();
+    std::vector<std::string> words = {"tonelux2"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(read_command_line(static_cast<int>(words.size()), argv.data()), c.outcome);
+    if (c.outcome == command_line_run) {
+        EXPECT_EQ(settings.turbo_level, c.turbo_level);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TurboOption,
+    testing::Values(TurboCase{"none_is_a_standard_tape", {"/e", "ab.bin"}, command_line_run, 0},
+                    TurboCase{"alone_is_the_default_level", {"/e", "ab.bin", "--turbo"}, command_line_run, 4},
+                    TurboCase{"level_1", {"/e", "ab.rom", "--turbo=1"}, command_line_run, 1},
+                    TurboCase{"level_4_before_the_key", {"--turbo=4", "/m", "ab.bin", "cd.bin"}, command_line_run, 4},
+                    TurboCase{"the_last_one_counts", {"/e", "ab.bin", "--turbo=1", "--turbo=2"}, command_line_run, 2},
+                    TurboCase{"with_16_bits", {"/e", "ab.bin", "--turbo", "--bits=16"}, command_line_run, 4},
+                    TurboCase{"level_0_is_none", {"/e", "ab.bin", "--turbo=0"}, command_line_refused, 0},
+                    TurboCase{"one_past_the_fastest_is_none",
+                              {"/e", "ab.bin", "--turbo=" + std::to_string(turbo_level_count + 1)},
+                              command_line_refused, 0},
+                    TurboCase{"the_fastest", {"/e", "ab.bin", "--turbo=" + std::to_string(turbo_level_count)},
+                              command_line_run, turbo_level_count},
+                    TurboCase{"a_leading_zero_is_no_level", {"/e", "ab.bin", "--turbo=03"}, command_line_refused, 0},
+                    TurboCase{"an_empty_value_is_no_level", {"/e", "ab.bin", "--turbo="}, command_line_refused, 0},
+                    TurboCase{"a_word_is_no_level", {"/e", "ab.bin", "--turbo=fast"}, command_line_refused, 0},
+                    TurboCase{"with_8_bits", {"/e", "ab.bin", "--bits=8", "--turbo"}, command_line_refused, 0}),
+    [](const testing::TestParamInfo<TurboCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -79,6 +79,7 @@ std::string run_end_name(RunEnd end) {
     case RunEnd::executed_rom: return "executed_rom";
     case RunEnd::executed_empty_slot: return "executed_empty_slot";
     case RunEnd::step_limit: return "step_limit";
+    case RunEnd::tape_ended: return "tape_ended";
     }
     return "?";
 }
@@ -207,12 +208,56 @@ void MsxMachine::store(std::uint16_t address, std::uint8_t value) {
     if (m.memory && m.writable) *m.memory = value;
 }
 
+namespace {
+constexpr std::uint8_t psg_address_port = 0xA0;
+constexpr std::uint8_t psg_read_port = 0xA2;
+constexpr std::uint8_t psg_port_a = 14;
+constexpr std::uint8_t ppi_control_port = 0xAB;
+constexpr std::uint8_t ppi_motor_bit = 4;
+// Port A of the PSG with no joystick pressed and the Japanese keyboard
+// bit clear: bits 0-5 high, bit 6 low; bit 7 is the cassette input.
+constexpr std::uint8_t psg_port_a_idle = 0x3F;
+}  // namespace
+
+void MsxMachine::insert_cassette(CassetteSignal signal) {
+    cassette_ = std::move(signal);
+    cassette_in_ = true;
+    cassette_edge_ = 0;
+    clock_ = 0;
+    tape_tstates_ = 0;
+    motor_on_ = false;
+}
+
+double MsxMachine::tape_seconds() const {
+    const std::uint64_t played = tape_tstates_ + (motor_on_ ? clock_ - motor_since_ : 0);
+    return static_cast<double>(played) / z80_clock_hz;
+}
+
+std::uint8_t MsxMachine::cassette_bit(std::uint64_t now) {
+    const std::uint64_t played = tape_tstates_ + (motor_on_ ? now - motor_since_ : 0);
+    const double t = static_cast<double>(played) / z80_clock_hz;
+    while (cassette_edge_ < cassette_.edges.size() && cassette_.edges[cassette_edge_] <= t) ++cassette_edge_;
+    const bool level = (cassette_edge_ % 2 == 0) ? cassette_.initial : !cassette_.initial;
+    return level ? 0x80 : 0x00;
+}
+
 std::uint8_t MsxMachine::port_read(std::uint16_t port) {
     if ((port & 0xFF) == primary_slot_port) return primary_;
+    if ((port & 0xFF) == psg_read_port && psg_register_ == psg_port_a) {
+        const std::uint64_t now = clock_ + static_cast<std::uint64_t>(z80ex_op_tstate(cpu_));
+        return static_cast<std::uint8_t>(psg_port_a_idle | (cassette_in_ ? cassette_bit(now) : 0));
+    }
     return empty_bus;
 }
 
 void MsxMachine::port_write(std::uint16_t port, std::uint8_t value) {
+    if ((port & 0xFF) == psg_address_port) psg_register_ = value;
+    if ((port & 0xFF) == ppi_control_port && (value & 0x80) == 0 && ((value >> 1) & 7) == ppi_motor_bit) {
+        const bool on = (value & 1) == 0;
+        if (on && !motor_on_) motor_since_ = clock_;
+        if (!on && motor_on_) tape_tstates_ += clock_ - motor_since_;
+        motor_on_ = on;
+    }
     if ((port & 0xFF) == primary_slot_port) {
         primary_ = value;
         slot_writes_.push_back({false, value, instruction_pc_, interrupts_enabled_now()});
@@ -313,6 +358,7 @@ bool MsxMachine::handle_bios_trap(std::uint16_t pc, RunResult& result) {
     }
     scramble(entry);
     return_from_trap();
+    if (cassette_in_) clock_ += bios_call_tstates;
     return false;
 }
 
@@ -371,7 +417,11 @@ RunResult MsxMachine::run(std::uint16_t entry, std::uint64_t step_limit) {
             result.end = RunEnd::step_limit;
             break;
         }
-        z80ex_step(cpu_);
+        if (cassette_in_ && !inside_prefix && tape_seconds() > cassette_.end + 0.5) {
+            result.end = RunEnd::tape_ended;
+            break;
+        }
+        clock_ += static_cast<std::uint64_t>(z80ex_step(cpu_));
         ++result.steps;
         inside_prefix = z80ex_last_op_type(cpu_) != 0;
     }
@@ -381,8 +431,11 @@ RunResult MsxMachine::run(std::uint16_t entry, std::uint64_t step_limit) {
     return result;
 }
 
-std::uint8_t MsxMachine::mread_cb(_z80_cpu_context*, std::uint16_t address, int, void* self) {
-    return static_cast<MsxMachine*>(self)->cpu_read(address);
+std::uint8_t MsxMachine::mread_cb(_z80_cpu_context* cpu, std::uint16_t address, int m1_state, void* self) {
+    auto* machine = static_cast<MsxMachine*>(self);
+    // The MSX adds one wait state to every M1 cycle; only where timing counts.
+    if (m1_state && machine->cassette_in_) z80ex_w_states(cpu, 1);
+    return machine->cpu_read(address);
 }
 void MsxMachine::mwrite_cb(_z80_cpu_context*, std::uint16_t address, std::uint8_t value, void* self) {
     static_cast<MsxMachine*>(self)->cpu_write(address, value);

@@ -69,6 +69,16 @@
 //                                         interrupts enabled while page 0 was not the BIOS
 //   clear_logs()                          forget the calls, accesses and slot writes so far
 //                                         (between the files of a chain)
+//
+// The cassette input (for the turbo reader, which reads the tape itself)
+//   msx.insert_cassette(signal)             the level of the cassette input over time
+//   PSG register 14 (selected through port 0xA0, read at 0xA2) gives the
+//   level in bit 7. The tape moves only while the motor is on (PPI port C
+//   bit 4 through port 0xABs bit set/reset, 0 = on), as a player under the
+//   MSX's remote control does, and the clock is the Z80's: 3579545 Hz,
+//   with the MSX's wait state on every M1 cycle and each trapped BIOS call
+//   taking bios_call_tstates. A run ends with tape_ended half a second
+//   after the tape's end.
 #pragma once
 
 #include <array>
@@ -123,6 +133,19 @@ inline constexpr std::uint16_t bload_stack_depth = 64;
 
 inline constexpr std::uint64_t default_step_limit = 5'000'000;
 
+inline constexpr double z80_clock_hz = 3579545.0;
+// What a trapped BIOS call costs on the clock while a cassette is in: a
+// CHPUT or POSIT of the real BIOS takes about this long (an estimate).
+inline constexpr std::uint64_t bios_call_tstates = 4000;
+
+// The cassette input's level over tape time: `initial`, flipped at each
+// of `edges` (seconds, increasing), up to `end`.
+struct CassetteSignal {
+    bool initial = false;
+    std::vector<double> edges;
+    double end = 0;
+};
+
 struct Registers {
     std::uint16_t af = 0, bc = 0, de = 0, hl = 0, ix = 0, iy = 0, sp = 0, pc = 0;
     std::uint8_t a() const { return static_cast<std::uint8_t>(af >> 8); }
@@ -164,6 +187,7 @@ enum class RunEnd {
     executed_rom,
     executed_empty_slot,
     step_limit,
+    tape_ended,
 };
 std::string run_end_name(RunEnd end);
 
@@ -236,6 +260,11 @@ public:
 
     Registers registers() const;
 
+    void insert_cassette(CassetteSignal signal);
+    double tape_seconds() const;        // tape time played so far
+    bool motor_on() const { return motor_on_; }
+    std::uint64_t tstates() const { return clock_; }
+
 private:
     struct Range {
         std::uint16_t first, last;
@@ -283,6 +312,16 @@ private:
     std::vector<MemoryAccess> accesses_;
     std::vector<SlotRegisterWrite> slot_writes_;
     bool interrupts_without_bios_ = false;
+
+    bool cassette_in_ = false;
+    CassetteSignal cassette_;
+    std::size_t cassette_edge_ = 0;  // the first edge not yet passed
+    std::uint8_t psg_register_ = 0;
+    bool motor_on_ = false;
+    std::uint64_t clock_ = 0;         // T-states since the cassette was inserted
+    std::uint64_t tape_tstates_ = 0;  // T-states the motor has run
+    std::uint64_t motor_since_ = 0;   // clock_ when the motor last started
+    std::uint8_t cassette_bit(std::uint64_t now);
 };
 
 }  // namespace msx

@@ -21,3 +21,17 @@ gtest_discover_tests(tonelux_z80_tests TEST_PREFIX "z80." DISCOVERY_TIMEOUT 60 N
 # into the emulated MSX.
 target_link_libraries(tonelux_z80_tests PRIVATE tonelux_test_support)
 add_dependencies(tonelux_z80_tests tonelux2)
+
+# The turbo decompressor alone, assembled from its include file, for the
+# tests that run it beside turbo_decompress.
+set(turbo_unpack_image ${CMAKE_CURRENT_BINARY_DIR}/turbo_unpack_test.bin)
+add_custom_command(
+    OUTPUT ${turbo_unpack_image}
+    COMMAND ${PASMO_PROGRAM} --err ${CMAKE_CURRENT_LIST_DIR}/turbo_unpack_test.asm ${turbo_unpack_image}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/src/loaders
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/turbo_unpack_test.asm ${PROJECT_SOURCE_DIR}/src/loaders/turbo_unpack.inc
+    COMMENT "Assembling the turbo decompressor for its tests"
+    VERBATIM)
+add_custom_target(tonelux_turbo_unpack_image DEPENDS ${turbo_unpack_image})
+add_dependencies(tonelux_z80_tests tonelux_turbo_unpack_image)
+target_compile_definitions(tonelux_z80_tests PRIVATE TURBO_UNPACK_IMAGE="${turbo_unpack_image}")

@@ -1,0 +1,210 @@
+#include "tape/turbo_encode.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "decode/turbo_files.h"
+#include "signal/sample_sink.h"
+#include "signal/signal_forms.h"
+#include "signal/signal_params.h"
+#include "signal/turbo_signal.h"
+#include "tape/cartridge.h"
+#include "tape/encode_single.h"
+#include "tape/tape_record.h"
+#include "tape/tape_format.h"
+
+namespace {
+
+// The run's plan. One input per run, so one plan; it is made again only
+// when the run changes (the tests and fuzz targets reset the program state).
+std::optional<TurboTape> kept_tape;
+const std::uint8_t* kept_image = nullptr;
+std::uint32_t kept_size = 0;
+std::int32_t kept_level = 0;
+std::int32_t kept_baud = 0;
+
+std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+}  // namespace
+
+TurboPayload turbo_payload_of(TapeFileType type, const std::uint8_t* image, std::uint32_t size)
+{
+    TurboPayload payload;
+    switch (type) {
+    case tape_type_bin: {
+        const BinAddresses a = bin_addresses(image);
+        payload.kind = TurboKind::bin;
+        payload.load_address = a.start;
+        payload.exec_address = a.exec;
+        const std::uint32_t length = static_cast<std::uint32_t>(a.end - a.start) + 1;
+        payload.bytes.assign(image + bin_header_size, image + bin_header_size + length);
+        break;
+    }
+    case tape_type_rom:
+        // A cartridge belongs where its INIT points: page 2 for an image of
+        // one page whose INIT lies there, else page 1.
+        payload.kind = TurboKind::rom;
+        payload.exec_address = word_at(image + 2);
+        payload.load_address = size <= rom_part1_bytes && image[3] >= 0x80 ? 0x8000 : 0x4000;
+        payload.bytes.assign(image, image + size);
+        break;
+    default:
+        payload.kind = TurboKind::bas;
+        payload.load_address = basic_text_address;
+        payload.bytes.assign(image + 1, image + size);
+        break;
+    }
+    return payload;
+}
+
+TurboOptions turbo_options_of_run()
+{
+    TurboOptions options;
+    options.level = settings.turbo_level;
+    // Before the speed question (the input's own check) the plan's
+    // refusals are the same at every speed.
+    options.first_part_form = settings.baud == 0 ? SignalForm::sixteen_bit_1200 : signal_form_for(settings.baud, true);
+    return options;
+}
+
+const TurboTape& single_turbo_tape()
+{
+    const std::uint8_t* image = slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    if (kept_tape && kept_image == image && kept_size == size && kept_level == settings.turbo_level &&
+        kept_baud == settings.baud) {
+        return *kept_tape;
+    }
+    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    char reason[512] = "";
+    kept_tape.reset();
+    {
+        // Scoped: in the fuzz targets' build fatal_error leaves by a jump
+        // that runs no destructors, so no plan may be alive when it runs.
+        TurboPlan plan = plan_turbo_tape(turbo_payload_of(type, image, size), turbo_options_of_run());
+        if (plan.tape) {
+            kept_tape = std::move(plan.tape);
+        } else {
+            std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
+        }
+    }
+    if (!kept_tape) {
+        fatal_error_detail(error_input_not_processable, " %s: %s\n", run_state.first_name_as_typed, reason);
+    }
+    kept_image = image;
+    kept_size = size;
+    kept_level = settings.turbo_level;
+    kept_baud = settings.baud;
+    return *kept_tape;
+}
+
+void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
+{
+    if (tape_record_active()) {
+        turbo_record_blocks(tape.blocks);
+    }
+    write_tape_start();
+    write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), tape.first_part_payload.data(),
+                      tape.first_part_payload.size());
+    if (write_turbo_tape_part(tape, settings.inverted != 0) != 0) {
+        fatal_error(error_write_output);
+    }
+    write_tape_end();
+}
+
+void print_turbo_line(const TurboTape& tape)
+{
+    // A chain's files together.
+    unsigned payload = 0;
+    unsigned stream = 0;
+    bool compressed = false;
+    for (const TurboFilePlan& f : tape.files) {
+        payload += f.payload_length;
+        stream += f.stream_length;
+        compressed = compressed || f.compressed;
+    }
+    const auto block_count = static_cast<unsigned>(tape.blocks.size());
+    const char* blocks = block_count == 1 ? "block" : "blocks";
+    char files[32] = "";
+    if (tape.files.size() > 1) {
+        std::snprintf(files, sizeof files, "%u files, ", static_cast<unsigned>(tape.files.size()));
+    }
+    console_colour(colour_dark_grey);
+    if (compressed) {
+        console_print("  Turbo level %d: %s%u bytes packed into %u, %u %s, %.0f seconds of tape\n", tape.level, files,
+                      payload, stream, block_count, blocks, tape.seconds());
+    } else {
+        console_print("  Turbo level %d: %s%u bytes, %u %s, %.0f seconds of tape\n", tape.level, files, payload,
+                      block_count, blocks, tape.seconds());
+    }
+    console_colour(colour_bright_white);
+}
+
+void record_standard_single_tape()
+{
+    // The blocks come from the tape format as it writes them, so the
+    // standard tape is written once more, into memory, in the smallest form
+    // (its samples are dropped: only the blocks are wanted).
+    std::vector<std::uint8_t> samples;
+    const SignalForm form = current_signal_form();
+    const std::int32_t level = settings.turbo_level;
+    init_signal_form(SignalForm::eight_bit_1200);
+    sink_to_memory(&samples);
+    tape_record_start();
+    settings.turbo_level = 0;
+    write_single_tape();
+    settings.turbo_level = level;
+    tape_record_stop();
+    sink_to_wav_file();
+    init_signal_form(form);
+}
+
+TurboChainFile turbo_chain_file_of(const std::uint8_t* image)
+{
+    const BinAddresses a = bin_addresses(image);
+    TurboChainFile file;
+    file.load_address = a.start;
+    file.exec_address = a.exec;
+    const std::uint32_t length = static_cast<std::uint32_t>(a.end - a.start) + 1;
+    file.bytes.assign(image + bin_header_size, image + bin_header_size + length);
+    return file;
+}
+
+const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, const char* first_name)
+{
+    static std::optional<TurboTape> kept;
+    static const std::vector<TurboChainFile>* kept_files = nullptr;
+    static std::size_t kept_count = 0;
+    static std::int32_t kept_chain_level = 0;
+    static std::int32_t kept_chain_baud = 0;
+    if (kept && kept_files == &files && kept_count == files.size() && kept_chain_level == settings.turbo_level &&
+        kept_chain_baud == settings.baud) {
+        return *kept;
+    }
+    char reason[512] = "";
+    kept.reset();
+    {
+        // Scoped: no plan may be alive when fatal_error jumps (fuzz builds).
+        TurboPayload chain;
+        chain.kind = TurboKind::bin_chain;
+        chain.chain = files;
+        TurboPlan plan = plan_turbo_tape(chain, turbo_options_of_run());
+        if (plan.tape) {
+            kept = std::move(plan.tape);
+        } else {
+            std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
+        }
+    }
+    if (!kept) {
+        fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
+    }
+    kept_files = &files;
+    kept_count = files.size();
+    kept_chain_level = settings.turbo_level;
+    kept_chain_baud = settings.baud;
+    return *kept;
+}

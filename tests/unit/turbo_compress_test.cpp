@@ -1,0 +1,200 @@
+// The turbo tapes' compression: every table row packs and unpacks to the
+// same bytes, the stream's length and in-place gap are what the decoder
+// finds, and streams that are not whole are refused, never read past.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tape/turbo_compress.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes noise(std::size_t count, std::uint32_t seed)
+{
+    Bytes bytes(count);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+
+Bytes pattern(std::size_t count, const Bytes& unit)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes.push_back(unit[i % unit.size()]);
+    }
+    return bytes;
+}
+
+// Text-like data: words from a small vocabulary, as a BASIC program's
+// tokens and strings repeat.
+Bytes words(std::size_t count)
+{
+    const char* vocabulary[] = {"PRINT ", "GOTO ", "A$=", "FOR I=1 TO ", "NEXT ", "\"HELLO\" ", "10 ", "20 "};
+    Bytes bytes;
+    std::uint32_t seed = 7;
+    while (bytes.size() < count) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string w = vocabulary[(seed >> 16) % 8];
+        bytes.insert(bytes.end(), w.begin(), w.end());
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+// A far repeat: a block, noise, and the block again, so the match reaches
+// back past 256 bytes and past 32 KB.
+Bytes far_repeat(std::size_t distance)
+{
+    Bytes block = noise(300, 99);
+    Bytes bytes = block;
+    Bytes middle = noise(distance - block.size(), 5);
+    bytes.insert(bytes.end(), middle.begin(), middle.end());
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+struct RoundTripRow {
+    const char* name;
+    Bytes data;
+    std::size_t most_compressed;  // the stream is at most this long
+};
+
+std::vector<RoundTripRow> round_trip_rows()
+{
+    return {
+        {"Empty", {}, 5},
+        {"OneByte", {0x42}, 7},
+        {"TwoEqualBytes", {7, 7}, 8},
+        {"RunOf1000Zeros", repeated(1000, 0x00), 12},
+        {"RunOf70000Bytes", repeated(70000, 0xFF), 20},  // longer than one match can be
+        {"AlternatingPair", pattern(4096, {0xAA, 0x55}), 16},
+        {"ShortCycle", pattern(5000, {1, 2, 3, 4, 5, 6, 7}), 24},
+        {"Noise1000", noise(1000, 1), 1000 + 1000 / 8 + 6},
+        {"Noise65536", noise(65536, 2), 65536 + 65536 / 8 + 6},
+        {"Words", words(20000), 20000 / 2},
+        {"RepeatBeyond256", far_repeat(1000), 1000 + 1000 / 8 + 40},
+        {"RepeatBeyond32K", far_repeat(40000), 40000 + 40000 / 8 + 40},
+        {"AllByteValues", pattern(256, noise(256, 3)), 256 + 256 / 8 + 6},
+    };
+}
+
+class TurboRoundTrip : public testing::TestWithParam<RoundTripRow> {};
+
+TEST_P(TurboRoundTrip, UnpacksToTheSameBytes)
+{
+    const RoundTripRow& row = GetParam();
+    const Bytes packed = turbo_compress(row.data);
+    EXPECT_LE(packed.size(), row.most_compressed);
+    const auto unpacked = turbo_decompress(packed, std::max<std::size_t>(row.data.size(), 1));
+    ASSERT_TRUE(unpacked.has_value());
+    EXPECT_EQ(*unpacked, row.data);
+    EXPECT_EQ(turbo_compressed_length(packed, row.data.size() + 1), packed.size());
+}
+
+TEST_P(TurboRoundTrip, BytesAfterTheEndMarkAreNotRead)
+{
+    const RoundTripRow& row = GetParam();
+    Bytes packed = turbo_compress(row.data);
+    const std::size_t length = packed.size();
+    packed.insert(packed.end(), {0x00, 0xFF, 0x80});
+    EXPECT_EQ(turbo_compressed_length(packed, row.data.size() + 1), length);
+    EXPECT_EQ(turbo_decompress(packed, row.data.size() + 1), row.data);
+}
+
+TEST_P(TurboRoundTrip, EveryCutStreamIsRefused)
+{
+    const RoundTripRow& row = GetParam();
+    const Bytes packed = turbo_compress(row.data);
+    // Every cut for a short stream; for a long one, cuts spread over it.
+    const std::size_t stride = packed.size() > 2000 ? packed.size() / 500 : 1;
+    for (std::size_t cut = 0; cut < packed.size(); cut += stride) {
+        const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(turbo_decompress(part, row.data.size() + 1).has_value()) << "cut at " << cut;
+    }
+}
+
+TEST_P(TurboRoundTrip, InPlaceGapIsWhatTheCompressorReports)
+{
+    const RoundTripRow& row = GetParam();
+    const TurboCompressed packed = turbo_compress_in_place(row.data);
+    EXPECT_EQ(packed.bytes, turbo_compress(row.data));
+    EXPECT_EQ(turbo_in_place_gap(packed.bytes, row.data.size() + 1), packed.in_place_gap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurboRoundTrip, testing::ValuesIn(round_trip_rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Data that does not compress is longer packed than unpacked: the stream
+// reaches past the output's end by that much and a byte or two. Data that
+// packs needs only its end mark's bytes past the output.
+TEST(TurboInPlaceGap, NoiseNeedsItsGrowthARunItsEndMark)
+{
+    const auto noisy = turbo_compress_in_place(noise(4000, 11));
+    ASSERT_GT(noisy.bytes.size(), 4000u);
+    EXPECT_GE(noisy.in_place_gap, noisy.bytes.size() - 4000);
+    EXPECT_LE(noisy.in_place_gap, noisy.bytes.size() - 4000 + 2);
+    EXPECT_EQ(turbo_compress_in_place(repeated(4000, 0)).in_place_gap, 4u);
+}
+
+TEST(TurboDecompress, RefusesOutputPastTheLimit)
+{
+    const Bytes data = repeated(1000, 9);
+    const Bytes packed = turbo_compress(data);
+    EXPECT_FALSE(turbo_decompress(packed, 999).has_value());
+    EXPECT_TRUE(turbo_decompress(packed, 1000).has_value());
+}
+
+TEST(TurboDecompress, RefusesAMatchBeforeTheFirstByte)
+{
+    // Flag 1, length gamma 1 ("1"), offset-high gamma 1 ("1"), low byte 0:
+    // a match one byte back with nothing written yet.
+    const Bytes stream = {0b11100000, 0x00};
+    EXPECT_FALSE(turbo_decompress(stream).has_value());
+}
+
+// The format pinned: a literal, a two-byte match one back, the end mark.
+TEST(TurboCompress, StreamOfAShortRunIsTheDocumentedBits)
+{
+    // Bit byte: 0 (a literal), 1 (a match), 1 (length - 1 = 1), 1 (offset
+    // high + 1 = 1), 1 (the end mark's match flag), then the end mark's 32
+    // zeros run on into four more bit bytes. The literal 'A' and the offset's
+    // low byte follow the bits that announced them, in the order read.
+    const Bytes packed = turbo_compress(Bytes{'A', 'A', 'A'});
+    EXPECT_EQ(packed, (Bytes{0b01111000, 'A', 0x00, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(turbo_decompress(packed), (Bytes{'A', 'A', 'A'}));
+}
+
+// C-BIOS's ROMs: real MSX code and data.
+TEST(TurboCompress, EveryCbiosRomRoundTripsAndShrinks)
+{
+    const std::filesystem::path dir = "/usr/share/cbios";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "C-BIOS is installed by scripts/setup";
+    int roms = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".rom") {
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        const Bytes rom((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(rom.empty());
+        const TurboCompressed packed = turbo_compress_in_place(rom);
+        EXPECT_LT(packed.bytes.size(), rom.size() * 9 / 10) << entry.path();
+        EXPECT_EQ(turbo_decompress(packed.bytes), rom) << entry.path();
+        ++roms;
+    }
+    EXPECT_GE(roms, 10);
+}
+
+}  // namespace
