@@ -15,6 +15,7 @@ int platform_stream(ConsoleStream stream)
     switch (stream) {
     case console_errors: return platform_standard_error;
     case console_prompts: return console_prompt_stream();
+    case console_result: return platform_standard_output;
     default: return run_state.given.quiet ? -1 : platform_standard_output;
     }
 }

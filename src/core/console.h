@@ -25,6 +25,7 @@ enum ConsoleStream : int {
     console_transcript,  // standard output; nothing under --quiet
     console_errors,      // standard error: errors and warnings
     console_prompts,     // a question that waits for its key, and its echo
+    console_result,      // what the run was asked for (a decoder's report): standard output, also under --quiet
 };
 
 // The transcript: standard output, nothing at all under --quiet.

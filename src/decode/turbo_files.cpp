@@ -237,13 +237,28 @@ std::string turbo_part_problem(std::vector<DecodedFile> files, const std::vector
     return "";
 }
 
+namespace {
+
+// How far behind a turbo block, in its own bits, the pilot that follows it
+// reaches: its cycles (turbo_tail_pilot_cycles or a next block's
+// turbo_block_pilot_cycles) are each two to three bits long.
+constexpr double turbo_tail_slack_bits = 3.0 * turbo_block_pilot_cycles;
+
+}  // namespace
+
 void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std::vector<FoundTurboBlock>& turbo)
 {
+    const auto inside = [](const DecodedBlock& b, const FoundTurboBlock& t) {
+        // The pilot behind the block counts too: the BIOS framer may take
+        // its cycles for a byte, or a run of equal bytes before it (a
+        // block's padding) for a leader that no block follows.
+        const double bit = (t.end - t.start) / (8.0 * static_cast<double>(std::max<std::size_t>(t.block.bytes.size(), 1)));
+        return b.start >= t.pilot_start && b.start < t.end + turbo_tail_slack_bits * bit;
+    };
     blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
                                 [&](const DecodedBlock& b) {
-                                    return std::any_of(turbo.begin(), turbo.end(), [&](const FoundTurboBlock& t) {
-                                        return b.start >= t.pilot_start && b.start < t.end;
-                                    });
+                                    return std::any_of(turbo.begin(), turbo.end(),
+                                                       [&](const FoundTurboBlock& t) { return inside(b, t); });
                                 }),
                  blocks.end());
 }

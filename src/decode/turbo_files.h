@@ -37,7 +37,7 @@ struct TurboReaderFields {
 std::optional<TurboReaderFields> turbo_reader_fields(const std::vector<std::uint8_t>& program);
 
 // Drops the blocks the BIOS framer made of the turbo signal: any block
-// that begins inside a turbo block or the pilot before it.
+// that begins inside a turbo block or the pilots before and after it.
 void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std::vector<FoundTurboBlock>& turbo);
 
 // Replaces each turbo reader's file by the files of its turbo part (one,

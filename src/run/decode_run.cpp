@@ -201,11 +201,13 @@ int decode_recording(bool list_only)
     std::vector<DecodedFile> files = assemble_files(blocks);
     assemble_turbo_files(files, turbo);
     const std::vector<std::string> names = output_names(files);
+    // The report is what /l is asked for, and what /d found: it stays under
+    // --quiet, which leaves out only the banner, description and farewell.
     for (std::size_t i = 0; i < files.size(); ++i) {
-        console_colour(file_in_doubt(files[i]) ? colour_yellow : colour_grey);
-        console_write(file_report(files[i], names[i], wav.sample_rate).c_str());
+        console_colour_to(console_result, file_in_doubt(files[i]) ? colour_yellow : colour_grey);
+        console_write_to(console_result, file_report(files[i], names[i], wav.sample_rate).c_str());
     }
-    console_colour(colour_bright_white);
+    console_colour_to(console_result, colour_bright_white);
 
     if (!list_only) {
         std::vector<std::string> paths;
@@ -237,7 +239,7 @@ int decode_recording(bool list_only)
     const DoubtCount doubts = count_doubts(files);
     program.decode_success_suppressed = true;
     if (doubts.files == 0) {
-        console_write_coloured(colour_bright_green, decode_success_text);
+        console_write_coloured_to(console_result, colour_bright_green, decode_success_text);
         return 0;
     }
     console_write_coloured_to(console_errors, colour_bright_red, doubt_line(doubts).c_str());

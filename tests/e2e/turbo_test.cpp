@@ -160,7 +160,7 @@ TEST(TurboChain, EveryFileComesBackByteForByte)
         chain.push_back(turbo_chain_file_of(images[i].data()));
     }
     const ToolResult r = run_tonelux(
-        with_answers({"/m", "game.bin", "part2.bin", "part3.bin", "--turbo", "--bits=16", "--verify", "--cas", "-q"}),
+        with_answers({"/m", "game.bin", "part2.bin", "part3.bin", "--turbo", "--bits=16", "--verify", "--cas"}),
         "", dir.path());
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("\n NOTE: A CAS image cannot hold the turbo signal"), std::string::npos) << r.output;
@@ -255,7 +255,7 @@ TEST_P(TurboTapes, WavIsThePlansLengthAndDecodesToTheFileByteForByte)
     write_file_bytes(dir.file(row.kind.file), row.kind.image);
     std::vector<std::string> arguments = {"/e", row.kind.file, "--turbo=" + std::to_string(row.level),
                                           "--baud=" + row.baud, row.inverted ? "--inverted" : "--normal",
-                                          "--no-mp3", "--no-play", "--force", "--verify", "-q"};
+                                          "--no-mp3", "--no-play", "--force", "--verify"};
     if (row.baud == "1200") {
         arguments.push_back("--bits=16");
     }

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"leader_then_noise_is_no_file", leader_then_noise, false,
                     {"noise after a leader: no byte framed", "1 file in doubt"}, nullptr},
         VerdictCase{"leader_then_hiss_is_no_file", leader_then_hiss, false,
-                    {"noise after a leader: no byte framed, 1199 baud\n", "1 file in doubt"}, nullptr},
+                    {"noise after a leader: no byte framed, 1200 baud\n", "1 file in doubt"}, nullptr},
         VerdictCase{"dropout_inside_a_leader_is_harmless",
                     [] {
                         Recording r = bin_tape(small_bin);
