@@ -67,8 +67,27 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
             }
             break;
         case FrameEventKind::block_close:
+        case FrameEventKind::click_close:
             if (b.open) {
                 finish_block(b, e.time, done);
+            }
+            break;
+        case FrameEventKind::click_byte:
+            // The framer gives a click's bytes only between blocks.
+            if (!b.open) {
+                b.block = TrackBlock{};
+                b.block.start = e.time;
+                b.block.cell = e.cell;
+                b.block.channel = b.channel;
+                b.block.falling = b.falling;
+                b.block.leader_click = true;
+                b.open = true;
+            }
+            b.block.bytes.push_back(e.value);
+            b.block.faults.push_back(e.fault);
+            b.block.times.push_back(e.time);
+            if (e.fault == fault_none) {
+                b.block.irregularity += e.irregularity;
             }
             break;
         }
@@ -133,6 +152,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     tape.cell = chosen.cell;
     tape.channel = chosen.channel;
     tape.falling = chosen.falling;
+    tape.leader_click = chosen.leader_click;
     tape.bytes = std::move(chosen.bytes);
     tape.faults = std::move(chosen.faults);
     tape.times = std::move(chosen.times);
@@ -146,6 +166,15 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     std::vector<bool> voter(group.size());
     for (std::size_t g = 0; g < group.size(); ++g) {
         voter[g] = 4 * good_bytes(group[g]) >= 3 * best_good_bytes;
+    }
+    // A click inside a leader, read as one by the chosen track or by any
+    // track that reads the stretch as well (the chosen track's bytes have
+    // moved, so it is no voter here): the track of the other edge direction sees the
+    // click's long cycle split in two near 0.75 cell, frames a start bit
+    // and a 0 (0xFE), and, holding a byte other than 0xFF, keeps it as a
+    // block.
+    for (std::size_t g = 0; g < group.size(); ++g) {
+        tape.leader_click = tape.leader_click || (voter[g] && group[g].leader_click);
     }
     // The polarity. At 1200 baud the track of the wrong direction breaks
     // most frames, but at 2400 and 3600 baud, whose cells are split
@@ -251,7 +280,15 @@ std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks)
             group.push_back(std::move(blocks[i]));
             ++i;
         }
-        tape.push_back(join_group(group));
+        // A click that every track took for what it was, the leader going
+        // on, is passed over: no file can take it for a block, and a dip
+        // takes cycles from a leader many times a tape. Only where some
+        // track kept it as a block is it reported, and taken out.
+        const bool only_clicks = std::all_of(group.begin(), group.end(),
+                                             [](const TrackBlock& b) { return b.leader_click; });
+        if (!only_clicks) {
+            tape.push_back(join_group(group));
+        }
     }
     return tape;
 }

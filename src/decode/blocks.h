@@ -22,6 +22,7 @@ struct TrackBlock {
     std::vector<std::uint8_t> faults;  // ByteFault per byte
     std::vector<double> times;         // frame start per byte
     double irregularity;               // FrameEvent::irregularity summed over its good bytes
+    bool leader_click = false;         // the framer's click_byte events: the tone of a leader, not a block
 };
 
 // The largest block a track keeps whole (the MSX's whole memory is 64 KB).
@@ -69,6 +70,9 @@ struct DecodedBlock {
     // No leader was heard before it: the recording starts inside the block,
     // and its first bytes are not in the recording.
     bool before_recording = false;
+    // The track that gives it read it as a click inside a leader: the
+    // leader's own tone framed after a long cycle (see FrameEventKind).
+    bool leader_click = false;
 };
 
 // Keeps the first `length` bytes of a block.

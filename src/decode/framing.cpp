@@ -11,8 +11,9 @@ namespace {
 // then. A block is released by four clean bytes in a row or by its
 // seventeenth byte. One that ends before with the tone going on (the
 // leader again, frame after frame broken) was none when its clean bytes
-// are all 0xFF (a leader) or fewer than its broken ones (hiss), and is
-// dropped. One that ends in silence is kept: a short block.
+// are fewer than its broken ones (hiss), and is dropped; when its clean
+// bytes are all 0xFF it was the leader itself, and is given as a click
+// (see FrameEventKind). One that ends in silence is kept: a short block.
 void emit(Framer& f, std::vector<FrameEvent>& events, const FrameEvent& e)
 {
     if (!f.tentative) {
@@ -42,6 +43,21 @@ void drop_held(Framer& f)
 {
     f.held.clear();
     f.tentative = false;
+}
+
+// The held block was the leader's own tone behind a click: its bytes go
+// out as the click's, not as a block's.
+void give_held_as_click(Framer& f, std::vector<FrameEvent>& events)
+{
+    for (const FrameEvent& e : f.held) {
+        if (e.kind == FrameEventKind::byte) {
+            FrameEvent click = e;
+            click.kind = FrameEventKind::click_byte;
+            events.push_back(click);
+        }
+    }
+    events.push_back({FrameEventKind::click_close, 0, fault_none, f.last_end, f.cell, 0.0});
+    drop_held(f);
 }
 
 void open_tentative(Framer& f)
@@ -75,10 +91,15 @@ void close_block(Framer& f, std::vector<FrameEvent>& events)
 
 void end_block(Framer& f, std::vector<FrameEvent>& events, BlockEnd how)
 {
-    const bool leader_or_hiss = !f.held_data || 2 * f.held_clean < f.held_bytes;
-    if (f.tentative && how == BlockEnd::tone && leader_or_hiss) {
-        drop_held(f);
-        return;
+    if (f.tentative && how == BlockEnd::tone) {
+        if (2 * f.held_clean < f.held_bytes) {
+            drop_held(f);
+            return;
+        }
+        if (!f.held_data) {
+            give_held_as_click(f, events);
+            return;
+        }
     }
     close_block(f, events);
 }

@@ -29,7 +29,14 @@ enum ByteFault : std::uint8_t {
     fault_disputed = 16,
 };
 
-enum class FrameEventKind : std::uint8_t { block_open, byte, block_close };
+// click_byte and click_close: a block that ended with the leader going on
+// before it showed it was one, and framed nothing but 0xFF: a click or a
+// cycle lost inside a leader framed as a start bit and the leader after
+// it. Its bytes and its end come apart from the blocks', so that no block
+// stands in the leader (a header would take it for its data); the blocks
+// stage passes over a click every track read as one, and one that some
+// track kept as a block is reported by the files stage and taken out.
+enum class FrameEventKind : std::uint8_t { block_open, byte, block_close, click_byte, click_close };
 
 struct FrameEvent {
     FrameEventKind kind;

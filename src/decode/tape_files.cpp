@@ -450,11 +450,17 @@ DecodedFile block_of_no_file(const std::vector<DecodedBlock>& blocks, std::size_
 // cycles after it frame as 0xFF bytes until the framer takes them for a
 // leader again: a block of a few clean 0xFF and nothing else. No file
 // stood there (the leader goes on to the block it leads), so it is
-// reported and taken out of the tape.
+// reported and taken out of the tape. The framer tells one by the leader
+// going on after it; the tracks of the other edge direction may read the
+// click otherwise (0xFE) and dispute its byte, so the framer's word is
+// taken whatever the vote.
 bool is_leader_glitch(const DecodedBlock& b)
 {
     if (b.before_recording || b.bytes.empty() || b.bytes.size() >= min_file_block_bytes) {
         return false;
+    }
+    if (b.leader_click) {
+        return true;
     }
     for (std::size_t i = 0; i < b.bytes.size(); ++i) {
         if (b.bytes[i] != 0xFF || b.status[i] != ByteStatus::good) {

@@ -195,6 +195,28 @@ TEST(DecodeFraming, ACycleLostInALeaderMakesNoBlock)
               (std::vector<FramedByte>{{0x41, 0}, {0x42, 0}, {0x43, 0}, {0x44, 0}}));
 }
 
+// The leader's 0xFF framed behind the lost cycle still come out, as a
+// click's bytes and apart from the blocks', closed where the leader took
+// over again; the block after it opens on its own start bit.
+TEST(DecodeFraming, ACycleLostInALeaderIsGivenAsAClick)
+{
+    Cycles c;
+    c.leader(300);
+    c.cycle(10);
+    c.leader(300);
+    c.byte(0x41);
+    const std::vector<FrameEvent> events = frame(c);
+    std::vector<FrameEventKind> kinds;
+    for (const FrameEvent& e : events) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<FrameEventKind>{FrameEventKind::click_byte, FrameEventKind::click_close,
+                                                  FrameEventKind::block_open, FrameEventKind::byte,
+                                                  FrameEventKind::block_close}));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].value, 0xFF);
+    EXPECT_EQ(events[0].fault, fault_none);
+    EXPECT_DOUBLE_EQ(events[0].time, 1500.0);  // the lost cycle's start
+}
+
 // A block of 0xFF alone that ends in silence is a block.
 TEST(DecodeFraming, AShortBlockOfOnesBeforeSilenceIsKept)
 {
@@ -278,6 +300,30 @@ TEST(DecodeBlocks, ByteBrokenInTheChosenTrackIsRecoveredFromAnother)
     EXPECT_EQ(b[0].bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(b[0].status, (std::vector<ByteStatus>{ByteStatus::good, ByteStatus::good, ByteStatus::good,
                                                     ByteStatus::recovered}));
+}
+
+// A click that every track read as one is passed over. Where a track of
+// the other edge direction kept it as a block (its long cycle split in
+// two reads as a start bit and a 0: 0xFE), the join is the click, whichever
+// track gives its bytes.
+TEST(DecodeBlocks, AClickIsAClickWhereAnyTrackReadItAsOne)
+{
+    TrackBlock click = track(100, {0xFF}, {0}, true);
+    click.leader_click = true;
+    TrackBlock other_click = track(91, {0xFF}, {0}, false);
+    other_click.leader_click = true;
+    std::vector<TrackBlock> clicks = {click, other_click, track(5000, {1, 2, 3}, {0, 0, 0}, true)};
+    const std::vector<DecodedBlock> passed_over = join_tracks(clicks);
+    ASSERT_EQ(passed_over.size(), 1u);
+    EXPECT_DOUBLE_EQ(passed_over[0].start, 5000);
+    EXPECT_FALSE(passed_over[0].leader_click);
+
+    for (const double kept_start : {91.0, 109.0}) {  // the block's reading chosen on either side of the tie
+        std::vector<TrackBlock> mixed = {click, track(kept_start, {0xFE}, {0}, false)};
+        const std::vector<DecodedBlock> joined = join_tracks(mixed);
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_TRUE(joined[0].leader_click) << kept_start;
+    }
 }
 
 TEST(DecodeBlocks, PolarityIsTheDirectionOfTheMostRegularCycles)
