@@ -18,6 +18,63 @@ float stretch_peak(const float* s, std::size_t count)
     return peak;
 }
 
+// The peak of each of `count` whole stretches of `Span` samples, and each
+// stretch's threshold given to its samples: the stretch is a handful of
+// samples (2 to 5 at the rates the paths run at), and a length known to
+// the compiler takes the loop over it away.
+template <std::size_t Span>
+void whole_stretch_peaks(const float* __restrict s, std::size_t count, float* __restrict peaks)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        float peak = 0.0f;
+        for (std::size_t j = 0; j < Span; ++j) {
+            const float m = std::fabs(s[k * Span + j]);
+            peak = m > peak ? m : peak;
+        }
+        peaks[k] = peak;
+    }
+}
+
+void stretch_peaks(const float* s, std::size_t span, std::size_t count, float* peaks)
+{
+    switch (span) {
+    case 2: whole_stretch_peaks<2>(s, count, peaks); return;
+    case 3: whole_stretch_peaks<3>(s, count, peaks); return;
+    case 4: whole_stretch_peaks<4>(s, count, peaks); return;
+    case 5: whole_stretch_peaks<5>(s, count, peaks); return;
+    default:
+        for (std::size_t k = 0; k < count; ++k) {
+            peaks[k] = stretch_peak(s + k * span, span);
+        }
+    }
+}
+
+template <std::size_t Span>
+void fill_whole_stretches(const float* __restrict per_stretch, std::size_t count, float* __restrict out)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t j = 0; j < Span; ++j) {
+            out[k * Span + j] = per_stretch[k];
+        }
+    }
+}
+
+void fill_stretches(const float* per_stretch, std::size_t span, std::size_t count, float* out)
+{
+    switch (span) {
+    case 2: fill_whole_stretches<2>(per_stretch, count, out); return;
+    case 3: fill_whole_stretches<3>(per_stretch, count, out); return;
+    case 4: fill_whole_stretches<4>(per_stretch, count, out); return;
+    case 5: fill_whole_stretches<5>(per_stretch, count, out); return;
+    default:
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t j = 0; j < span; ++j) {
+                out[k * span + j] = per_stretch[k];
+            }
+        }
+    }
+}
+
 // 64 flags of one byte each (0 or 1) as the bits of a word, the first
 // the lowest.
 std::uint64_t pack_flags(const std::uint8_t* flags)
@@ -95,9 +152,10 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
     for (std::size_t k = 0; k < lookahead; ++k) {
         peaks[k] = f.past_peaks[k];
     }
-    for (std::size_t k = 0; k < stretches; ++k) {
-        const std::size_t from = k * span;
-        peaks[lookahead + k] = stretch_peak(s + from, std::min(span, available - from));
+    stretch_peaks(s, span, whole, peaks.data() + lookahead);
+    if (stretches > whole) {
+        // The recording's last samples, fewer than a stretch.
+        peaks[lookahead + whole] = stretch_peak(s + whole * span, available - whole * span);
     }
     // The peak of every window of lookahead + 1 stretches: window j holds
     // stretches j - lookahead .. j of pending, so that stretch k's past
@@ -116,15 +174,16 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
     f.thresholds.resize(words * 64);
     float* thresholds = f.thresholds.data();
     const float fraction = f.fraction;
+    std::vector<float>& levels = f.levels;
+    levels.resize(decidable);
     for (std::size_t k = 0; k < decidable; ++k) {
-        float threshold = fraction * std::min(windows[k], windows[k + lookahead]);
-        if (threshold < edge_threshold_floor) {
-            threshold = edge_threshold_floor;
-        }
-        const std::size_t end = std::min((k + 1) * span, done);
-        for (std::size_t i = k * span; i < end; ++i) {
-            thresholds[i] = threshold;
-        }
+        const float threshold = fraction * std::min(windows[k], windows[k + lookahead]);
+        levels[k] = threshold < edge_threshold_floor ? edge_threshold_floor : threshold;
+    }
+    const std::size_t whole_done = done / span;
+    fill_stretches(levels.data(), span, whole_done, thresholds);
+    for (std::size_t i = whole_done * span; i < done; ++i) {
+        thresholds[i] = levels[whole_done];
     }
     // Samples past the decided ones pass no threshold.
     for (std::size_t i = done; i < words * 64; ++i) {

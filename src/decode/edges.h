@@ -39,6 +39,7 @@ struct EdgeFinder {
     float past_peaks[edge_lookahead_stretches];     // of the last stretches decided, oldest first
     std::vector<float> scratch;                     // the peaks of one call
     std::vector<float> windows;                     // and of each window of them
+    std::vector<float> levels;                      // each stretch's threshold
     std::vector<float> thresholds;                  // each sample's
 };
 

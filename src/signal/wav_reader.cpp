@@ -325,6 +325,18 @@ void convert_frames(const WavDescription& wav, const std::uint8_t* bytes, std::s
 {
     const unsigned sample_bytes = wav.bits_per_sample / 8u;
     const std::size_t align = wav.block_align;
+    if (count == 2 && first == 0 && align == 4 && sample_bytes == 2) {
+        // 16-bit stereo, the commonest recording: a stride the compiler
+        // knows, so the loop runs on vectors.
+        const std::uint8_t* __restrict at = bytes;
+        float* __restrict left = out[0];
+        float* __restrict right = out[1];
+        for (std::size_t i = 0; i < frames; ++i) {
+            left[i] = convert(at + 4 * i);
+            right[i] = convert(at + 4 * i + 2);
+        }
+        return;
+    }
     if (count == 2 && first == 0) {
         // Stereo, the common case: both channels in one pass.
         const std::uint8_t* at = bytes;
