@@ -106,14 +106,34 @@ struct FrameMeasure {
     float most_short_skew;
 };
 
-float median_of(std::vector<float>& values)
+// The value `fraction` of the way up the sorted values.
+float quantile_of(std::vector<float>& values, double fraction)
 {
     if (values.empty()) {
         return 0.0f;
     }
-    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    const auto at = values.begin() + static_cast<long>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+float median_of(std::vector<float>& values)
+{
+    return quantile_of(values, 0.5);
+}
+
+// How far from the middle of its long cycles a sure frame's edge may lie.
+// Mains hum with its harmonics shifts every crossing a little, and the
+// frames' edges spread evenly: on a block read with room, the threshold
+// is then taken above the spread (its upper quartile) rather than above
+// the median. A dip or a drop moves a few frames far, not all a little.
+double most_long_skew(std::vector<float>& long_skews, float usual_margin)
+{
+    const double usual = median_of(long_skews) + sure_skew_slack;
+    if (usual_margin < spread_margin) {
+        return usual;
+    }
+    return std::fmax(usual, quantile_of(long_skews, 0.75) + spread_skew_slack);
 }
 
 bool measured(const TrackBlock& b)
@@ -139,7 +159,7 @@ FrameMeasure measure_of(const TrackBlock& b)
     }
     const float usual_margin = median_of(margins);
     return {&b, true, usual_margin < narrow_track_margin, static_cast<float>(usual_margin - sure_margin_slack),
-            static_cast<float>(median_of(long_skews) + sure_skew_slack),
+            static_cast<float>(most_long_skew(long_skews, usual_margin)),
             static_cast<float>(median_of(short_skews) + sure_short_skew_slack)};
 }
 

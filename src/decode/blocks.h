@@ -34,6 +34,11 @@ struct TrackBlock {
 inline constexpr double sure_margin_slack = 0.1;
 inline constexpr double sure_skew_slack = 0.1;
 inline constexpr double sure_short_skew_slack = 0.2;
+// On a block whose usual frame leaves at least `spread_margin`, the long
+// cycles' edges may also lie up to `spread_skew_slack` beyond the upper
+// quartile of its frames' (see blocks.cpp).
+inline constexpr double spread_margin = 0.15;
+inline constexpr double spread_skew_slack = 0.1;
 // A track whose usual frame leaves less room than this reads the tape
 // ambiguously by nature; where a track with more room read a byte, its
 // own reading of it decides nothing.
