@@ -61,6 +61,9 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
                 b.block.bytes.push_back(e.value);
                 b.block.faults.push_back(e.fault);
                 b.block.times.push_back(e.time);
+                b.block.margins.push_back(static_cast<float>(e.margin));
+                b.block.long_skews.push_back(static_cast<float>(e.long_skew));
+                b.block.short_skews.push_back(static_cast<float>(e.short_skew));
                 if (e.fault == fault_none) {
                     b.block.irregularity += e.irregularity;
                 }
@@ -105,19 +108,115 @@ std::size_t good_bytes(const TrackBlock& b)
     return static_cast<std::size_t>(std::count(b.faults.begin(), b.faults.end(), fault_none));
 }
 
-// The byte of `other` recorded at `time`, if it read it cleanly.
-bool clean_byte_at(const TrackBlock& other, double time, double tolerance, std::uint8_t* value)
+// The framer's measure of a track's frames, and what is usual for the
+// block: a tape's cells have their own shape (cells split unevenly, cycles
+// of whole samples, the track of the other edge direction), so a frame is
+// judged against the block's other frames. No measure (the start probe's
+// blocks, whose bytes are in doubt anyway): every clean byte is sure.
+struct FrameMeasure {
+    const TrackBlock* track;
+    bool measured;
+    // Its usual frame lies this close to a decision boundary: the track
+    // reads the tape ambiguously by nature (the edge direction whose
+    // cycles span the halves of two cells).
+    bool narrow;
+    float least_margin;     // below this, a frame is too close to a boundary
+    float most_long_skew;   // above these, the halves of its cycles are out of proportion
+    float most_short_skew;
+};
+
+// The value `fraction` of the way up the sorted values.
+float quantile_of(std::vector<float>& values, double fraction)
+{
+    if (values.empty()) {
+        return 0.0f;
+    }
+    const auto at = values.begin() + static_cast<long>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+float median_of(std::vector<float>& values)
+{
+    return quantile_of(values, 0.5);
+}
+
+// How far from the middle of its long cycles a sure frame's edge may lie.
+// Mains hum with its harmonics shifts every crossing a little, and the
+// frames' edges spread evenly: on a block read with room, the threshold
+// is then taken above the spread (its upper quartile) rather than above
+// the median. A dip or a drop moves a few frames far, not all a little.
+double most_long_skew(std::vector<float>& long_skews, float usual_margin)
+{
+    const double usual = median_of(long_skews) + sure_skew_slack;
+    if (usual_margin < spread_margin) {
+        return usual;
+    }
+    return std::fmax(usual, quantile_of(long_skews, 0.75) + spread_skew_slack);
+}
+
+bool measured(const TrackBlock& b)
+{
+    return b.margins.size() == b.faults.size() && b.long_skews.size() == b.faults.size() &&
+           b.short_skews.size() == b.faults.size();
+}
+
+FrameMeasure measure_of(const TrackBlock& b)
+{
+    if (!measured(b)) {
+        return {&b, false, false, 0.0f, 0.0f, 0.0f};
+    }
+    std::vector<float> margins;
+    std::vector<float> long_skews;
+    std::vector<float> short_skews;
+    for (std::size_t i = 0; i < b.faults.size(); ++i) {
+        if (b.faults[i] == fault_none) {
+            margins.push_back(b.margins[i]);
+            long_skews.push_back(b.long_skews[i]);
+            short_skews.push_back(b.short_skews[i]);
+        }
+    }
+    const float usual_margin = median_of(margins);
+    return {&b, true, usual_margin < narrow_track_margin, static_cast<float>(usual_margin - sure_margin_slack),
+            static_cast<float>(most_long_skew(long_skews, usual_margin)),
+            static_cast<float>(median_of(short_skews) + sure_short_skew_slack)};
+}
+
+// A clean byte: every cell passed, every cycle with room to the decision
+// boundaries and its halves in proportion, as the block's frames have them.
+bool sure_measure(const FrameMeasure& m, std::size_t i)
+{
+    const TrackBlock& b = *m.track;
+    return !m.measured || (b.margins[i] >= m.least_margin && b.long_skews[i] <= m.most_long_skew &&
+                            b.short_skews[i] <= m.most_short_skew);
+}
+
+enum class Reading : std::uint8_t { broken, unsure, sure };
+
+Reading reading_of(const FrameMeasure& m, std::size_t i, std::uint8_t fault)
+{
+    if (fault != fault_none) {
+        return Reading::broken;
+    }
+    return sure_measure(m, i) ? Reading::sure : Reading::unsure;
+}
+
+bool has_byte_at(const TrackBlock& other, double time, double tolerance)
+{
+    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
+    return it != other.times.end() && *it <= time + tolerance;
+}
+
+// How `other` read the byte recorded at `time`, and its value.
+Reading reading_at(const TrackBlock& other, const FrameMeasure& m, double time, double tolerance, std::uint8_t* value)
 {
     const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
     if (it == other.times.end() || *it > time + tolerance) {
-        return false;
+        return Reading::broken;
     }
     const auto index = static_cast<std::size_t>(it - other.times.begin());
-    if (other.faults[index] != fault_none) {
-        return false;
-    }
     *value = other.bytes[index];
-    return true;
+    return reading_of(m, index, other.faults[index]);
 }
 
 // Mean irregularity of a track's good bytes.
@@ -153,6 +252,12 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     tape.channel = chosen.channel;
     tape.falling = chosen.falling;
     tape.leader_click = chosen.leader_click;
+    // Measured before the chosen track's faults move into the block.
+    std::vector<FrameMeasure> measures;
+    for (const TrackBlock& g : group) {
+        measures.push_back(measure_of(g));
+    }
+    FrameMeasure& chosen_measure = measures[best];
     tape.bytes = std::move(chosen.bytes);
     tape.faults = std::move(chosen.faults);
     tape.times = std::move(chosen.times);
@@ -191,6 +296,31 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
             tape.falling = group[g].falling;
         }
     }
+    // The other edge direction of a tape whose cells are split unevenly
+    // frames every byte with cycles that span the halves of two cells: it
+    // reads by nature far from the nominal lengths.
+    for (std::size_t g = 0; g < group.size(); ++g) {
+        const double mean = g == best ? chosen_irregularity : mean_irregularity(group[g]);
+        if (measures[g].measured && (g == best || voter[g]) && mean > least + spanning_irregularity) {
+            measures[g].narrow = true;
+        }
+    }
+    // A track that reads by nature near the boundaries is sure of no byte
+    // that a track reading with room also read (cleanly or not).
+    auto covered_by_wide = [&](std::size_t i) {
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            if (g == best) {
+                if (!chosen_measure.narrow && chosen_measure.measured) {
+                    return true;
+                }
+                continue;
+            }
+            if (!measures[g].narrow && measures[g].measured && has_byte_at(group[g], tape.times[i], tolerance)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < tape.bytes.size(); ++i) {
         // Every track's clean reading of the byte votes. A frame can pass
         // every check and still be wrong (noise that takes away the edge
@@ -200,15 +330,21 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         std::uint8_t values[max_votes];
         unsigned counts[max_votes];
         unsigned distinct = 0;
-        if (tape.faults[i] == fault_none) {
-            values[0] = tape.bytes[i];
-            counts[0] = 1;
-            distinct = 1;
-        }
-        for (std::size_t g = 0; g < group.size(); ++g) {
-            std::uint8_t value = 0;
-            if (g == best || !voter[g] || !clean_byte_at(group[g], tape.times[i], tolerance, &value)) {
-                continue;
+        unsigned sure = 0;
+        // Clean readings too narrow to vote, and whether one of them (or
+        // the chosen track's, when it broke) differs from the sure ones.
+        unsigned unsure = 0;
+        std::uint8_t unsure_values[max_votes];
+        auto vote = [&](Reading reading, std::uint8_t value) {
+            if (reading == Reading::unsure) {
+                if (unsure < max_votes) {
+                    unsure_values[unsure] = value;
+                }
+                ++unsure;
+                return;
+            }
+            if (reading != Reading::sure) {
+                return;
             }
             unsigned k = 0;
             while (k < distinct && values[k] != value) {
@@ -216,16 +352,44 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
             }
             if (k == distinct) {
                 if (distinct == max_votes) {
-                    continue;
+                    return;
                 }
                 values[distinct] = value;
                 counts[distinct] = 0;
                 ++distinct;
             }
             ++counts[k];
+            ++sure;
+        };
+        {
+            Reading r = reading_of(chosen_measure, i, tape.faults[i]);
+            r = r != Reading::broken && chosen_measure.narrow && covered_by_wide(i) ? Reading::broken : r;
+            vote(r, tape.bytes[i]);
+        }
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            std::uint8_t value = 0;
+            if (g != best && voter[g]) {
+                Reading r = reading_at(group[g], measures[g], tape.times[i], tolerance, &value);
+                r = r != Reading::broken && measures[g].narrow && covered_by_wide(i) ? Reading::broken : r;
+                vote(r, value);
+            }
+        }
+        // Every cell passed in some track, but too narrowly for a clean
+        // byte in as many tracks as read it surely (a cycle near a decision
+        // boundary, or a 1 whose two cycles merged into one when a dip or
+        // a step took a half cycle away).
+        if (unsure > 0 && unsure >= sure) {
+            tape.status[i] = ByteStatus::bad;
+            if (tape.faults[i] == fault_none) {
+                tape.faults[i] = fault_unsure;
+            }
+            continue;
         }
         if (distinct == 0) {
             tape.status[i] = ByteStatus::bad;
+            if (tape.faults[i] == fault_none) {
+                tape.faults[i] = fault_unsure;  // read only by a track too narrow to decide
+            }
             continue;
         }
         unsigned winner = 0;
@@ -245,7 +409,20 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
             }
             continue;
         }
-        const bool unanimous = distinct == 1 && tape.faults[i] == fault_none;
+        // A clean reading too narrow to vote still says the tracks
+        // disagree: the winner then needs two sure readings of its own.
+        bool dissent = false;
+        for (unsigned k = 0; k < unsure && k < max_votes; ++k) {
+            dissent = dissent || unsure_values[k] != values[winner];
+        }
+        if (dissent && counts[winner] < 2) {
+            tape.status[i] = ByteStatus::bad;
+            if (tape.faults[i] == fault_none) {
+                tape.faults[i] = fault_disputed;
+            }
+            continue;
+        }
+        const bool unanimous = distinct == 1 && tape.faults[i] == fault_none && !dissent;
         tape.bytes[i] = values[winner];
         tape.status[i] = unanimous ? ByteStatus::good : ByteStatus::recovered;
         if (!unanimous && tape.faults[i] == fault_none) {

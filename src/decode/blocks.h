@@ -21,9 +21,32 @@ struct TrackBlock {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> faults;  // ByteFault per byte
     std::vector<double> times;         // frame start per byte
+    std::vector<float> margins;        // FrameEvent::margin per byte
+    std::vector<float> long_skews;     // FrameEvent::long_skew per byte
+    std::vector<float> short_skews;    // FrameEvent::short_skew per byte
     double irregularity;               // FrameEvent::irregularity summed over its good bytes
     bool leader_click = false;         // the framer's click_byte events: the tone of a leader, not a block
 };
+
+// A clean byte leaves every cycle of its frame no less room (in cells) to
+// the boundaries the framer decides at than the block's usual frame less
+// this, and the edge of the other direction no further from the middle of
+// each cycle than the usual frame's and this.
+inline constexpr double sure_margin_slack = 0.1;
+inline constexpr double sure_skew_slack = 0.1;
+inline constexpr double sure_short_skew_slack = 0.2;
+// On a block whose usual frame leaves at least `spread_margin`, the long
+// cycles' edges may also lie up to `spread_skew_slack` beyond the upper
+// quartile of its frames' (see blocks.cpp).
+inline constexpr double spread_margin = 0.15;
+inline constexpr double spread_skew_slack = 0.1;
+// A track whose usual frame leaves less room than this reads the tape
+// ambiguously by nature; where a track with more room read a byte, its
+// own reading of it decides nothing.
+inline constexpr double narrow_track_margin = 0.06;
+// Or whose frames lie this much further (in cells, summed over a frame's
+// cycles) from the nominal lengths than those of the tape's own direction.
+inline constexpr double spanning_irregularity = 0.5;
 
 // The largest block a track keeps whole (the MSX's whole memory is 64 KB).
 inline constexpr std::size_t max_block_bytes = 1 << 18;

@@ -24,7 +24,9 @@ void feed_track(Decoder& d, DecoderTrack& track, double time)
         track.last_edge = time;
         return;
     }
-    const Pulse pulse{track.last_edge, time - track.last_edge};
+    const double length = time - track.last_edge;
+    const double split = length > 0.0 ? (track.other_edge - track.last_edge) / length : 0.5;
+    const Pulse pulse{track.last_edge, length, split};
     track.last_edge = time;
     framer_feed(track.framer, pulse, d.events);
     start_probe_feed(track.start, pulse, track.framer.leader);
@@ -151,12 +153,16 @@ void feed_path(Decoder& d, DecoderPath& path)
         // track's events are drained before the other's are made.
         if (e.rising) {
             feed_track(d, path.tracks[0], e.time * path.factor + path.offset);
+        } else {
+            path.tracks[0].other_edge = e.time * path.factor + path.offset;
         }
     }
     drain_events(d, path.tracks[0]);
     for (const Edge& e : d.edges) {
         if (!e.rising) {
             feed_track(d, path.tracks[1], e.time * path.factor + path.offset);
+        } else {
+            path.tracks[1].other_edge = e.time * path.factor + path.offset;
         }
     }
     drain_events(d, path.tracks[1]);

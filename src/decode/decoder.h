@@ -23,6 +23,7 @@
 struct DecoderTrack {
     bool has_edge;
     double last_edge;
+    double other_edge;  // the last edge of the other direction
     Framer framer;
     BlockBuilder builder;
     StartProbe start;  // the bytes before the first leader, if the recording starts inside a block

@@ -115,11 +115,39 @@ double cycle_deviation(const Framer& f, double length, double nominal_cells)
     return std::fabs(length - nominal_cells * f.cell) / f.cell;
 }
 
+// Room a length (in samples) leaves inside `low..high` cells.
+double room(const Framer& f, double length, double low, double high)
+{
+    const double cells = length / f.cell;
+    return std::fmin(cells - low, high - cells);
+}
+
+void narrow_margin(Framer& f, double m)
+{
+    f.margin = std::fmin(f.margin, m);
+}
+
+// The measure of a frame is taken over its start bit and data cells: the
+// stop cells carry no value (a broken one is a fault of its own), and a
+// block's last one runs into the silence after the tone.
+bool measuring_data(const Framer& f)
+{
+    return f.cells_done < data_bits;
+}
+
+void note_skew(double& skew, const Pulse& p)
+{
+    skew = std::fmax(skew, std::fabs(p.split - 0.5));
+}
+
 // The frame opens with its start bit, one long cycle.
 void begin_frame(Framer& f, const Pulse& start_bit)
 {
     f.frame_start = start_bit.start;
     f.irregularity = cycle_deviation(f, start_bit.length, 1.0);
+    f.margin = room(f, start_bit.length, short_long_threshold, zero_max);
+    f.long_skew = std::fabs(start_bit.split - 0.5);
+    f.short_skew = 0.0;
     f.cells_done = 0;
     f.value = 0;
     f.fault = fault_none;
@@ -130,7 +158,8 @@ void begin_frame(Framer& f, const Pulse& start_bit)
 void emit_byte(Framer& f, std::vector<FrameEvent>& events)
 {
     emit(f, events,
-         {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity});
+         {FrameEventKind::byte, static_cast<std::uint8_t>(f.value), f.fault, f.frame_start, f.cell, f.irregularity,
+          f.margin, f.long_skew, f.short_skew});
     f.last_frame_start = f.frame_start;
 }
 
@@ -207,6 +236,9 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         if (!f.pending_short) {
             f.pending_short = true;
             f.pending_length = pulse.length;
+            if (measuring_data(f)) {
+                note_skew(f.short_skew, pulse);
+            }
             return;
         }
         {
@@ -220,6 +252,12 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
                 return;
             }
             f.irregularity += cycle_deviation(f, f.pending_length, 0.5) + cycle_deviation(f, pulse.length, 0.5);
+            if (measuring_data(f)) {
+                narrow_margin(f, room(f, f.pending_length, short_min, short_max));
+                narrow_margin(f, room(f, pulse.length, short_min, short_max));
+                narrow_margin(f, room(f, measured, one_pair_min, one_pair_max));
+                note_skew(f.short_skew, pulse);
+            }
             f.cell = track_cell(f.cell, measured);
             take_bit(f, 1, events);
         }
@@ -230,6 +268,10 @@ void feed_bits(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             return;
         }
         f.irregularity += cycle_deviation(f, pulse.length, 1.0);
+        if (measuring_data(f)) {
+            narrow_margin(f, room(f, pulse.length, short_long_threshold, zero_max));
+            note_skew(f.long_skew, pulse);
+        }
         f.cell = track_cell(f.cell, pulse.length);
         take_bit(f, 0, events);
         return;

@@ -27,6 +27,11 @@ enum ByteFault : std::uint8_t {
     // Every cell passed, but other tracks read the byte cleanly as another
     // value (set when the tracks are joined).
     fault_disputed = 16,
+    // Every cell passed, but a cycle lay near a decision boundary or the
+    // edge between its halves far from the middle (a 1 whose two cycles
+    // merged into one when a dip or a step took a half cycle away), and
+    // no track read it better (set when the tracks are joined).
+    fault_unsure = 32,
 };
 
 // click_byte and click_close: a block that ended with the leader going on
@@ -50,6 +55,15 @@ struct FrameEvent {
     // sees cycles that span a low half of one cell and a high half of the
     // next, off by the difference of the two halves.
     double irregularity;
+    // byte: the least room any cycle of the frame left to a decision
+    // boundary (a short cycle's 0.28..0.72 cell, a pair's 0.72..1.3, a
+    // long one's 0.75..1.35), in cells.
+    double margin = 0.0;
+    // byte: how far the edge of the other direction lay from the middle of
+    // a cycle (Pulse::split - 0.5, unsigned), at most over the frame's long
+    // cycles and over its short ones.
+    double long_skew = 0.0;
+    double short_skew = 0.0;
 };
 
 enum class FramerState : std::uint8_t { hunting, leader, bits, between, resync };
@@ -72,6 +86,9 @@ struct Framer {
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
     double shortest_cell;         // leaders of faster tapes are left to other tracks
     double irregularity;          // of the frame being read, as FrameEvent::irregularity
+    double margin;                // of the frame being read, as FrameEvent::margin
+    double long_skew;             // of the frame being read, as FrameEvent::long_skew
+    double short_skew;
     bool tentative;               // the block's first events are held back (see framing.cpp)
     std::vector<FrameEvent> held;
     std::uint32_t clean_run;      // clean bytes in a row among them

@@ -11,6 +11,12 @@
 struct Pulse {
     double start;   // time of the edge that opens the cycle, in samples
     double length;  // samples to the next edge of the same direction
+    // Where the edge of the other direction between the two lies, as a
+    // fraction of the cycle: near the middle for every cycle of the tape
+    // (0.4 to 0.6 for cells split unevenly). A cycle that lost a half
+    // cycle's two edges to a dip or a step (a 1 whose two cycles became
+    // one long cycle) has it a quarter of the way in or out.
+    double split = 0.5;
 };
 
 enum class PulseKind : std::uint8_t {

@@ -50,6 +50,9 @@ const char* fault_text(std::uint8_t fault)
     if ((fault & fault_lost) != 0) {
         return "no start bit";
     }
+    if ((fault & fault_unsure) != 0) {
+        return "cycles out of shape";
+    }
     if ((fault & (fault_stop_bit | fault_second_stop_bit)) != 0) {
         return "stop bit failed";
     }

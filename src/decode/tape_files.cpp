@@ -168,6 +168,22 @@ void bin_behind_stub(DecodedFile& file, const std::uint8_t* stub, const std::uin
     }
 }
 
+// The BIN's address header comes from the stub's words: a word's byte in
+// doubt puts the header's bytes it gives in doubt. `stub` is the stub's
+// first byte in block `index`.
+void place_stub_words(DecodedFile& file, std::size_t index, std::size_t stub)
+{
+    const std::size_t words[3] = {stub_start_word_offset, stub_end_word_offset, stub_exec_word_offset};
+    for (ByteDoubt& d : file.doubts) {
+        for (std::size_t w = 0; w < 3; ++w) {
+            if (d.block == index && d.index >= stub + words[w] && d.index <= stub + words[w] + 1 &&
+                d.offset == outside_file) {
+                d.offset = 1 + 2 * w + (d.index - stub - words[w]);
+            }
+        }
+    }
+}
+
 void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8_t* part, std::size_t size)
 {
     const std::size_t count = static_cast<std::uint16_t>(word(stub + stub_end_word_offset) -
@@ -288,6 +304,7 @@ void read_binary(Assembler& a, DecodedFile& file, const DecodedBlock& block)
             case Loader::chained_bin:
                 bin_behind_stub(file, payload, rest, rest_size);
                 place_block(file, index, behind, 1 + address_header_bytes);
+                place_stub_words(file, index, address_header_bytes);
                 return;
             case Loader::rom:
                 file.kind = DecodedKind::rom;

@@ -10,7 +10,7 @@ DecodeCheck decode_and_compare(const Recording& r, const Bytes& expected)
     decoder_feed(d, 0, r.samples.data(), r.samples.size());
     std::vector<DecodedBlock> blocks = decoder_finish(d);
     const std::vector<DecodedFile> files = assemble_files(blocks);
-    DecodeCheck check{false, false, expected.size(), 0, 0, ""};
+    DecodeCheck check{false, false, expected.size(), 0, 0, 0, ""};
     for (const DecodedFile& f : files) {
         check.in_doubt += unrecovered_bytes(f);
         check.files_in_doubt += file_in_doubt(f) ? 1 : 0;
@@ -22,8 +22,20 @@ DecodeCheck decode_and_compare(const Recording& r, const Bytes& expected)
         }
         check.found = true;
         check.differing = 0;
+        std::vector<bool> doubted(expected.size(), false);
+        for (const ByteRange& range : doubt_ranges(f)) {
+            for (std::size_t i = range.first; i <= range.last && i < expected.size(); ++i) {
+                doubted[i] = true;
+            }
+        }
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            check.differing += f.content[i] != expected[i] ? 1 : 0;
+            if (f.content[i] != expected[i]) {
+                ++check.differing;
+                check.wrong_outside_doubt += doubted[i] ? 0 : 1;
+                if (check.differing <= 8) {
+                    check.summary += " wrong at " + std::to_string(i) + (doubted[i] ? " (in doubt)" : " (clean)");
+                }
+            }
         }
         check.exact = check.differing == 0 && !file_in_doubt(f);
     }

@@ -15,6 +15,9 @@ struct DecodeCheck {
     std::size_t differing; // bytes that differ from the expected ones
     std::size_t in_doubt;  // unrecovered bytes over all files
     std::size_t files_in_doubt;  // files the report would name as in doubt
+    // Differing bytes of the file found that no offset in doubt covers: a
+    // wrong byte the report calls right.
+    std::size_t wrong_outside_doubt;
     std::string summary;   // for failure messages
 };
 

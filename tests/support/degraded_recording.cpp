@@ -383,13 +383,13 @@ Recording from_wav16(const Bytes& wav)
     return r;
 }
 
-void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms)
+void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms, double phase)
 {
     const double period = r.rate / per_second;
     const double recover = recover_ms / 1000.0 * r.rate;
     for (std::size_t i = 0; i < r.samples.size(); ++i) {
         // Since the last drop; the first comes a quarter period in.
-        const double since = std::fmod(static_cast<double>(i) + 0.75 * period, period);
+        const double since = std::fmod(static_cast<double>(i) + phase * period, period);
         const double db = since < recover ? drop_db * (1.0 - since / recover) : 0.0;
         r.samples[i] *= static_cast<float>(std::pow(10.0, db / 20.0));
     }

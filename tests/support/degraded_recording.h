@@ -68,8 +68,9 @@ Recording resample(const Recording& r, std::uint32_t rate);
 // The faults of the machines between the tape and the file.
 //
 // An automatic gain control: `per_second` times a second the gain drops
-// at once by `drop_db` and comes back over `recover_ms` (linearly in dB).
-void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms);
+// at once by `drop_db` and comes back over `recover_ms` (linearly in dB);
+// the first drop comes `phase` of a period before the first full period.
+void agc_drops(Recording& r, double drop_db, double per_second, double recover_ms, double phase = 0.75);
 // DC steps: every `every_ms` the offset jumps to a new level, at random
 // within +-`fraction` of the tone's peak.
 void dc_steps(Recording& r, double fraction, double every_ms, unsigned seed);

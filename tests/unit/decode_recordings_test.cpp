@@ -288,6 +288,8 @@ TEST_P(DecodeDegraded, MeetsItsTolerance)
     const DecodeCheck check = decode_and_compare(c.degrade(source_recording(c.source)), test_bin);
     if (c.doubt_allowed && !check.exact) {
         EXPECT_GT(check.files_in_doubt, 0u) << check.summary;
+        // And every wrong byte is among those named in doubt.
+        EXPECT_EQ(check.wrong_outside_doubt, 0u) << check.summary;
         return;
     }
     ASSERT_TRUE(check.found) << check.summary;
@@ -377,6 +379,14 @@ INSTANTIATE_TEST_SUITE_P(
             [](Recording r) { add_mains_hum(r, 50, 0); return r; }),
         // Short deep dips at 2400 baud, the tone still 20 dB above the hiss.
         row("classic_2400_dips_24_db", Source::classic_2400, dips_above_hiss),
+        // The same dips on this program's own 2400 baud tape, and dips
+        // deeper than the hiss: a byte under a dip's edge once came back
+        // cleanly as another value (a 1 whose two cycles became one).
+        doubted_row("program_2400_dips_24_db", Source::program_2400, dips_above_hiss),
+        doubted_row("classic_2400_dips_40_db", Source::classic_2400,
+            [](Recording r) { add_dips(r, -40, 10, 60, 4, 6); add_hiss(r, 44, 6); return r; }),
+        doubted_row("program_2400_dips_40_db", Source::program_2400,
+            [](Recording r) { add_dips(r, -40, 10, 60, 4, 6); add_hiss(r, 44, 6); return r; }),
         // A worn deck's head at 2400 baud.
         row("classic_2400_low_pass_3500_hz", Source::classic_2400, [](Recording r) { low_pass(r, 3500); return r; }),
         row("program_2400_low_pass_3500_hz", Source::program_2400, [](Recording r) { low_pass(r, 3500); return r; }),
