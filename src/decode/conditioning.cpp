@@ -406,7 +406,7 @@ namespace {
 void carry_over(Lane& l, const LevelStep& step)
 {
     const float g = step.gain;
-    l.x1 = g * (l.x1 - step.from) + step.to;
+    l.x1 *= g;
     l.y1 *= g;
     l.last *= g;
     l.slope *= g;
@@ -462,24 +462,18 @@ void step_finder_init(StepFinder& s, std::uint32_t sample_rate)
 
 namespace {
 
-// A window's range and mean: the mean is where the high-pass's state
-// settles, and hiss and the tone's own asymmetry move it far less than
-// they move the middle of the range.
 struct Range {
-    float high, low, mean;
+    float high, low;
     float span() const { return high - low; }
-    float middle() const { return mean; }
 };
 
 Range blocks_range(const StepFinder& s, std::size_t first)
 {
-    Range r{s.highs[first], s.lows[first], s.sums[first]};
+    Range r{s.highs[first], s.lows[first]};
     for (std::size_t k = first + 1; k < first + step_window_blocks; ++k) {
         r.high = std::max(r.high, s.highs[k]);
         r.low = std::min(r.low, s.lows[k]);
-        r.mean += s.sums[k];
     }
-    r.mean /= static_cast<float>(step_window_blocks * s.block);
     return r;
 }
 
@@ -502,63 +496,47 @@ bool judge(const StepFinder& s, std::size_t j, LevelStep& step)
     if (!near_ratio(behind.span(), behind2.span()) || !near_ratio(ahead.span(), ahead2.span())) {
         return false;
     }
-    const float moved = ahead.middle() - behind.middle();
-    const float peak = 0.5f * ahead.span();
-    if (ahead.span() < step_drop_ratio * behind.span()) {
-        step.gain = ahead.span() / behind.span();
-    } else if (std::fabs(moved) > step_dc_fraction * peak && near_ratio(ahead.span(), behind.span(), 1.5f) &&
-               near_ratio(ahead.span(), ahead2.span(), 1.5f) && near_ratio(behind.span(), behind2.span(), 1.5f) &&
-               std::fabs(ahead2.middle() - ahead.middle()) < 0.35f * std::fabs(moved) &&
-               std::fabs(behind2.middle() - behind.middle()) < 0.35f * std::fabs(moved)) {
-        step.gain = 1.0f;
-    } else {
+    if (ahead.span() >= step_drop_ratio * behind.span()) {
         return false;
     }
-    if (step.gain == 1.0f) {
-        // The offset moved: by the change of the mean over 2.4 ms on each
-        // side, where a partial cycle of the tone weighs half as much.
-        step.from = 0.5f * (behind.middle() + behind2.middle());
-        step.to = 0.5f * (ahead.middle() + ahead2.middle());
-    } else {
-        // A gain control scales what it is given, offset included.
-        step.from = 0.0f;
-        step.to = 0.0f;
-    }
-    step.scale = 0.5f * behind.span();
+    step.gain = ahead.span() / behind.span();
     return true;
 }
 
-// The sample the step lies at, within a block of boundary j: where the
+// The range of samples [from, to) of pending.
+float samples_range(const StepFinder& s, std::size_t from, std::size_t to)
+{
+    const auto [low, high] = std::minmax_element(s.pending.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 s.pending.begin() + static_cast<std::ptrdiff_t>(to));
+    return *high - *low;
+}
+
+// The sample the step lies at, within two blocks of boundary j: where the
 // signal, taken back through the step, runs on most smoothly from the
 // samples before it (over the step's sample and the next, so that a step
 // where the tone crosses zero shows in its slope) while as it stands it
-// does not. `score` says by how much, in the signal's units: a level that
-// slides rather than steps (a dip's edge of a millisecond, which the
-// high-pass follows anyway) leaves no sample that runs on smoothly.
-std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step, float& score)
+// does not. Where the tone crosses zero the step shows in no sample, and
+// a sample early or late there costs little.
+std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step)
 {
     const std::size_t b = s.block;
     const float* x = s.pending.data();
     std::size_t best = j * b;
     float best_score = -std::numeric_limits<float>::infinity();
-    auto back = [&](float v) { return (v - step.to) / step.gain + step.from; };
-    // Taken back through a drop, the tone's own curve is magnified; an
-    // offset's step is matched only by a jump of its own size.
-    const float weight = step.gain < 1.0f ? 2.0f : 4.0f;
-    for (std::size_t n = (j - 1) * b; n < (j + 1) * b; ++n) {
+    const float undo = 1.0f / step.gain;
+    for (std::size_t n = (j - 2) * b; n < (j + 2) * b; ++n) {
         const float predicted = 2.0f * x[n - 1] - x[n - 2];
         const float next_predicted = 2.0f * x[n] - x[n - 1];
-        const float back_now = back(x[n]);
+        const float back_now = x[n] * undo;
         const float back_next_predicted = 2.0f * back_now - x[n - 1];
         const float raw = std::fabs(x[n] - predicted) + std::fabs(x[n + 1] - next_predicted);
-        const float undone = std::fabs(back_now - predicted) + std::fabs(back(x[n + 1]) - back_next_predicted);
-        const float value = raw - weight * undone;
+        const float undone = std::fabs(back_now - predicted) + std::fabs(x[n + 1] * undo - back_next_predicted);
+        const float value = raw - 2.0f * undone;
         if (value > best_score) {
             best_score = value;
             best = n;
         }
     }
-    score = best_score;
     return best;
 }
 
@@ -571,24 +549,20 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
     const std::size_t whole = s.pending.size() / b;
     s.highs.resize(whole);
     s.lows.resize(whole);
-    s.sums.resize(whole);
     for (std::size_t k = 0; k < whole; ++k) {
         float high = s.pending[k * b];
         float low = high;
-        float sum = high;
         for (std::size_t i = k * b + 1; i < (k + 1) * b; ++i) {
             high = std::max(high, s.pending[i]);
             low = std::min(low, s.pending[i]);
-            sum += s.pending[i];
         }
         s.highs[k] = high;
         s.lows[k] = low;
-        s.sums[k] = sum;
     }
     constexpr std::size_t w = step_window_blocks;
     const std::uint64_t base_block = s.base / b;
     std::size_t j = static_cast<std::size_t>(s.next - base_block);
-    for (; j + 2 * w <= whole; ++j) {
+    for (; j + 2 * w + step_settle_blocks <= whole; ++j) {
         if (j < 2 * w) {
             continue;
         }
@@ -596,13 +570,24 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         if (!judge(s, j, step)) {
             continue;
         }
-        float score = 0.0f;
-        step.at = locate(s, j, step, score);
-        // A drop is carried over wherever it lies (where the tone crosses
-        // zero it shows in no sample, and a sample early or late costs
-        // little); an offset's step only where a sample shows it, as a
-        // slope of hum or the tone's own asymmetry shows in none.
-        if (step.gain < 1.0f || score > step_min_score * step.scale) {
+        // The windows see a step a boundary or two before it comes (the
+        // mean ahead moves as soon as part of the window is past it): the
+        // step is at the boundary of the next few where it shows most.
+        for (std::size_t k = 1; k <= step_settle_blocks; ++k) {
+            LevelStep later{};
+            if (!judge(s, j + 1, later) || later.gain >= step.gain) {
+                break;
+            }
+            step = later;
+            j += 1;
+        }
+        step.at = locate(s, j, step);
+        // A level that slides down over a millisecond or so (a dip's edge)
+        // the high-pass follows as it is; a step drops from one block to
+        // the next.
+        const float before = samples_range(s, step.at - b, step.at);
+        const float after = samples_range(s, step.at, step.at + b);
+        if (after < step_sharp_ratio * before) {
             step.at += static_cast<std::size_t>(s.base);
             s.found.push_back(step);
             // The windows around the next boundaries still hold the step.

@@ -151,36 +151,36 @@ void decimator_init(Decimator& d, std::uint32_t factor);
 std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out);
 
 // Steps of the level: a sound card's gain control that drops the level at
-// once, or a DC offset that jumps. The high-pass would turn such a step
-// into a tail as large as the new level for about a millisecond (its state
-// still holds the old level), and the byte under it would break. The step
-// finder reads the samples ahead of the front, and where the signal's
-// range over the 1.2 ms ahead of a point is less than step_drop_ratio of
-// the range over the 1.2 ms behind it, or the mean has
-//  moved by more than step_dc_fraction of the tone's peak, and the 1.2 ms
-// beyond each of these agree with them (a click changes one window, a step
-// both), the front is told to carry its state over to the new level at
-// the sample the step lies at: the state is taken through the same gain
-// and offset as the signal, so that no tail is made. The price is a delay
-// of some 3 ms, which the samples' positions do not see.
+// once. The high-pass would turn such a step into a tail as large as the
+// new level for about a millisecond (its state still holds the old level),
+// and the byte under it would break. The step finder reads the samples
+// ahead of the front, and where the signal's range over the 1.2 ms ahead
+// of a block boundary is less than step_drop_ratio of the range over the
+// 1.2 ms behind it, and the 1.2 ms beyond each of these agree with them
+// (within 6 dB: a click changes one window, a step both), it finds the
+// sample the step lies at and has the front carry its state over there:
+// every state is taken through the same gain as the signal, as if the
+// samples before had been at the new level all along, so that no tail is
+// made. A level that slides down over a millisecond (a dip's edge) is not
+// a step: the range of the 0.4 ms after the sample must be below
+// step_sharp_ratio of the 0.4 ms before it (a dip of 24 dB over 1 ms
+// falls by 10 dB in 0.4 ms, a step of 20 dB by more than 14 at any phase
+// of the tone). The price is a delay of some
+// 4 ms, which the samples' positions do not see.
 inline constexpr float step_block_seconds = 0.0004f;
 inline constexpr int step_window_blocks = 3;
-inline constexpr float step_drop_ratio = 0.2f;   // -14 dB
-inline constexpr float step_dc_fraction = 0.5f;  // of the tone's peak
-// A step is taken only where one sample shows it (see locate): by this
-// fraction of the peak before it.
-inline constexpr float step_min_score = 0.2f;
+// A step shows in the windows of a boundary or two before it; the
+// boundary of the next few where it shows most is taken.
+inline constexpr std::size_t step_settle_blocks = 3;
+inline constexpr float step_drop_ratio = 0.2f;    // -14 dB
+inline constexpr float step_sharp_ratio = 0.27f;  // -11.4 dB
 // Below this range (-74 dBFS) a window is silence, and no step is read.
 inline constexpr float step_min_range = 4e-4f;
 
-// At `at` (an index into the released samples) the signal v becomes
-// gain * (v - from) + to.
+// At `at` (an index into the released samples) the level drops by `gain`.
 struct LevelStep {
     std::size_t at;
     float gain;
-    float from;
-    float to;
-    float scale;  // the peak before it
 };
 
 struct StepFinder {
@@ -189,7 +189,7 @@ struct StepFinder {
     std::uint64_t released;  // the index of the first sample not released
     std::uint64_t next;      // the next block boundary to judge, counted from the start
     std::vector<float> pending;
-    std::vector<float> highs, lows, sums;  // of each whole block of pending
+    std::vector<float> highs, lows;  // of each whole block of pending
     std::vector<LevelStep> found;    // steps not released yet, at indices of the stream
     std::vector<float> out;          // the samples released by the last call
     std::vector<LevelStep> steps;    // and the steps among them
