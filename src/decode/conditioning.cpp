@@ -547,9 +547,11 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
     s.pending.insert(s.pending.end(), in, in + count);
     const std::size_t b = s.block;
     const std::size_t whole = s.pending.size() / b;
+    // Blocks measured by an earlier call keep their figures.
+    const std::size_t measured = s.highs.size();
     s.highs.resize(whole);
     s.lows.resize(whole);
-    for (std::size_t k = 0; k < whole; ++k) {
+    for (std::size_t k = measured; k < whole; ++k) {
         float high = s.pending[k * b];
         float low = high;
         for (std::size_t i = k * b + 1; i < (k + 1) * b; ++i) {
@@ -570,9 +572,9 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         if (!judge(s, j, step)) {
             continue;
         }
-        // The windows see a step a boundary or two before it comes (the
-        // mean ahead moves as soon as part of the window is past it): the
-        // step is at the boundary of the next few where it shows most.
+        // The windows may see a step a boundary before it comes (the range
+        // ahead falls once the old level's last peak is behind): the step
+        // is at the boundary of the next few where it shows most.
         for (std::size_t k = 1; k <= step_settle_blocks; ++k) {
             LevelStep later{};
             if (!judge(s, j + 1, later) || later.gain >= step.gain) {
@@ -616,10 +618,15 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
     const std::uint64_t drop = (keep / b) * b;
     if (drop > s.base) {
         s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(drop - s.base));
+        const auto blocks = static_cast<std::ptrdiff_t>((drop - s.base) / b);
+        s.highs.erase(s.highs.begin(), s.highs.begin() + blocks);
+        s.lows.erase(s.lows.begin(), s.lows.begin() + blocks);
         s.base = drop;
     }
     if (final) {
         s.pending.clear();
+        s.highs.clear();
+        s.lows.clear();
         s.base = s.released;
         s.next = (s.released + b - 1) / b;
     }
