@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -398,23 +399,237 @@ inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t s
 
 }  // namespace
 
+namespace {
+
+// The states taken through a step of the level, as if the samples before
+// it had been at the new level all along.
+void carry_over(Lane& l, const LevelStep& step)
+{
+    const float g = step.gain;
+    l.x1 *= g;
+    l.y1 *= g;
+    l.last *= g;
+    l.slope *= g;
+    l.w.current *= g;
+    l.w.previous *= g;
+    l.sum *= g;
+    for (Biquad* b : {&l.a, &l.b}) {
+        b->x1 *= g;
+        b->x2 *= g;
+        b->y1 *= g;
+        b->y2 *= g;
+    }
+}
+
+}  // namespace
+
 std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
-                              const float* in, std::size_t count, float* wide_out, float* narrow_out)
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out,
+                              const std::vector<LevelStep>& steps)
 {
     Lane l = load_lane(f, wide, narrow, narrow_step);
     const std::uint32_t click_max = f.click_max;
     const std::uint32_t step = narrow_step.factor;
     const float step_scale = 1.0f / static_cast<float>(step);
     std::size_t written = 0;
+    std::size_t next_step = 0;
     for (std::size_t from = 0; from < count; from += flush_every) {
-        const std::size_t to = from + flush_every < count ? from + flush_every : count;
-        for (std::size_t i = from; i < to; ++i) {
+        std::size_t to = from + flush_every < count ? from + flush_every : count;
+        std::size_t i = from;
+        while (next_step < steps.size() && steps[next_step].at < to) {
+            const std::size_t at = steps[next_step].at;
+            for (; i < at; ++i) {
+                written += lane_step(l, in[i], click_max, step, step_scale, wide_out + i, narrow_out + written) ? 1 : 0;
+            }
+            carry_over(l, steps[next_step]);
+            ++next_step;
+        }
+        for (; i < to; ++i) {
             written += lane_step(l, in[i], click_max, step, step_scale, wide_out + i, narrow_out + written) ? 1 : 0;
         }
         flush_lane(l);
     }
     store_lane(l, f, wide, narrow, narrow_step);
     return written;
+}
+
+void step_finder_init(StepFinder& s, std::uint32_t sample_rate)
+{
+    s = StepFinder{};
+    const auto block = static_cast<std::uint32_t>(std::lround(step_block_seconds * static_cast<float>(sample_rate)));
+    s.block = block < 2 ? 2 : block;
+}
+
+namespace {
+
+struct Range {
+    float high, low;
+    float span() const { return high - low; }
+};
+
+Range blocks_range(const StepFinder& s, std::size_t first)
+{
+    Range r{s.highs[first], s.lows[first]};
+    for (std::size_t k = first + 1; k < first + step_window_blocks; ++k) {
+        r.high = std::max(r.high, s.highs[k]);
+        r.low = std::min(r.low, s.lows[k]);
+    }
+    return r;
+}
+
+bool near_ratio(float a, float b, float within = 2.0f)
+{
+    return a < within * b && b < within * a;
+}
+
+// Whether the level steps at block boundary j (of pending), and how.
+bool judge(const StepFinder& s, std::size_t j, LevelStep& step)
+{
+    constexpr std::size_t w = step_window_blocks;
+    const Range behind2 = blocks_range(s, j - 2 * w);
+    const Range behind = blocks_range(s, j - w);
+    const Range ahead = blocks_range(s, j);
+    const Range ahead2 = blocks_range(s, j + w);
+    if (behind.span() < step_min_range || ahead.span() < step_min_range) {
+        return false;
+    }
+    if (!near_ratio(behind.span(), behind2.span()) || !near_ratio(ahead.span(), ahead2.span())) {
+        return false;
+    }
+    if (ahead.span() >= step_drop_ratio * behind.span()) {
+        return false;
+    }
+    step.gain = ahead.span() / behind.span();
+    return true;
+}
+
+// The range of samples [from, to) of pending.
+float samples_range(const StepFinder& s, std::size_t from, std::size_t to)
+{
+    const auto [low, high] = std::minmax_element(s.pending.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 s.pending.begin() + static_cast<std::ptrdiff_t>(to));
+    return *high - *low;
+}
+
+// The sample the step lies at, within two blocks of boundary j: where the
+// signal, taken back through the step, runs on most smoothly from the
+// samples before it (over the step's sample and the next, so that a step
+// where the tone crosses zero shows in its slope) while as it stands it
+// does not. Where the tone crosses zero the step shows in no sample, and
+// a sample early or late there costs little.
+std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step)
+{
+    const std::size_t b = s.block;
+    const float* x = s.pending.data();
+    std::size_t best = j * b;
+    float best_score = -std::numeric_limits<float>::infinity();
+    const float undo = 1.0f / step.gain;
+    for (std::size_t n = (j - 2) * b; n < (j + 2) * b; ++n) {
+        const float predicted = 2.0f * x[n - 1] - x[n - 2];
+        const float next_predicted = 2.0f * x[n] - x[n - 1];
+        const float back_now = x[n] * undo;
+        const float back_next_predicted = 2.0f * back_now - x[n - 1];
+        const float raw = std::fabs(x[n] - predicted) + std::fabs(x[n + 1] - next_predicted);
+        const float undone = std::fabs(back_now - predicted) + std::fabs(x[n + 1] * undo - back_next_predicted);
+        const float value = raw - 2.0f * undone;
+        if (value > best_score) {
+            best_score = value;
+            best = n;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
+{
+    s.pending.insert(s.pending.end(), in, in + count);
+    const std::size_t b = s.block;
+    const std::size_t whole = s.pending.size() / b;
+    // Blocks measured by an earlier call keep their figures.
+    const std::size_t measured = s.highs.size();
+    s.highs.resize(whole);
+    s.lows.resize(whole);
+    for (std::size_t k = measured; k < whole; ++k) {
+        float high = s.pending[k * b];
+        float low = high;
+        for (std::size_t i = k * b + 1; i < (k + 1) * b; ++i) {
+            high = std::max(high, s.pending[i]);
+            low = std::min(low, s.pending[i]);
+        }
+        s.highs[k] = high;
+        s.lows[k] = low;
+    }
+    constexpr std::size_t w = step_window_blocks;
+    const std::uint64_t base_block = s.base / b;
+    std::size_t j = static_cast<std::size_t>(s.next - base_block);
+    for (; j + 2 * w + step_settle_blocks <= whole; ++j) {
+        if (j < 2 * w) {
+            continue;
+        }
+        LevelStep step{};
+        if (!judge(s, j, step)) {
+            continue;
+        }
+        // The windows may see a step a boundary before it comes (the range
+        // ahead falls once the old level's last peak is behind): the step
+        // is at the boundary of the next few where it shows most.
+        for (std::size_t k = 1; k <= step_settle_blocks; ++k) {
+            LevelStep later{};
+            if (!judge(s, j + 1, later) || later.gain >= step.gain) {
+                break;
+            }
+            step = later;
+            j += 1;
+        }
+        step.at = locate(s, j, step);
+        // A level that slides down over a millisecond or so (a dip's edge)
+        // the high-pass follows as it is; a step drops from one block to
+        // the next.
+        const float before = samples_range(s, step.at - b, step.at);
+        const float after = samples_range(s, step.at, step.at + b);
+        if (after < step_sharp_ratio * before) {
+            step.at += static_cast<std::size_t>(s.base);
+            s.found.push_back(step);
+            // The windows around the next boundaries still hold the step.
+            j += 2 * w - 1;
+        }
+    }
+    s.next = base_block + j;
+    // Samples before the block ahead of the next boundary judged can hold
+    // no step any more.
+    std::uint64_t until = final ? s.base + s.pending.size() : (s.next > 0 ? (s.next - 1) * b : 0);
+    until = std::max(until, s.released);
+    s.out.assign(s.pending.begin() + static_cast<std::ptrdiff_t>(s.released - s.base),
+                 s.pending.begin() + static_cast<std::ptrdiff_t>(until - s.base));
+    s.steps.clear();
+    std::size_t used = 0;
+    while (used < s.found.size() && s.found[used].at < until) {
+        LevelStep step = s.found[used++];
+        step.at -= static_cast<std::size_t>(s.released);
+        s.steps.push_back(step);
+    }
+    s.found.erase(s.found.begin(), s.found.begin() + static_cast<std::ptrdiff_t>(used));
+    s.released = until;
+    // Kept: the blocks the next boundary's windows look back on.
+    const std::uint64_t keep_block = s.next > 2 * w ? s.next - 2 * w : 0;
+    const std::uint64_t keep = std::min<std::uint64_t>(keep_block * b, s.released);
+    const std::uint64_t drop = (keep / b) * b;
+    if (drop > s.base) {
+        s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(drop - s.base));
+        const auto blocks = static_cast<std::ptrdiff_t>((drop - s.base) / b);
+        s.highs.erase(s.highs.begin(), s.highs.begin() + blocks);
+        s.lows.erase(s.lows.begin(), s.lows.begin() + blocks);
+        s.base = drop;
+    }
+    if (final) {
+        s.pending.clear();
+        s.highs.clear();
+        s.lows.clear();
+        s.base = s.released;
+        s.next = (s.released + b - 1) / b;
+    }
 }
 
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz)

@@ -150,14 +150,66 @@ void decimator_init(Decimator& d, std::uint32_t factor);
 // Returns the number of means written to `out`.
 std::size_t decimate(Decimator& d, const float* in, std::size_t count, float* out);
 
+// Steps of the level: a sound card's gain control that drops the level at
+// once. The high-pass would turn such a step into a tail as large as the
+// new level for about a millisecond (its state still holds the old level),
+// and the byte under it would break. The step finder reads the samples
+// ahead of the front, and where the signal's range over the 1.2 ms ahead
+// of a block boundary is less than step_drop_ratio of the range over the
+// 1.2 ms behind it, and the 1.2 ms beyond each of these agree with them
+// (within 6 dB: a click changes one window, a step both), it finds the
+// sample the step lies at and has the front carry its state over there:
+// every state is taken through the same gain as the signal, as if the
+// samples before had been at the new level all along, so that no tail is
+// made. A level that slides down over a millisecond (a dip's edge) is not
+// a step: the range of the 0.4 ms after the sample must be below
+// step_sharp_ratio of the 0.4 ms before it (a dip of 24 dB over 1 ms
+// falls by 10 dB in 0.4 ms, a step of 20 dB by more than 14 at any phase
+// of the tone). The price is a delay of some
+// 4 ms, which the samples' positions do not see.
+inline constexpr float step_block_seconds = 0.0004f;
+inline constexpr int step_window_blocks = 3;
+// A step shows in the windows of a boundary or two before it; the
+// boundary of the next few where it shows most is taken.
+inline constexpr std::size_t step_settle_blocks = 3;
+inline constexpr float step_drop_ratio = 0.2f;    // -14 dB
+inline constexpr float step_sharp_ratio = 0.27f;  // -11.4 dB
+// Below this range (-74 dBFS) a window is silence, and no step is read.
+inline constexpr float step_min_range = 4e-4f;
+
+// At `at` (an index into the released samples) the level drops by `gain`.
+struct LevelStep {
+    std::size_t at;
+    float gain;
+};
+
+struct StepFinder {
+    std::uint32_t block;     // samples per block
+    std::uint64_t base;      // the index of pending[0] in the stream, a whole number of blocks
+    std::uint64_t released;  // the index of the first sample not released
+    std::uint64_t next;      // the next block boundary to judge, counted from the start
+    std::vector<float> pending;
+    std::vector<float> highs, lows;  // of each whole block of pending
+    std::vector<LevelStep> found;    // steps not released yet, at indices of the stream
+    std::vector<float> out;          // the samples released by the last call
+    std::vector<LevelStep> steps;    // and the steps among them
+};
+void step_finder_init(StepFinder& s, std::uint32_t sample_rate);
+// Takes `count` samples and releases into s.out those whose steps are
+// known; `final`: the recording has ended, every sample is released.
+void find_steps(StepFinder& s, const float* in, std::size_t count, bool final);
+
 // A channel's front and the hiss filters of its two paths in one pass
 // over the samples: the filters' recursions are independent, and one loop
 // runs them side by side where one loop each would wait on every sample.
 // The narrow path takes the mean of every `narrow_step` samples of the
 // front; `narrow_out` receives count / narrow_step samples or one more,
 // and the number written is returned.
+// `steps` (sorted, at indices into `in`) carry the states over to a new
+// level.
 std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
-                              const float* in, std::size_t count, float* wide_out, float* narrow_out);
+                              const float* in, std::size_t count, float* wide_out, float* narrow_out,
+                              const std::vector<LevelStep>& steps = {});
 // The whole conditioning of one path, front included.
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
 

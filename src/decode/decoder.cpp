@@ -112,6 +112,7 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
         decimator_init(channel.input_step, wide_factor);
         decimator_init(channel.narrow_step, narrow_factor / wide_factor);
         channel_front_init(channel.front, working_rate / wide_factor);
+        step_finder_init(channel.steps, working_rate / wide_factor);
         for (int p = 0; p < decoder_path_count; ++p) {
             DecoderPath& path = channel.paths[p];
             const std::uint32_t rate = working_rate / factors[p];
@@ -193,6 +194,23 @@ void read_paths(Decoder& d, DecoderChannel& channel, unsigned channel_index, int
     feed_path(d, channel.paths[1]);
 }
 
+// The samples the step finder releases through the front and the paths.
+void condition_released(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* source,
+                        std::size_t count, bool final)
+{
+    find_steps(channel.steps, source, count, final);
+    const std::vector<float>& released = channel.steps.out;
+    const std::size_t n = released.size();
+    if (d.wide[0].size() < n) {
+        d.wide[0].resize(n);
+        d.narrow[0].resize(n);
+    }
+    const std::size_t narrow_count =
+        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
+                          released.data(), n, d.wide[0].data(), d.narrow[0].data(), channel.steps.steps);
+    read_paths(d, channel, channel_index, 0, n, narrow_count);
+}
+
 void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* samples, std::size_t n)
 {
     const float* source = samples;
@@ -207,10 +225,7 @@ void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, 
         wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
         source = d.input[0].data();
     }
-    const std::size_t narrow_count =
-        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
-                          source, wide_count, d.wide[0].data(), d.narrow[0].data());
-    read_paths(d, channel, channel_index, 0, wide_count, narrow_count);
+    condition_released(d, channel, channel_index, source, wide_count, false);
 }
 
 }  // namespace
@@ -252,6 +267,7 @@ std::vector<DecodedBlock> decoder_finish(Decoder& d)
 {
     for (std::size_t c = 0; c < d.channels.size(); ++c) {
         DecoderChannel& channel = d.channels[c];
+        condition_released(d, channel, static_cast<unsigned>(c), nullptr, 0, true);
         for (DecoderPath& path : channel.paths) {
             d.edges.clear();
             flush_edges(path.edge_finder, d.edges);

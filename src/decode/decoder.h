@@ -47,6 +47,7 @@ struct DecoderChannel {
     Upsampler upsampler;    // below 16 kHz
     Decimator input_step;   // to the wide path's rate
     Decimator narrow_step;  // from there to the narrow path's
+    StepFinder steps;       // ahead of the front
     ChannelFront front;
     DecoderPath paths[decoder_path_count];
 };

@@ -350,13 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
         row("classic_worn_tape", Source::classic_1200, worn_tape),
         // An automatic gain control: instant drops of 20 dB, several a
         // second, coming back over 20 to 100 ms.
-        doubted_row("program_agc_drops_recovering_in_20_ms", Source::program_1200,
+        row("program_agc_drops_recovering_in_20_ms", Source::program_1200,
             [](Recording r) { agc_drops(r, -20, 4, 20); return r; }),
-        doubted_row("classic_agc_drops_recovering_in_100_ms", Source::classic_1200,
+        row("classic_agc_drops_recovering_in_100_ms", Source::classic_1200,
             [](Recording r) { agc_drops(r, -20, 3, 100); return r; }),
-        doubted_row("classic_2400_agc_drops_recovering_in_50_ms", Source::classic_2400,
+        row("classic_2400_agc_drops_recovering_in_50_ms", Source::classic_2400,
             [](Recording r) { agc_drops(r, -20, 5, 50); return r; }),
-        doubted_row("program_2400_agc_drops_recovering_in_20_ms", Source::program_2400,
+        row("program_2400_agc_drops_recovering_in_20_ms", Source::program_2400,
             [](Recording r) { agc_drops(r, -20, 4, 20); return r; }),
         // DC steps up to the tone's peak, every few hundred milliseconds.
         doubted_row("program_dc_steps_of_the_peak_every_300_ms", Source::program_1200,

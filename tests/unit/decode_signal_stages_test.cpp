@@ -3,6 +3,7 @@
 // cycles read against the speed a leader gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -43,6 +44,89 @@ TEST(DecodeConditioning, AClickIsBridgedAndNeverReachesTheOtherSide)
     EXPECT_LT(out[click], 0.0f);
     EXPECT_LT(out[click + 1], 0.0f);
     EXPECT_LT(out[click + 2], 0.0f);
+}
+
+// A 1200 Hz square wave at 0.8 whose level drops by 20 dB at once in
+// the middle of a high half, conditioned as the decoder does: the step
+// finder ahead of the front, in chunks of 1000 samples.
+struct DropResult {
+    std::vector<float> out;
+    std::size_t steps = 0;
+};
+
+DropResult condition_with_drop(bool carry_over_steps)
+{
+    const std::uint32_t rate = 44100;
+    std::vector<float> in(8820);
+    const std::size_t drop = 36 * 60 + 9;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = ((i / 18) % 2 == 0 ? 0.8f : -0.8f) * (i < drop ? 1.0f : 0.1f);
+    }
+    StepFinder finder;
+    step_finder_init(finder, rate);
+    ChannelFront front;
+    channel_front_init(front, rate);
+    PathFilter wide, narrow;
+    path_filter_init(wide, rate);
+    path_filter_init(narrow, rate, narrow_cutoff_hz);
+    Decimator step;
+    decimator_init(step, 1);
+    DropResult r;
+    std::vector<float> wide_out(in.size() + 1000), narrow_out(in.size() + 1000);
+    for (std::size_t at = 0; at <= in.size(); at += 1000) {
+        const std::size_t n = std::min<std::size_t>(1000, in.size() - std::min(at, in.size()));
+        find_steps(finder, in.data() + std::min(at, in.size()), n, at + 1000 > in.size());
+        const std::vector<LevelStep> none;
+        const std::vector<LevelStep>& steps = carry_over_steps ? finder.steps : none;
+        r.steps += finder.steps.size();
+        condition_channel(front, wide, narrow, step, finder.out.data(), finder.out.size(), wide_out.data(),
+                          narrow_out.data(), steps);
+        r.out.insert(r.out.end(), wide_out.begin(), wide_out.begin() + static_cast<long>(finder.out.size()));
+    }
+    return r;
+}
+
+TEST(DecodeConditioning, AnInstantGainDropLeavesNoTail)
+{
+    const DropResult carried = condition_with_drop(true);
+    const DropResult plain = condition_with_drop(false);
+    // Every sample comes out, in its place, once.
+    ASSERT_EQ(carried.out.size(), 8820u);
+    ASSERT_EQ(plain.out.size(), 8820u);
+    EXPECT_EQ(carried.steps, 1u);
+    // Over the millisecond after the drop the high-pass alone gives a tail
+    // beyond the new level (0.08) that keeps the low halves from crossing
+    // zero; carried over, the signal stays at its new level.
+    const std::size_t drop = 36 * 60 + 9;
+    float carried_peak = 0.0f, plain_peak = 0.0f;
+    for (std::size_t i = drop; i < drop + 44; ++i) {
+        carried_peak = std::max(carried_peak, std::fabs(carried.out[i]));
+        plain_peak = std::max(plain_peak, std::fabs(plain.out[i]));
+    }
+    EXPECT_LT(carried_peak, 0.12f);
+    EXPECT_GT(plain_peak, 0.2f);
+    // Before the drop both are the same.
+    for (std::size_t i = 0; i < drop; ++i) {
+        ASSERT_EQ(carried.out[i], plain.out[i]) << i;
+    }
+}
+
+TEST(DecodeConditioning, NoStepIsReadInASteadyToneNorAtADipsSlowEdge)
+{
+    // A tone whose level slides down by 24 dB over a millisecond, as a
+    // worn tape's dip does, is no step.
+    const std::uint32_t rate = 44100;
+    std::vector<float> in(8820);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double t = (static_cast<double>(i) - 4000.0) / 44.1;  // ms after the dip starts
+        const double db = t < 0.0 ? 0.0 : -24.0 * std::min(t, 1.0);
+        in[i] = static_cast<float>(0.8 * std::sin(2.0 * 3.14159265 * 2400.0 * i / rate) * std::pow(10.0, db / 20.0));
+    }
+    StepFinder finder;
+    step_finder_init(finder, rate);
+    find_steps(finder, in.data(), in.size(), true);
+    EXPECT_EQ(finder.out.size(), in.size());
+    EXPECT_TRUE(finder.steps.empty());
 }
 
 struct LevelCase {
