@@ -88,9 +88,11 @@ void init_signal_form(SignalForm form)
 
     std::free(slots.frame_buffer);
     slots.frame_buffer = nullptr;
-    slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(cell_bytes() * frame_cell_count));
+    const std::size_t frame_buffer_size = cell_bytes() * frame_cell_count;
+    slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(frame_buffer_size));
     if (slots.frame_buffer == nullptr) {
-        fatal_error(error_output_buffer_memory);
+        fatal_error_detail(error_output_buffer_memory, " %zu bytes for the samples of one byte frame\n",
+                           frame_buffer_size);
     }
 }
 

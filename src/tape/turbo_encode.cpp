@@ -1,6 +1,8 @@
 #include "tape/turbo_encode.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "core/console.h"
@@ -110,8 +112,10 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
     write_tape_start();
     write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), tape.first_part_payload.data(),
                       tape.first_part_payload.size());
+    errno = 0;
     if (write_turbo_tape_part(tape, settings.inverted != 0) != 0) {
-        fatal_error(error_write_output);
+        fatal_error_detail(error_write_output, " %s: %s\n", run_state.wav_path,
+                           errno != 0 ? std::strerror(errno) : "the write failed");
     }
     write_tape_end();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -291,3 +292,27 @@ INSTANTIATE_TEST_SUITE_P(Table, TurboTapes, testing::ValuesIn(tape_rows()),
                          [](const auto& info) { return row_name(info.param); });
 
 }  // namespace
+
+// A full file system met in the turbo part (behind the 3.2 MB of the first
+// part at 1200 baud) names the WAV and the system's reason, and leaves no
+// tape under any name.
+TEST(TurboTape, FullFileSystemInTheTurboPartNamesTheWav)
+{
+    ScratchDirectory dir;
+    // Noise: no compression makes it shorter, so its turbo part is some 12 s.
+    Bytes noise(12288);
+    std::mt19937 random(7);
+    for (std::uint8_t& b : noise) {
+        b = static_cast<std::uint8_t>(random() >> 24);
+    }
+    write_file_bytes(dir.file("game.bin"), concat({Bytes{0xFE}, address_header(0x9000, 0xBFFF, 0x9000), noise}));
+    ChildOptions options;
+    options.file_size_limit = 4500000;
+    const ToolResult r = run_tonelux_with(
+        options, {"/e", "game.bin", "--turbo", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "-q"}, "",
+        dir.path());
+    EXPECT_EQ(r.status, 13) << r.output << r.errors;
+    EXPECT_NE(r.errors.find(error_text(13) + " game.wav: File too large\n"), std::string::npos) << r.errors;
+    EXPECT_FALSE(file_present(dir.file("game.wav")));
+    EXPECT_FALSE(file_present(dir.file("game.wav.tmp")));
+}
