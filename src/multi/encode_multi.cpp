@@ -301,18 +301,5 @@ void encode_multi(int argument_count)
 
 void record_standard_multi_tape()
 {
-    // As record_standard_single_tape: the standard tape once more, into
-    // memory in the smallest form, for its blocks.
-    std::vector<std::uint8_t> samples;
-    const SignalForm form = current_signal_form();
-    const std::int32_t level = settings.turbo_level;
-    init_signal_form(SignalForm::eight_bit_1200);
-    sink_to_memory(&samples);
-    tape_record_start();
-    settings.turbo_level = 0;
-    write_multi_tape(false);
-    settings.turbo_level = level;
-    tape_record_stop();
-    sink_to_wav_file();
-    init_signal_form(form);
+    record_standard_tape([] { write_multi_tape(false); });
 }

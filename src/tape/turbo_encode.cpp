@@ -148,7 +148,7 @@ void print_turbo_line(const TurboTape& tape)
     console_colour(colour_bright_white);
 }
 
-void record_standard_single_tape()
+void record_standard_tape(void (*write_standard_tape)())
 {
     // The blocks come from the tape format as it writes them, so the
     // standard tape is written once more, into memory, in the smallest form
@@ -160,11 +160,16 @@ void record_standard_single_tape()
     sink_to_memory(&samples);
     tape_record_start();
     settings.turbo_level = 0;
-    write_single_tape();
+    write_standard_tape();
     settings.turbo_level = level;
     tape_record_stop();
     sink_to_wav_file();
     init_signal_form(form);
+}
+
+void record_standard_single_tape()
+{
+    record_standard_tape([] { write_single_tape(); });
 }
 
 TurboChainFile turbo_chain_file_of(const std::uint8_t* image)

@@ -39,7 +39,9 @@ const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, cons
 
 // --cas of a turbo tape: a CAS cannot hold the turbo signal, so the tape
 // record is made the standard tape's (the same files at the BIOS speed),
-// for write_cas_output.
+// for write_cas_output. `write_standard_tape` writes the tape as the run
+// would without --turbo (the single-file or the multi-file encoder).
+void record_standard_tape(void (*write_standard_tape)());
 void record_standard_single_tape();
 inline constexpr char turbo_cas_note[] =
     "\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape instead.\n";
