@@ -72,3 +72,23 @@ void put_word(Bytes& bytes, std::size_t at, std::uint16_t value)
     bytes[at] = static_cast<std::uint8_t>(value);
     bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
+
+Bytes noise(std::size_t count, std::uint32_t seed)
+{
+    Bytes bytes(count);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+Bytes far_repeat(std::size_t distance)
+{
+    Bytes block = noise(300, 99);
+    Bytes bytes = block;
+    Bytes middle = noise(distance - block.size(), 5);
+    bytes.insert(bytes.end(), middle.begin(), middle.end());
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}

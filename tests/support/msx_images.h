@@ -29,3 +29,10 @@ Bytes concat(std::initializer_list<Bytes> parts);
 std::uint8_t sum(const Bytes& bytes);  // the 8-bit sum the loaders check
 Bytes address_header(std::uint16_t start, std::uint16_t end, std::uint16_t exec);
 void put_word(Bytes& bytes, std::size_t at, std::uint16_t value);
+
+// Bytes that do not compress: a linear congruential sequence from `seed`.
+Bytes noise(std::size_t count, std::uint32_t seed);
+
+// A block, noise, and the block again, so a match reaches back `distance`
+// bytes (past 256 bytes, or past 32 KB).
+Bytes far_repeat(std::size_t distance);

@@ -3,6 +3,8 @@
 // finds, and streams that are not whole are refused, never read past.
 #include <gtest/gtest.h>
 
+#include "support/msx_images.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,16 +17,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes noise(std::size_t count, std::uint32_t seed)
-{
-    Bytes bytes(count);
-    for (auto& b : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
 
 Bytes repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
 
@@ -50,18 +42,6 @@ Bytes words(std::size_t count)
         bytes.insert(bytes.end(), w.begin(), w.end());
     }
     bytes.resize(count);
-    return bytes;
-}
-
-// A far repeat: a block, noise, and the block again, so the match reaches
-// back past 256 bytes and past 32 KB.
-Bytes far_repeat(std::size_t distance)
-{
-    Bytes block = noise(300, 99);
-    Bytes bytes = block;
-    Bytes middle = noise(distance - block.size(), 5);
-    bytes.insert(bytes.end(), middle.begin(), middle.end());
-    bytes.insert(bytes.end(), block.begin(), block.end());
     return bytes;
 }
 

@@ -5,6 +5,8 @@
 // stream and in place at the end of the destination with the gap the
 // compressor reports, and write nothing outside the destination range.
 #include <gtest/gtest.h>
+
+#include "support/msx_images.h"
 #include <z80ex/z80ex.h>
 
 #include <algorithm>
@@ -119,26 +121,6 @@ private:
     UnpackRun run_;
     std::size_t allowed_first_ = 0, allowed_end_ = 0;
 };
-
-Bytes noise(std::size_t count, std::uint32_t seed)
-{
-    Bytes bytes(count);
-    for (auto& b : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
-
-Bytes far_repeat(std::size_t distance)
-{
-    Bytes block = noise(300, 99);
-    Bytes bytes = block;
-    Bytes middle = noise(distance - block.size(), 5);
-    bytes.insert(bytes.end(), middle.begin(), middle.end());
-    bytes.insert(bytes.end(), block.begin(), block.end());
-    return bytes;
-}
 
 struct UnpackRow {
     std::string name;
