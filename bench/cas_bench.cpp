@@ -51,13 +51,13 @@ long file_size(const std::string& path)
 void encode_in_process(const char* name, int wide)
 {
     reset_program_state();
-    run_state.mode = run_mode_encode_single;
-    std::strcpy(run_state.first_name, name);
-    std::strcpy(run_state.first_name_as_typed, name);
-    std::strcpy(run_state.wav_path, "bench.wav");
-    settings.baud = 1200;
-    settings.amplitude = 100;
-    settings.wide_output = wide;
+    program.run.mode = run_mode_encode_single;
+    std::strcpy(program.run.first_name, name);
+    std::strcpy(program.run.first_name_as_typed, name);
+    std::strcpy(program.run.wav_path, "bench.wav");
+    program.settings.baud = 1200;
+    program.settings.amplitude = 100;
+    program.settings.wide_output = wide;
     init_signal();
     encode_single();
 }

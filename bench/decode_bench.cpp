@@ -38,15 +38,15 @@ std::vector<std::uint8_t> tape_samples()
     const std::vector<std::uint8_t> image = bench::bin_file(16384);
     const std::size_t size = image.size();
     reset_program_state();
-    settings.baud = 1200;
-    settings.amplitude = 100;
+    program.settings.baud = 1200;
+    program.settings.amplitude = 100;
     init_signal();
-    std::strcpy(run_state.first_name, "bench.bin");
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
-    std::memcpy(slots.input_buffer, image.data(), size);
-    slots.input_buffer_size = size;
+    std::strcpy(program.run.first_name, "bench.bin");
+    program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(size));
+    std::memcpy(program.slots.input_buffer, image.data(), size);
+    program.slots.input_buffer_size = size;
     check_single_image();
-    fill_mono_header(&wav_header, signal_params.sample_rate,
+    fill_mono_header(&program.header, program.signal.sample_rate,
                      plan_data_size(single_tape_plan(tape_type_bin, size, image[3]), current_unit_samples()));
     std::vector<std::uint8_t> wav;
     sink_to_memory(&wav);
@@ -103,8 +103,8 @@ double write_recording(const std::string& path, const std::vector<std::uint8_t>&
 void decode_in_process(const char* name)
 {
     reset_program_state();
-    std::strcpy(run_state.first_name, name);
-    std::strcpy(run_state.first_name_as_typed, name);
+    std::strcpy(program.run.first_name, name);
+    std::strcpy(program.run.first_name_as_typed, name);
     const int status = decode_recording(true);
     std::exit(status == 0 ? 0 : 1);
 }

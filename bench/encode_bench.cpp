@@ -45,12 +45,12 @@ long file_size(const std::string& path)
 void encode_in_process(const char* name, int baud, int wide)
 {
     reset_program_state();
-    std::strcpy(run_state.first_name, name);
-    std::strcpy(run_state.first_name_as_typed, name);
-    std::strcpy(run_state.wav_path, "bench.wav");
-    settings.baud = baud;
-    settings.amplitude = 100;
-    settings.wide_output = wide;
+    std::strcpy(program.run.first_name, name);
+    std::strcpy(program.run.first_name_as_typed, name);
+    std::strcpy(program.run.wav_path, "bench.wav");
+    program.settings.baud = baud;
+    program.settings.amplitude = 100;
+    program.settings.wide_output = wide;
     init_signal();
     encode_single();
     release_resources();

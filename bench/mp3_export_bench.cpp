@@ -49,15 +49,15 @@ long file_size(const std::string& path)
 void set_up_run(const char* wav_path)
 {
     reset_program_state();
-    std::strcpy(run_state.first_name, "bench.bas");
-    std::strcpy(run_state.first_name_as_typed, "bench.bas");
-    std::strcpy(run_state.base_name, "bench");
-    std::strcpy(run_state.wav_path, wav_path);
-    settings.baud = 1200;
-    settings.amplitude = 100;
-    settings.wide_output = 0;
-    settings.mp3_wanted = 1;
-    settings.mp3_bitrate = bitrate;
+    std::strcpy(program.run.first_name, "bench.bas");
+    std::strcpy(program.run.first_name_as_typed, "bench.bas");
+    std::strcpy(program.run.base_name, "bench");
+    std::strcpy(program.run.wav_path, wav_path);
+    program.settings.baud = 1200;
+    program.settings.amplitude = 100;
+    program.settings.wide_output = 0;
+    program.settings.mp3_wanted = 1;
+    program.settings.mp3_bitrate = bitrate;
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     bench::run_in_child(
         [] {
             set_up_run("alone.wav");
-            settings.wide_output = 1;
+            program.settings.wide_output = 1;
             init_signal();
             encode_single();
             release_resources();
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
                 // The run as the export meets it: the input loaded and
                 // checked by the encoder.
                 set_up_run("bench.wav");
-                run_state.mode = run_mode_encode_single;
+                program.run.mode = run_mode_encode_single;
                 prepare_single_input();
                 export_mp3();
             },

@@ -107,18 +107,18 @@ Measured in_child(Work work)
 void encode_chain(int files, int wide)
 {
     reset_program_state();
-    settings.baud = 1200;
-    settings.amplitude = 100;
-    settings.wide_output = wide;
-    run_state.mode = run_mode_encode_multi;
+    program.settings.baud = 1200;
+    program.settings.amplitude = 100;
+    program.settings.wide_output = wide;
+    program.run.mode = run_mode_encode_multi;
     for (int k = 1; k <= files; ++k) {
         const int position = first_file_position + k - 1;
-        std::snprintf(run_state.file_list[position], name_buffer_size, "%s", input_name(k).c_str());
-        std::snprintf(run_state.file_list_as_typed[position], name_buffer_size, "%s", input_name(k).c_str());
+        std::snprintf(program.run.file_list[position], name_buffer_size, "%s", input_name(k).c_str());
+        std::snprintf(program.run.file_list_as_typed[position], name_buffer_size, "%s", input_name(k).c_str());
     }
-    std::snprintf(run_state.first_name, name_buffer_size, "%s", run_state.file_list[first_file_position]);
-    std::snprintf(run_state.first_name_as_typed, name_buffer_size, "%s", run_state.first_name);
-    std::snprintf(run_state.wav_path, name_buffer_size, "bin01.wav");
+    std::snprintf(program.run.first_name, name_buffer_size, "%s", program.run.file_list[first_file_position]);
+    std::snprintf(program.run.first_name_as_typed, name_buffer_size, "%s", program.run.first_name);
+    std::snprintf(program.run.wav_path, name_buffer_size, "bin01.wav");
     init_signal();
     encode_multi(first_file_position + files);
     release_resources();

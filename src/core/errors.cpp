@@ -2,12 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "core/console.h"
-#include "core/resources.h"
 
 const char ErrorTable[error_code_count][error_entry_size] = {
     " ERROR: Incorrect parameter passed to command line...\n\n",
@@ -38,12 +34,14 @@ const char ErrorTable[error_code_count][error_entry_size] = {
 };
 
 namespace {
-char error_detail[2048];
+// Per thread: each thread's engine call sets and takes its own.
+thread_local char error_detail[2048];
 }
 
-#if defined(TONELUX_FATAL_ERROR_JUMP)
-std::jmp_buf* fatal_error_jump = nullptr;
-#endif
+const char* EngineFailure::what() const noexcept
+{
+    return code_ >= 1 && code_ <= error_code_count ? ErrorTable[code_ - 1] : "";
+}
 
 void set_error_detail(const char* text)
 {
@@ -62,33 +60,7 @@ void fatal_error_detail(int code, const char* format, ...)
 
 void fatal_error(int code)
 {
-    // The sound is stopped first: the playback thread may still be reading
-    // the WAV image held in input_buffer.
-    platform_sound_stop();
-    release_resources();
-    // On standard error, whatever --quiet says: `>log` must not hide why
-    // the run ended.
-    console_write_to(console_errors, "\n\n");
-    console_colour_to(console_errors, colour_bright_red);
-    if (code >= 1 && code <= error_code_count) {
-        console_write_to(console_errors, ErrorTable[code - 1]);
-    }
-    console_colour_to(console_errors, colour_bright_white);
-    if (error_detail[0] != '\0') {
-        console_write_to(console_errors, error_detail);
-        const std::size_t length = std::strlen(error_detail);
-        if (error_detail[length - 1] != '\n') {
-            console_write_to(console_errors, "\n");
-        }
-    }
-    platform_console_restore();
-#if defined(TONELUX_FATAL_ERROR_JUMP)
-    if (fatal_error_jump != nullptr) {
-        std::jmp_buf* target = fatal_error_jump;
-        fatal_error_jump = nullptr;
-        error_detail[0] = '\0';
-        std::longjmp(*target, code);
-    }
-#endif
-    std::exit(code);
+    std::string detail(error_detail);
+    error_detail[0] = '\0';
+    throw EngineFailure(code, std::move(detail));
 }

@@ -1,13 +1,16 @@
-// The table of fatal errors and the one routine that reports them. There is
-// no recovery anywhere in the program: a failure is a call of fatal_error,
-// and its code is the exit status.
+// The table of errors and the one way the engine fails. A failure is a call
+// of fatal_error: the step in progress is abandoned (the exception unwinds
+// every frame, so whatever a frame holds is released on the way) and the
+// caller at the top learns the code and the detail text. The library's
+// functions turn it into their returned status; the program prints the
+// message and ends with the code as its exit status.
 #pragma once
 
-#include "core/printf_format.h"
+#include <exception>
+#include <string>
+#include <utility>
 
-#if defined(TONELUX_FATAL_ERROR_JUMP)
-#include <csetjmp>
-#endif
+#include "core/printf_format.h"
 
 enum ErrorCode : int {
     error_incorrect_parameter = 1,
@@ -44,28 +47,28 @@ inline constexpr int error_entry_size = 80;
 // line breaks.
 extern const char ErrorTable[error_code_count][error_entry_size];
 
-// Releases every resource slot, prints the message in red after two line
-// breaks on standard error, and ends the process with the code as exit status.
+// What fatal_error throws: the code and the detail line(s) set for it (empty
+// when there are none). Nothing but the top of a call into the engine
+// catches it.
+class EngineFailure : public std::exception {
+public:
+    EngineFailure(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+    int code() const noexcept { return code_; }
+    const std::string& detail() const noexcept { return detail_; }
+    const char* what() const noexcept override;
+
+private:
+    int code_;
+    std::string detail_;
+};
+
+// Abandons the step in progress with `code`, taking along the detail text
+// set by set_error_detail (which is emptied).
 [[noreturn]] void fatal_error(int code);
 
-#if defined(TONELUX_FATAL_ERROR_JUMP)
-// Fuzz builds only (the definition is set for the fuzz targets' own copy of
-// the core library, never for tonelux2 or the test suite). A fuzz target
-// runs thousands of inputs in one process, and a process per input would
-// cost libFuzzer its coverage feedback; so while this points at a jump
-// buffer, fatal_error does all it always does (stops the sound, releases
-// every slot, prints the message, restores the console) and then, instead
-// of std::exit, longjmps to the buffer with the code as setjmp's value.
-// The pointer is emptied before the jump, so a second failure without a
-// fresh setjmp ends the process as usual. Nothing between the setjmp and
-// fatal_error may own a resource outside the slots: the jump runs no
-// destructors.
-extern std::jmp_buf* fatal_error_jump;
-#endif
-
-// Text printed under the error message before the process ends, for
-// details that only the platform knows (such as what the MP3 encoder said).
-// Empty unless set; fatal_error prints it in the ordinary colour.
+// Text printed under the error message, for details that only the platform
+// knows (such as what the MP3 encoder said). Empty unless set; the next
+// fatal_error takes it along. Kept per thread.
 void set_error_detail(const char* text);
 
 // Formats the detail line (what was wrong and where: the file, the reason,

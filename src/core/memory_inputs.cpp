@@ -26,13 +26,13 @@ FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size
             return FileReadStep::size;
         }
         // A copy in the slot, so that it is freed like every input buffer.
-        slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(input.size > 0 ? input.size : 1));
-        if (slots.input_buffer == nullptr) {
+        program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(input.size > 0 ? input.size : 1));
+        if (program.slots.input_buffer == nullptr) {
             return FileReadStep::allocate;
         }
-        slots.input_buffer_size = input.size;
+        program.slots.input_buffer_size = input.size;
         if (input.size > 0) {
-            std::memcpy(slots.input_buffer, input.bytes, input.size);
+            std::memcpy(program.slots.input_buffer, input.bytes, input.size);
         }
         return FileReadStep::done;
     }

@@ -3,14 +3,9 @@
 #include "core/errors.h"
 #include "core/interrupted_outputs.h"
 
-ProgramState program{};
-
-EncodeSettings& settings = program.settings;
-RunState& run_state = program.run;
-ResourceSlots& slots = program.slots;
-SignalParams& signal_params = program.signal;
-BitPatternTable& bit_patterns = program.patterns;
-WavHeader& wav_header = program.header;
+// Constant-initialised (all zero), so every access is a plain access of the
+// thread's own storage, with no initialisation check.
+thread_local constinit ProgramState program{};
 
 void reset_program_state()
 {

@@ -2,9 +2,11 @@
 // the resource slots, the signal tables, the WAV header and the sample
 // sink. The program, the tests, the fuzz targets and the benchmarks all
 // start a run with reset_program_state(), so a field added here is reset
-// everywhere at once. The short names (settings, run_state, slots,
-// signal_params, bit_patterns, wav_header) refer to the fields of this
-// record.
+// everywhere at once.
+//
+// Every thread has a record of its own: the engine's calls in one thread
+// never see another's, so tapes and decoders can be made in any number of
+// threads at once.
 #pragma once
 
 #include "core/memory_inputs.h"
@@ -26,7 +28,7 @@ struct ProgramState {
     bool decode_success_suppressed;
 };
 
-extern ProgramState program;
+extern thread_local constinit ProgramState program;
 
 // Releases every slot, then puts the whole record back to its state at
 // start-up: all zero, the bit patterns as stored, the sink on the WAV

@@ -17,7 +17,6 @@ struct ResourceSlots {
     std::FILE* batch_file;
 };
 
-extern ResourceSlots& slots;  // program.slots
 
 // Frees input_buffer and frame_buffer, then closes input_file, wav_file,
 // mp3_file and batch_file, in this order, emptying each slot. Does nothing

@@ -75,5 +75,3 @@ struct RunState {
     char text_buffer[text_buffer_size];
 };
 
-extern EncodeSettings& settings;  // program.settings
-extern RunState& run_state;  // program.run

@@ -12,6 +12,7 @@
 #include "decode/wav_stream.h"
 #include "signal/sample_sink.h"
 #include "signal/wav_header.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Verifier {
 
 // Lives from verify_begin to verify_end; the decoder's state is a few
 // hundred kilobytes, too much for the stack and not worth a slot.
-std::unique_ptr<Verifier> verifier;
+thread_local std::unique_ptr<Verifier> verifier;
 
 unsigned long long wide(std::size_t value)
 {
@@ -74,7 +75,7 @@ void* verify_tap_context()
 
 void verify_begin()
 {
-    if (settings.verify == 0) {
+    if (program.settings.verify == 0) {
         return;
     }
     verifier = std::make_unique<Verifier>();
@@ -117,7 +118,7 @@ std::string compare_with_record(const std::vector<std::vector<std::uint8_t>>& de
 
 void verify_end()
 {
-    if (settings.verify == 0 || !verifier) {
+    if (program.settings.verify == 0 || !verifier) {
         return;
     }
     sink_set_tap(nullptr, nullptr);

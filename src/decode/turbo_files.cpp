@@ -43,7 +43,7 @@ std::uint16_t word(const std::vector<std::uint8_t>& bytes, std::size_t at)
 // lasting text per level.
 const char* reader_text(int level)
 {
-    static char texts[turbo_level_count + 1][48];
+    thread_local char texts[turbo_level_count + 1][48];
     const int index = level >= 1 && level <= turbo_level_count ? level : 0;
     if (texts[index][0] == '\0') {
         if (index == 0) {
@@ -266,7 +266,7 @@ void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std
 namespace {
 
 // The blocks of the turbo part being written, for --verify.
-std::vector<TurboBlock> recorded_turbo_blocks;
+thread_local std::vector<TurboBlock> recorded_turbo_blocks;
 
 }  // namespace
 

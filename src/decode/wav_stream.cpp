@@ -30,7 +30,7 @@ void decode_frames(WavStream& s, const std::uint8_t* bytes, std::size_t frames)
 
 const char* decoder_refusal(const WavDescription& wav)
 {
-    static char text[120];
+    thread_local char text[120];
     if (wav.sample_rate < min_decoder_rate || wav.sample_rate > max_decoder_rate) {
         std::snprintf(text, sizeof text, "sample rate %lu Hz lies outside %lu..%lu Hz",
                       static_cast<unsigned long>(wav.sample_rate), static_cast<unsigned long>(min_decoder_rate),

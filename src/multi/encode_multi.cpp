@@ -34,19 +34,20 @@
 #include "tape/tape_record.h"
 #include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
+#include "core/program_state.h"
 
 namespace {
 
 // The plans and the digests of the pre-scan, by tape order, and whether
 // the list opens a loader chain.
-FilePlan file_plans[max_file_count];
-std::uint64_t file_fingerprints[max_file_count];
+thread_local FilePlan file_plans[max_file_count];
+thread_local std::uint64_t file_fingerprints[max_file_count];
 // What the pre-scan found, for writing the tape (again, for the MP3
 // export's 16-bit form).
-int planned_file_count = 0;
-bool planned_loader_chain = false;
+thread_local int planned_file_count = 0;
+thread_local bool planned_loader_chain = false;
 // --turbo: the chain's files, as the turbo plan takes them.
-std::vector<TurboChainFile> turbo_chain;
+thread_local std::vector<TurboChainFile> turbo_chain;
 
 int file_count_of(int argument_count)
 {
@@ -60,19 +61,19 @@ int file_count_of(int argument_count)
 void release_input()
 {
     free_input_buffer();
-    close_slot(slots.input_file);
+    close_slot(program.slots.input_file);
 }
 
 // On a case-sensitive file system the file is the one the user named; the
 // lower-cased names are the ones shown and used for the tape.
 const char* opened_name(int index)
 {
-    return run_state.file_list_as_typed[first_file_position + index];
+    return program.run.file_list_as_typed[first_file_position + index];
 }
 
 const char* shown_name(int index)
 {
-    return run_state.file_list[first_file_position + index];
+    return program.run.file_list[first_file_position + index];
 }
 
 
@@ -84,12 +85,12 @@ bool prescan(int file_count)
         char list_note[48];
         std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
         load_input(opened_name(i), list_note);
-        if (slots.input_buffer_size < multi_min_input_size) {
+        if (program.slots.input_buffer_size < multi_min_input_size) {
             fatal_error_detail(error_read_input, " %s%s: %zu bytes; a file of a multi-file tape holds at least %u\n",
-                               opened_name(i), list_note, slots.input_buffer_size, multi_min_input_size);
+                               opened_name(i), list_note, program.slots.input_buffer_size, multi_min_input_size);
         }
-        const std::uint8_t* image = slots.input_buffer;
-        std::size_t size = slots.input_buffer_size;
+        const std::uint8_t* image = program.slots.input_buffer;
+        std::size_t size = program.slots.input_buffer_size;
         if (i == 0) {
             loader_chain = opens_loader_chain(image);
         }
@@ -97,8 +98,6 @@ bool prescan(int file_count)
         char reason[512] = "";
         int refusal = 0;
         {
-            // Scoped: in the fuzz targets' build fatal_error leaves by a jump
-            // that runs no destructors, so no string may be alive when it runs.
             std::string detail;
             refusal = prescan_refusal(image, size, loader_chain, &type, &detail);
             if (refusal != 0) {
@@ -114,10 +113,10 @@ bool prescan(int file_count)
         }
         if (type == tape_type_asc) {
             convert_listing_line_ends(opened_name(i));
-            image = slots.input_buffer;
-            size = slots.input_buffer_size;
+            image = program.slots.input_buffer;
+            size = program.slots.input_buffer_size;
         }
-        if (settings.turbo_level != 0 && (!loader_chain || type != tape_type_bin)) {
+        if (program.settings.turbo_level != 0 && (!loader_chain || type != tape_type_bin)) {
             // A turbo /m tape is a chain of BIN files, each loaded by our
             // reader and started in turn.
             fatal_error_detail(error_not_supported_multi, " %s%s: --turbo with /m takes BIN files only, not %s\n",
@@ -126,12 +125,12 @@ bool prescan(int file_count)
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
                                               : plan_file(type, static_cast<std::uint32_t>(size), loader_chain);
         file_fingerprints[i] = image_fingerprint(image, size);
-        if (settings.turbo_level != 0) {
+        if (program.settings.turbo_level != 0) {
             turbo_chain.push_back(turbo_chain_file_of(image));
         }
         release_input();
     }
-    if (settings.turbo_level != 0) {
+    if (program.settings.turbo_level != 0) {
         chain_turbo_tape(turbo_chain, opened_name(0));  // a chain the plan refuses is refused before the questions
     }
     return loader_chain;
@@ -184,8 +183,8 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
         // As the pre-scan saw it, which has shown the note.
         convert_listing_line_ends(opened_name(index), false);
     }
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
     // The header already promises the planned number of samples, and the
     // checks were made on the pre-scan's bytes: a file that changed since
     // cannot be sent.
@@ -209,17 +208,17 @@ void prescan_multi_inputs(int argument_count)
 {
     planned_file_count = file_count_of(argument_count);
     planned_loader_chain = prescan(planned_file_count);
-    run_state.multi_prescanned = true;
+    program.run.multi_prescanned = true;
 }
 
 void plan_multi_tape_header()
 {
-    if (settings.turbo_level != 0) {
-        fill_signal_header(&wav_header,
+    if (program.settings.turbo_level != 0) {
+        fill_signal_header(&program.header,
                            static_cast<std::uint32_t>(chain_turbo_tape(turbo_chain, opened_name(0)).total_data_bytes));
         return;
     }
-    fill_signal_header(&wav_header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
+    fill_signal_header(&program.header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
 }
 
 void write_multi_tape(bool show_names)
@@ -227,8 +226,8 @@ void write_multi_tape(bool show_names)
     const int file_count = planned_file_count;
     const bool loader_chain = planned_loader_chain;
     char tape_name[tape_name_length];
-    make_tape_name(run_state.first_name, tape_name);
-    if (settings.turbo_level != 0) {
+    make_tape_name(program.run.first_name, tape_name);
+    if (program.settings.turbo_level != 0) {
         if (show_names) {
             for (int i = 0; i < file_count; ++i) {
                 console_colour(colour_dark_grey);
@@ -258,16 +257,16 @@ void write_multi_tape(bool show_names)
 
 void encode_multi(int argument_count)
 {
-    if (!run_state.multi_prescanned) {
+    if (!program.run.multi_prescanned) {
         prescan_multi_inputs(argument_count);
     }
-    if (settings.turbo_level != 0) {
+    if (program.settings.turbo_level != 0) {
         // The turbo part is 16-bit only (see encode_single).
-        settings.wide_output = 1;
-        init_signal_form(signal_form_for(settings.baud, true));
+        program.settings.wide_output = 1;
+        init_signal_form(signal_form_for(program.settings.baud, true));
         chain_turbo_tape(turbo_chain, opened_name(0));
     }
-    const int too_long = settings.turbo_level != 0 ? 0
+    const int too_long = program.settings.turbo_level != 0 ? 0
         : check_wav_size(multi_tape_plan(file_plans, planned_file_count), current_unit_samples(), opened_name(0));
     if (too_long != 0) {
         fatal_error(too_long);
@@ -275,7 +274,7 @@ void encode_multi(int argument_count)
     plan_multi_tape_header();
 
     confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    console_print("\n Creating output file \"%s\". Please wait...\n", program.run.wav_path);
     create_wav_file();
     if (cas_output_wanted()) {
         tape_record_start();
@@ -287,11 +286,11 @@ void encode_multi(int argument_count)
     wav_file_complete();
     console_write("\n");
 
-    if (settings.wide_output != 0) {
+    if (program.settings.wide_output != 0) {
         announce_wide_form();
     }
     if (cas_output_wanted()) {
-        if (settings.turbo_level != 0) {
+        if (program.settings.turbo_level != 0) {
             record_standard_multi_tape();
             console_write_coloured(colour_yellow, turbo_cas_note);
         }

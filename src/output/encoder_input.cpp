@@ -8,6 +8,7 @@
 #include "signal/sample_sink.h"
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ char stream_buffer[stream_buffer_size];
 
 void write_encoder_input(std::FILE* stream)
 {
-    init_signal_form(signal_form_for(settings.baud, true));
-    const bool multi = run_state.mode == run_mode_encode_multi;
+    init_signal_form(signal_form_for(program.settings.baud, true));
+    const bool multi = program.run.mode == run_mode_encode_multi;
     if (multi) {
         plan_multi_tape_header();
     } else {
@@ -30,8 +31,8 @@ void write_encoder_input(std::FILE* stream)
     }
     // The output slot holds the stream while the tape goes into it, so that
     // fatal_error closes it.
-    slots.wav_file = stream;
-    std::setvbuf(slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
+    program.slots.wav_file = stream;
+    std::setvbuf(program.slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
     sink_to_wav_file();
     if (multi) {
         write_multi_tape(false);
@@ -39,5 +40,5 @@ void write_encoder_input(std::FILE* stream)
         write_single_tape();
     }
     // Whatever the encoder did with it, its status tells.
-    close_slot(slots.wav_file);
+    close_slot(program.slots.wav_file);
 }

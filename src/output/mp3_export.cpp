@@ -16,6 +16,7 @@
 #include "signal/sample_sink.h"
 #include "signal/wide_form_notice.h"
 #include "tape/output_file.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ char title[title_buffer_size];
 // never touched. A 16-bit tape is read from its WAV.
 bool keeps_8bit_wav()
 {
-    return settings.wide_output == 0;
+    return program.settings.wide_output == 0;
 }
 
 void as_argument(const char* name, char* argument, std::size_t size)
@@ -70,14 +71,14 @@ void form_names()
     // are case-sensitive, so that is the name exactly; the stem of the
     // file's own name, with a capital first letter, goes into the title tag.
     wav_sibling_path(mp3_suffix, mp3_path, sizeof mp3_path);
-    name_stem(path_file_name(run_state.wav_path), max_name_length, display_stem);
+    name_stem(path_file_name(program.run.wav_path), max_name_length, display_stem);
     display_stem[0] = static_cast<char>(upper_key(static_cast<unsigned char>(display_stem[0])));
     if (keeps_8bit_wav()) {
         std::snprintf(wav_argument, sizeof wav_argument, "%s", standard_input_argument);
     } else {
-        as_argument(run_state.wav_path, wav_argument, sizeof wav_argument);
+        as_argument(program.run.wav_path, wav_argument, sizeof wav_argument);
     }
-    std::snprintf(title, sizeof title, title_format, display_stem, settings.baud, settings.mp3_bitrate);
+    std::snprintf(title, sizeof title, title_format, display_stem, program.settings.baud, program.settings.mp3_bitrate);
 }
 
 // Ends the run; the MP3's temporary file goes with it (release_resources),
@@ -90,13 +91,13 @@ void form_names()
 
 bool mp3_written()
 {
-    slots.mp3_file = std::fopen(mp3_output.temporary, "rb");
-    if (slots.mp3_file == nullptr) {
+    program.slots.mp3_file = std::fopen(mp3_output.temporary, "rb");
+    if (program.slots.mp3_file == nullptr) {
         return false;
     }
     std::uint64_t size = 0;
-    const bool sized = platform_file_size(slots.mp3_file, &size);
-    close_slot(slots.mp3_file);
+    const bool sized = platform_file_size(program.slots.mp3_file, &size);
+    close_slot(program.slots.mp3_file);
     return sized && size > 0;
 }
 
@@ -119,7 +120,7 @@ void export_mp3()
 {
     // The tape's file is complete on disk; the input stays loaded, since
     // the 16-bit form of an 8-bit tape is made from it.
-    close_slot(slots.wav_file);
+    close_slot(program.slots.wav_file);
 
     if (!platform_encoder_present()) {
         console_warn(encoder_missing_warning);
@@ -138,12 +139,12 @@ void export_mp3()
     // The encoder writes the MP3 under a new name of its own beside it; it
     // takes the MP3's name only once it is whole, so a failed or
     // interrupted run leaves an older MP3 as it was and no part of a new one.
-    slots.mp3_file = begin_output(mp3_output, mp3_path);
-    close_slot(slots.mp3_file);
+    program.slots.mp3_file = begin_output(mp3_output, mp3_path);
+    close_slot(program.slots.mp3_file);
     as_argument(mp3_output.temporary, mp3_argument, sizeof mp3_argument);
 
     char bitrate[16];
-    std::snprintf(bitrate, sizeof bitrate, "%d", settings.mp3_bitrate);
+    std::snprintf(bitrate, sizeof bitrate, "%d", program.settings.mp3_bitrate);
     // Every option the encoder has always been given, in its order, even
     // those LAME 3.100 calls obsolete. --id3v2-latin1 keeps the ID3v2
     // comment frame readable by common players; LAME applies it only when it
@@ -177,6 +178,6 @@ void export_mp3()
     // The encoder has closed the file; it goes onto the disk and under its
     // name.
     errno = 0;
-    slots.mp3_file = std::fopen(mp3_output.temporary, "ab");
-    complete_output(mp3_output, slots.mp3_file);
+    program.slots.mp3_file = std::fopen(mp3_output.temporary, "ab");
+    complete_output(mp3_output, program.slots.mp3_file);
 }

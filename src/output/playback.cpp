@@ -14,6 +14,7 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/wav_reader.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -52,18 +53,18 @@ SoundSampleFormat sample_format(WavEncoding encoding)
 // its frames for the sound output.
 SoundStream stream_of_wav()
 {
-    const std::uint8_t* image = slots.input_buffer;
-    const std::size_t size = slots.input_buffer_size;
+    const std::uint8_t* image = program.slots.input_buffer;
+    const std::size_t size = program.slots.input_buffer_size;
     const WavReadResult wav = read_wav(image, size, size);
     if (wav.verdict == WavVerdict::not_riff_wave) {
-        playback_failed(" %s: not a WAV file (no RIFF/WAVE header)\n", run_state.wav_path);
+        playback_failed(" %s: not a WAV file (no RIFF/WAVE header)\n", program.run.wav_path);
     }
     if (wav.verdict != WavVerdict::ok) {
-        playback_failed(" %s: %s\n", run_state.wav_path, wav.reason);
+        playback_failed(" %s: %s\n", program.run.wav_path, wav.reason);
     }
     const WavDescription& d = wav.description;
     if (d.frame_count == 0) {
-        playback_failed(" %s: no samples to play\n", run_state.wav_path);
+        playback_failed(" %s: no samples to play\n", program.run.wav_path);
     }
     // The reader has checked that the frames lie inside the buffer, so
     // the offset and count fit in its size_t.
@@ -126,15 +127,15 @@ void play_wav()
     release_resources();
 
     errno = 0;
-    if (read_file_into_slots(run_state.wav_path, 1, std::numeric_limits<long>::max()) != FileReadStep::done) {
-        playback_failed(" %s: %s\n", run_state.wav_path, errno != 0 ? std::strerror(errno) : "cannot be read");
+    if (read_file_into_slots(program.run.wav_path, 1, std::numeric_limits<long>::max()) != FileReadStep::done) {
+        playback_failed(" %s: %s\n", program.run.wav_path, errno != 0 ? std::strerror(errno) : "cannot be read");
     }
     const SoundStream stream = stream_of_wav();
 
     platform_sound_stop();
     if (!platform_sound_start(stream)) {
         playback_failed(" %s; %s\n", platform_sound_error(),
-                        settings.mp3_wanted != 0 ? "the WAV and MP3 files were kept" : "the WAV file was kept");
+                        program.settings.mp3_wanted != 0 ? "the WAV and MP3 files were kept" : "the WAV file was kept");
     }
     console_write(playback_started_text);
     wait_for_key_or_end(stream);

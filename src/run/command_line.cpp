@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "run/questions.h"
 #include "signal/turbo_signal.h"
+#include "core/program_state.h"
 
 #if !defined(TONELUX_GIT_REVISION)
 #define TONELUX_GIT_REVISION ""
@@ -165,7 +166,7 @@ constexpr ValueKey bitrate_values[] = {{"192", '1'}, {"256", '2'}, {"320", '3'}}
 // One option into the given answers; a refusal when its value is wrong.
 bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOutcome* outcome)
 {
-    GivenAnswers& given = run_state.given;
+    GivenAnswers& given = program.run.given;
     auto wrong_value = [&] {
         char option_text[512];
         std::snprintf(option_text, sizeof option_text, "--%s=%s", long_name(id), value);
@@ -215,13 +216,13 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
                               platform_file_exists(value) ? "a file, not a directory" : "no such directory");
             return false;
         }
-        std::snprintf(run_state.output_directory, sizeof run_state.output_directory, "%s", value);
+        std::snprintf(program.run.output_directory, sizeof program.run.output_directory, "%s", value);
         break;
-    case option_cas: settings.cas_output = 1; break;
-    case option_verify: settings.verify = 1; break;
+    case option_cas: program.settings.cas_output = 1; break;
+    case option_verify: program.settings.verify = 1; break;
     case option_turbo:
-        settings.turbo_level = value == nullptr ? default_turbo_level : turbo_level_of_value(value);
-        if (settings.turbo_level == 0) {
+        program.settings.turbo_level = value == nullptr ? default_turbo_level : turbo_level_of_value(value);
+        if (program.settings.turbo_level == 0) {
             return wrong_value();
         }
         break;
@@ -290,15 +291,15 @@ bool take_name(const char* argument, char* path, char* name, CommandLineOutcome*
 
 void form_wav_path()
 {
-    name_stem(run_state.first_name, max_base_name_length, run_state.base_name);
-    const char* directory = run_state.output_directory;
+    name_stem(program.run.first_name, max_base_name_length, program.run.base_name);
+    const char* directory = program.run.output_directory;
     const std::size_t length = std::strlen(directory);
     const char* separator = length == 0 || directory[length - 1] == '/' ? "" : "/";
     // take_option kept the directory short enough for a name behind it;
     // the precision says so to the compiler too.
     constexpr int directory_room = static_cast<int>(max_path_size - max_name_length - 2);
-    std::snprintf(run_state.wav_path, sizeof run_state.wav_path, "%.*s%s%.8s.wav", directory_room, directory,
-                  separator, run_state.base_name);
+    std::snprintf(program.run.wav_path, sizeof program.run.wav_path, "%.*s%s%.8s.wav", directory_room, directory,
+                  separator, program.run.base_name);
 }
 
 constexpr char unknown_option_reason[] =
@@ -450,7 +451,7 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
     if (version) {
         return command_line_version;
     }
-    const GivenAnswers& given = run_state.given;
+    const GivenAnswers& given = program.run.given;
     if (given.speed != 0 && given.sampling == '1' && !speed_has_sampling_choice(speed_of_key(given.speed))) {
         char detail[256];
         std::snprintf(detail, sizeof detail, " --bits=8: %d baud has only the 16-bit form\n",
@@ -459,7 +460,7 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
         set_error_detail(detail);
         return command_line_refused;
     }
-    if (settings.turbo_level != 0 && given.sampling == '1') {
+    if (program.settings.turbo_level != 0 && given.sampling == '1') {
         // The turbo signal's cycles are a few frames at 44100 Hz.
         refusal_code = error_incorrect_value;
         set_error_detail(" --bits=8: a turbo tape has only the 16-bit form\n");
@@ -480,7 +481,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         return command_line_help_hint;
     }
 
-    run_state.given.quiet = quiet_asked(argument_count, arguments);
+    program.run.given.quiet = quiet_asked(argument_count, arguments);
     RunMode mode = run_mode_none;
     const CommandLineOutcome options = read_options(argument_count, arguments, &mode);
     if (options != command_line_run) {
@@ -524,11 +525,11 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
     if (mode == run_mode_encode_multi && count == 1) {
         return refuse(error_incorrect_parameter, " %s: %s\n", key, "two file names or more (one: /e)");
     }
-    run_state.mode = mode;
+    program.run.mode = mode;
 
     CommandLineOutcome outcome = command_line_run;
     const bool reading = mode == run_mode_decode || mode == run_mode_list;
-    if (!take_name(names[0], run_state.first_name_as_typed, run_state.first_name, &outcome, reading)) {
+    if (!take_name(names[0], program.run.first_name_as_typed, program.run.first_name, &outcome, reading)) {
         return outcome;
     }
     if (reading) {
@@ -541,7 +542,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         const int used = count < max_file_count ? count : max_file_count;
         for (int i = 0; i < used; ++i) {
             const int position = first_file_position + i;
-            if (!take_name(names[i], run_state.file_list_as_typed[position], run_state.file_list[position],
+            if (!take_name(names[i], program.run.file_list_as_typed[position], program.run.file_list[position],
                            &outcome)) {
                 return outcome;
             }

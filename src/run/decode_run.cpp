@@ -37,46 +37,46 @@ const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded fi
 
 [[noreturn]] void read_failed()
 {
-    const bool error = slots.input_file != nullptr && std::ferror(slots.input_file) != 0;
-    fatal_error_detail(error_read_input, " %s: %s\n", run_state.first_name_as_typed,
+    const bool error = program.slots.input_file != nullptr && std::ferror(program.slots.input_file) != 0;
+    fatal_error_detail(error_read_input, " %s: %s\n", program.run.first_name_as_typed,
                        error ? std::strerror(errno) : "the file ended before the size it had when measured");
 }
 
 std::uint64_t open_recording()
 {
-    const char* path = run_state.first_name_as_typed;
+    const char* path = program.run.first_name_as_typed;
     errno = 0;
     if (!platform_file_exists(path)) {
         fatal_error_detail(error_open_input, " %s: %s\n", path,
                            errno != 0 ? std::strerror(errno) : "not a regular file");
     }
-    slots.input_file = std::fopen(path, "rb");
-    if (slots.input_file == nullptr) {
+    program.slots.input_file = std::fopen(path, "rb");
+    if (program.slots.input_file == nullptr) {
         fatal_error_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
     }
     // 64 bits wide: recordings of several GB are common, and Win32's long
     // (what ftell gives) is 32 bits.
     std::uint64_t end = 0;
-    if (!platform_file_size(slots.input_file, &end)) {
+    if (!platform_file_size(program.slots.input_file, &end)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
     }
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
-    if (slots.input_buffer == nullptr) {
+    program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
+    if (program.slots.input_buffer == nullptr) {
         fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes to read it in\n", path, read_block_size);
     }
-    slots.input_buffer_size = read_block_size;
+    program.slots.input_buffer_size = read_block_size;
     return end;
 }
 
 WavDescription read_header(std::uint64_t file_size)
 {
     const std::size_t head = file_size < read_block_size ? static_cast<std::size_t>(file_size) : read_block_size;
-    if (std::fread(slots.input_buffer, 1, head, slots.input_file) != head) {
+    if (std::fread(program.slots.input_buffer, 1, head, program.slots.input_file) != head) {
         read_failed();
     }
-    const WavReadResult r = read_wav(slots.input_buffer, head, file_size);
+    const WavReadResult r = read_wav(program.slots.input_buffer, head, file_size);
     if (r.verdict == WavVerdict::not_riff_wave) {
-        fatal_error_detail(error_not_a_wav, " %s: %s\n", run_state.first_name_as_typed, r.reason);
+        fatal_error_detail(error_not_a_wav, " %s: %s\n", program.run.first_name_as_typed, r.reason);
     }
     if (r.verdict == WavVerdict::unsupported) {
         char detail[200];
@@ -96,8 +96,8 @@ WavDescription read_header(std::uint64_t file_size)
 
 std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<FoundTurboBlock>* turbo)
 {
-    if (!platform_file_seek(slots.input_file, wav.data_offset)) {
-        fatal_error_detail(error_input_file_pointer, " %s: %s\n", run_state.first_name_as_typed,
+    if (!platform_file_seek(program.slots.input_file, wav.data_offset)) {
+        fatal_error_detail(error_input_file_pointer, " %s: %s\n", program.run.first_name_as_typed,
                            std::strerror(errno));
     }
     WavStream stream;
@@ -110,11 +110,11 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
     std::uint64_t left = wav.data_bytes;
     while (left > 0 && !stream.overflow) {
         const std::size_t want = left < read_block_size ? static_cast<std::size_t>(left) : read_block_size;
-        const std::size_t got = std::fread(slots.input_buffer, 1, want, slots.input_file);
+        const std::size_t got = std::fread(program.slots.input_buffer, 1, want, program.slots.input_file);
         if (got != want) {
             read_failed();
         }
-        wav_stream_feed(stream, slots.input_buffer, got);
+        wav_stream_feed(stream, program.slots.input_buffer, got);
         left -= got;
         const auto percent = static_cast<int>(100 - left * 100 / wav.data_bytes);
         if (progress && percent != shown) {
@@ -126,7 +126,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
         console_write("\r                         \r");
     }
     free_input_buffer();
-    close_slot(slots.input_file);
+    close_slot(program.slots.input_file);
     if (stream.overflow) {
         set_error_detail(" The recording makes far more bytes than any tape holds\n");
         fatal_error(error_wav_not_processable);
@@ -138,10 +138,10 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
 
 std::string output_path(const std::string& name)
 {
-    if (run_state.output_directory[0] == '\0') {
+    if (program.run.output_directory[0] == '\0') {
         return name;
     }
-    return std::string(run_state.output_directory) + "/" + name;
+    return std::string(program.run.output_directory) + "/" + name;
 }
 
 void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -150,22 +150,22 @@ void write_output(const std::string& path, const std::vector<std::uint8_t>& byte
     // output slot holds it meanwhile, so fatal_error closes it and its
     // temporary file goes.
     NewOutput output;
-    slots.wav_file = begin_output(output, path.c_str());
+    program.slots.wav_file = begin_output(output, path.c_str());
     errno = 0;
     // An empty file (the CAS of a recording that holds no block) is made
     // whole without a write: fwrite may not be given a null buffer.
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), slots.wav_file) != bytes.size()) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), program.slots.wav_file) != bytes.size()) {
         const int reason = errno;
         fatal_error_detail(error_write_output, " %s: %s\n", path.c_str(),
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
-    complete_output(output, slots.wav_file);
+    complete_output(output, program.slots.wav_file);
 }
 
 void confirm_overwrites(const std::vector<std::string>& paths)
 {
     // The recording is the one input: no output may replace it.
-    const char* const recording[] = {run_state.first_name_as_typed};
+    const char* const recording[] = {program.run.first_name_as_typed};
     for (const std::string& p : paths) {
         refuse_input_as_output(p.c_str(), recording, 1);
     }
@@ -187,7 +187,7 @@ int decode_recording(bool list_only)
     const std::uint64_t file_size = open_recording();
     const WavDescription wav = read_header(file_size);
 
-    const RecordingFacts facts{run_state.first_name_as_typed, wav.sample_rate, wav.bits_per_sample, wav.channels,
+    const RecordingFacts facts{program.run.first_name_as_typed, wav.sample_rate, wav.bits_per_sample, wav.channels,
                                wav.frame_count, wav.data_truncated};
     console_write(recording_line(facts).c_str());
 
@@ -216,7 +216,7 @@ int decode_recording(bool list_only)
                 paths.push_back(output_path(n));
             }
         }
-        const std::string cas_path = output_path(recording_stem(run_state.first_name_as_typed) + ".cas");
+        const std::string cas_path = output_path(recording_stem(program.run.first_name_as_typed) + ".cas");
         paths.push_back(cas_path);
         confirm_overwrites(paths);
         for (std::size_t i = 0; i < files.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/texts.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -80,47 +81,47 @@ bool speed_has_sampling_choice(int baud)
 
 void ask_questions()
 {
-    settings.amplitude = 100;
-    const GivenAnswers& given = run_state.given;
+    program.settings.amplitude = 100;
+    const GivenAnswers& given = program.run.given;
 
     int key = ask(speed, given.speed);
-    settings.baud = speed_of_key(key);
+    program.settings.baud = speed_of_key(key);
     echo("%c", key, given.speed);
 
-    if (speed_has_sampling_choice(settings.baud)) {
+    if (speed_has_sampling_choice(program.settings.baud)) {
         key = ask(sampling, given.sampling);
-        settings.wide_output = key == '2' ? 1 : 0;
+        program.settings.wide_output = key == '2' ? 1 : 0;
         echo("%c", key, given.sampling);
     } else if (given.sampling == '1') {
         // Typed at the speed question, so the command line could not tell.
-        fatal_error_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", settings.baud);
+        fatal_error_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", program.settings.baud);
     }
 
     key = ask(waveform, given.waveform);
-    settings.inverted = key == '2' ? 1 : 0;
+    program.settings.inverted = key == '2' ? 1 : 0;
     echo("%c\n", key, given.waveform);
 
     key = ask(mp3, given.mp3);
-    settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
+    program.settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
     echo("%c\n", upper_key(key), given.mp3);
 
-    if (settings.mp3_wanted != 0) {
+    if (program.settings.mp3_wanted != 0) {
         key = ask(bitrate, given.bitrate);
-        settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
+        program.settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
         echo("%c\n", key, given.bitrate);
     }
 }
 
 void apply_3600_baud_rule()
 {
-    if (settings.baud == 3600) {
-        settings.wide_output = 1;
+    if (program.settings.baud == 3600) {
+        program.settings.wide_output = 1;
         console_write_coloured(colour_yellow, baud_3600_note);
-    } else if (settings.baud == 2400) {
+    } else if (program.settings.baud == 2400) {
         // An 11025 Hz signal cannot carry a 2400-baud cell the BIOS reads
         // with margin: no 5-sample cell gives the sync tone one steady
         // cycle length.
-        settings.wide_output = 1;
+        program.settings.wide_output = 1;
         console_write_coloured(colour_yellow, baud_2400_note);
     }
 }

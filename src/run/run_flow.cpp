@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "run/questions.h"
+#include "run/run_failure.h"
 #include "core/program_state.h"
 #include "core/resources.h"
 #include "core/settings.h"
@@ -56,7 +57,7 @@ int write_result(const char* text)
 // the tape is done.
 void refuse_mp3_without_encoder()
 {
-    if (run_state.given.mp3 == 'Y' && !platform_encoder_present()) {
+    if (program.run.given.mp3 == 'Y' && !platform_encoder_present()) {
         fatal_error_detail(error_convert_mp3, " --mp3: %s\n",
                            "the LAME encoder (lame) is not found; install it, or give --no-mp3");
     }
@@ -64,7 +65,7 @@ void refuse_mp3_without_encoder()
 
 void closing_question(bool mp3_made)
 {
-    const char given = run_state.given.playback;
+    const char given = program.run.given.playback;
     console_colour(colour_bright_green);
     console_write(mp3_made ? success_with_mp3_line : success_wav_line);
     console_colour(colour_bright_white);
@@ -78,7 +79,7 @@ void closing_question(bool mp3_made)
         }
         return;
     }
-    if (run_state.given.quiet) {
+    if (program.run.given.quiet) {
         // The success line that ends the line before is not shown.
         console_write_to(console_prompts, "\n");
     }
@@ -103,9 +104,7 @@ void farewell()
     console_colour(colour_bright_white);
 }
 
-}  // namespace
-
-int run_program(int argument_count, char** arguments)
+int run_steps(int argument_count, char** arguments)
 {
     reset_program_state();
     platform_console_open();
@@ -130,20 +129,20 @@ int run_program(int argument_count, char** arguments)
         break;
     }
     warn_of_left_out_names();
-    if (run_state.mode == run_mode_encode_single || run_state.mode == run_mode_encode_multi) {
+    if (program.run.mode == run_mode_encode_single || program.run.mode == run_mode_encode_multi) {
         refuse_mp3_without_encoder();
     }
 
     // Every input is opened and checked before the first question, so a
     // refused file costs no answers.
-    if (run_state.mode == run_mode_encode_single) {
+    if (program.run.mode == run_mode_encode_single) {
         prepare_single_input();
-    } else if (run_state.mode == run_mode_encode_multi) {
+    } else if (program.run.mode == run_mode_encode_multi) {
         prescan_multi_inputs(names_argument_count());
     }
 
     // Decoding and listing read a recording: no question is theirs.
-    const bool decoding = run_state.mode == run_mode_decode || run_state.mode == run_mode_list;
+    const bool decoding = program.run.mode == run_mode_decode || program.run.mode == run_mode_list;
     if (!decoding) {
         ask_questions();
         apply_3600_baud_rule();
@@ -151,7 +150,7 @@ int run_program(int argument_count, char** arguments)
     }
 
     int status = 0;
-    switch (run_state.mode) {
+    switch (program.run.mode) {
     case run_mode_encode_single:
         encode_single();
         break;
@@ -159,7 +158,7 @@ int run_program(int argument_count, char** arguments)
         encode_multi(names_argument_count());
         break;
     default:
-        status = decode_recording(run_state.mode == run_mode_list);
+        status = decode_recording(program.run.mode == run_mode_list);
         break;
     }
 
@@ -170,8 +169,8 @@ int run_program(int argument_count, char** arguments)
     } else {
         // Without the encoder export_mp3 warns and makes none, and the
         // closing line must not speak of MP3 files.
-        const bool mp3_made = settings.mp3_wanted != 0 && platform_encoder_present();
-        if (settings.mp3_wanted != 0) {
+        const bool mp3_made = program.settings.mp3_wanted != 0 && platform_encoder_present();
+        if (program.settings.mp3_wanted != 0) {
             export_mp3();
         }
         closing_question(mp3_made);
@@ -179,4 +178,15 @@ int run_program(int argument_count, char** arguments)
 
     farewell();
     return status;
+}
+
+}  // namespace
+
+int run_program(int argument_count, char** arguments)
+{
+    try {
+        return run_steps(argument_count, arguments);
+    } catch (const EngineFailure& failure) {
+        return report_failure(failure);
+    }
 }

@@ -1,10 +1,12 @@
 #include "signal/sample_writers.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/resources.h"
 #include "signal/sample_sink.h"
 #include "signal/signal_params.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -13,15 +15,29 @@ namespace {
 // holds all 256 byte frames, so a byte costs one copy.
 constexpr std::size_t block_bytes = 256 * 1024;
 
-// Packed at the form's own frame length, so that the 8-bit table stays as
-// small as its 28 KB and close in the cache.
-std::uint8_t frame_table[256 * max_byte_frame_bytes];
-std::uint8_t frame_block[block_bytes + max_byte_frame_bytes];
-// Silence and sync tone of the form in use, a whole number of frames and
-// cells long.
-std::uint8_t silence_block[block_bytes];
-std::uint8_t sync_block[block_bytes];
-std::size_t sync_block_cells = 0;
+struct SampleTables {
+    // Packed at the form's own frame length, so that the 8-bit table stays
+    // as small as its 28 KB and close in the cache.
+    std::uint8_t frame_table[256 * max_byte_frame_bytes];
+    std::uint8_t frame_block[block_bytes + max_byte_frame_bytes];
+    // Silence and sync tone of the form in use, a whole number of frames
+    // and cells long.
+    std::uint8_t silence_block[block_bytes];
+    std::uint8_t sync_block[block_bytes];
+    std::size_t sync_block_cells;
+};
+
+// One set per thread that writes a tape, made when it first does: 1.2 MB
+// that a thread which never writes a tape does not pay for.
+thread_local std::unique_ptr<SampleTables> thread_tables;
+
+SampleTables& tables()
+{
+    if (!thread_tables) {
+        thread_tables = std::make_unique<SampleTables>();
+    }
+    return *thread_tables;
+}
 
 std::size_t byte_frame_bytes()
 {
@@ -49,36 +65,38 @@ void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame)
 
 int write_byte_frame(std::uint8_t value)
 {
-    assemble_byte_frame(value, slots.frame_buffer);
-    return sink_write(slots.frame_buffer, byte_frame_bytes());
+    assemble_byte_frame(value, program.slots.frame_buffer);
+    return sink_write(program.slots.frame_buffer, byte_frame_bytes());
 }
 
 void prepare_frame_table()
 {
+    SampleTables& t = tables();
     for (unsigned value = 0; value < 256; ++value) {
-        assemble_byte_frame(static_cast<std::uint8_t>(value), frame_table + value * byte_frame_bytes());
+        assemble_byte_frame(static_cast<std::uint8_t>(value), t.frame_table + value * byte_frame_bytes());
     }
     // 8-bit silence is the middle of the unsigned range; 16-bit silence is 0.
-    std::memset(silence_block, signal_params.sample_bytes == 1 ? signal_params.silence_level : 0,
-                sizeof silence_block);
+    std::memset(t.silence_block, program.signal.sample_bytes == 1 ? program.signal.silence_level : 0,
+                sizeof t.silence_block);
     const std::size_t length = cell_bytes();
-    sync_block_cells = sizeof sync_block / length;
-    for (std::size_t i = 0; i < sync_block_cells; ++i) {
-        std::memcpy(sync_block + i * length, one_bit_row(), length);
+    t.sync_block_cells = sizeof t.sync_block / length;
+    for (std::size_t i = 0; i < t.sync_block_cells; ++i) {
+        std::memcpy(t.sync_block + i * length, one_bit_row(), length);
     }
 }
 
 int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
 {
+    SampleTables& t = tables();
     const std::size_t frame_length = byte_frame_bytes();
     const std::size_t frames_per_block = block_bytes / frame_length;
     while (count > 0) {
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
-        std::uint8_t* at = frame_block;
+        std::uint8_t* at = t.frame_block;
         for (std::size_t i = 0; i < n; ++i, at += frame_length) {
-            std::memcpy(at, frame_table + bytes[i] * frame_length, frame_length);
+            std::memcpy(at, t.frame_table + bytes[i] * frame_length, frame_length);
         }
-        if (sink_write(frame_block, n * frame_length) != 0) {
+        if (sink_write(t.frame_block, n * frame_length) != 0) {
             return 1;
         }
         bytes += n;
@@ -89,15 +107,16 @@ int write_byte_frames(const std::uint8_t* bytes, std::size_t count)
 
 int write_repeated_frames(std::uint8_t value, std::size_t count)
 {
+    SampleTables& t = tables();
     const std::size_t frame_length = byte_frame_bytes();
     const std::size_t frames_per_block = block_bytes / frame_length;
     const std::size_t fill = count < frames_per_block ? count : frames_per_block;
     for (std::size_t i = 0; i < fill; ++i) {
-        std::memcpy(frame_block + i * frame_length, frame_table + value * frame_length, frame_length);
+        std::memcpy(t.frame_block + i * frame_length, t.frame_table + value * frame_length, frame_length);
     }
     while (count > 0) {
         const std::size_t n = count < frames_per_block ? count : frames_per_block;
-        if (sink_write(frame_block, n * frame_length) != 0) {
+        if (sink_write(t.frame_block, n * frame_length) != 0) {
             return 1;
         }
         count -= n;
@@ -107,10 +126,11 @@ int write_repeated_frames(std::uint8_t value, std::size_t count)
 
 int write_silence_run(std::uint32_t frames)
 {
-    const std::size_t frames_per_block = sizeof silence_block / signal_params.sample_bytes;
+    SampleTables& t = tables();
+    const std::size_t frames_per_block = sizeof t.silence_block / program.signal.sample_bytes;
     while (frames > 0) {
         const std::size_t n = frames < frames_per_block ? frames : frames_per_block;
-        if (sink_write(silence_block, n * signal_params.sample_bytes) != 0) {
+        if (sink_write(t.silence_block, n * program.signal.sample_bytes) != 0) {
             return 1;
         }
         frames -= static_cast<std::uint32_t>(n);
@@ -120,10 +140,11 @@ int write_silence_run(std::uint32_t frames)
 
 int write_sync_run(std::uint32_t cells)
 {
+    SampleTables& t = tables();
     const std::size_t length = cell_bytes();
     while (cells > 0) {
-        const std::size_t n = cells < sync_block_cells ? cells : sync_block_cells;
-        if (sink_write(sync_block, n * length) != 0) {
+        const std::size_t n = cells < t.sync_block_cells ? cells : t.sync_block_cells;
+        if (sink_write(t.sync_block, n * length) != 0) {
             return 1;
         }
         cells -= static_cast<std::uint32_t>(n);

@@ -7,6 +7,7 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/sample_writers.h"
+#include "core/program_state.h"
 
 const BitPatternTable stored_bit_patterns = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -46,21 +47,21 @@ void build_cell(const CellShape& shape, std::int32_t low, std::int32_t high, std
 void init_signal_form(SignalForm form)
 {
     const SignalFormDefinition& d = signal_form_definition(form);
-    signal_params.long_sync_seconds = 6;
-    signal_params.short_sync_seconds = 1;
-    signal_params.long_silence_seconds = 2;
-    signal_params.short_silence_seconds = 1;
-    signal_params.final_silence_seconds = 1;
-    signal_params.silence_level = 128;
-    signal_params.sample_rate = d.sample_rate;
-    signal_params.pattern_row = static_cast<std::uint32_t>(form);
-    signal_params.cell_length = d.cell_frames;
-    signal_params.sample_bytes = d.sample_bytes;
-    signal_params.long_silence_frames = d.long_silence_frames;
-    signal_params.short_silence_frames = d.short_silence_frames;
-    signal_params.final_silence_frames = d.final_silence_frames;
-    signal_params.long_sync_cells = d.long_sync_cells;
-    signal_params.short_sync_cells = d.short_sync_cells;
+    program.signal.long_sync_seconds = 6;
+    program.signal.short_sync_seconds = 1;
+    program.signal.long_silence_seconds = 2;
+    program.signal.short_silence_seconds = 1;
+    program.signal.final_silence_seconds = 1;
+    program.signal.silence_level = 128;
+    program.signal.sample_rate = d.sample_rate;
+    program.signal.pattern_row = static_cast<std::uint32_t>(form);
+    program.signal.cell_length = d.cell_frames;
+    program.signal.sample_bytes = d.sample_bytes;
+    program.signal.long_silence_frames = d.long_silence_frames;
+    program.signal.short_silence_frames = d.short_silence_frames;
+    program.signal.final_silence_frames = d.final_silence_frames;
+    program.signal.long_sync_cells = d.long_sync_cells;
+    program.signal.short_sync_cells = d.short_sync_cells;
 
     // Levelling: at 8 bits the low level is 100 - amplitude and the high
     // one amplitude + 155, so amplitude 100 is the full swing around 128;
@@ -68,29 +69,29 @@ void init_signal_form(SignalForm form)
     std::int32_t low = d.low_level;
     std::int32_t high = d.high_level;
     if (d.sample_bytes == 1) {
-        low = (100 - settings.amplitude) - 128;
-        high = (settings.amplitude + 155) - 128;
-    } else if (settings.amplitude != 100) {
-        low = low * settings.amplitude / 100;
-        high = high * settings.amplitude / 100;
+        low = (100 - program.settings.amplitude) - 128;
+        high = (program.settings.amplitude + 155) - 128;
+    } else if (program.settings.amplitude != 100) {
+        low = low * program.settings.amplitude / 100;
+        high = high * program.settings.amplitude / 100;
     }
     // The inverted waveform swaps the two levels in every form, so that an
     // input stage that inverts the signal sees it the right way up again.
-    if (settings.inverted != 0) {
+    if (program.settings.inverted != 0) {
         const std::int32_t swapped = low;
         low = high;
         high = swapped;
     }
-    bit_patterns = BitPatternTable{};
-    build_cell(d.zero_bit, low, high, d.sample_bytes, bit_patterns.zero_bit);
-    build_cell(d.one_bit, low, high, d.sample_bytes, bit_patterns.one_bit);
+    program.patterns = BitPatternTable{};
+    build_cell(d.zero_bit, low, high, d.sample_bytes, program.patterns.zero_bit);
+    build_cell(d.one_bit, low, high, d.sample_bytes, program.patterns.one_bit);
     prepare_frame_table();
 
-    std::free(slots.frame_buffer);
-    slots.frame_buffer = nullptr;
+    std::free(program.slots.frame_buffer);
+    program.slots.frame_buffer = nullptr;
     const std::size_t frame_buffer_size = cell_bytes() * frame_cell_count;
-    slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(frame_buffer_size));
-    if (slots.frame_buffer == nullptr) {
+    program.slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(frame_buffer_size));
+    if (program.slots.frame_buffer == nullptr) {
         fatal_error_detail(error_output_buffer_memory, " %zu bytes for the samples of one byte frame\n",
                            frame_buffer_size);
     }
@@ -98,25 +99,25 @@ void init_signal_form(SignalForm form)
 
 void init_signal()
 {
-    init_signal_form(signal_form_for(settings.baud, settings.wide_output != 0));
+    init_signal_form(signal_form_for(program.settings.baud, program.settings.wide_output != 0));
 }
 
 SignalForm current_signal_form()
 {
-    return static_cast<SignalForm>(signal_params.pattern_row);
+    return static_cast<SignalForm>(program.signal.pattern_row);
 }
 
 const std::uint8_t* zero_bit_row()
 {
-    return bit_patterns.zero_bit;
+    return program.patterns.zero_bit;
 }
 
 const std::uint8_t* one_bit_row()
 {
-    return bit_patterns.one_bit;
+    return program.patterns.one_bit;
 }
 
 std::size_t cell_bytes()
 {
-    return static_cast<std::size_t>(signal_params.cell_length) * signal_params.sample_bytes;
+    return static_cast<std::size_t>(program.signal.cell_length) * program.signal.sample_bytes;
 }

@@ -41,11 +41,9 @@ struct BitPatternTable {
     std::uint8_t one_bit[max_cell_bytes];
 };
 
-extern SignalParams& signal_params;  // program.signal
 // The cells before init_signal has built any: the 8-bit 1200-baud cells at
 // full scale, normal polarity.
 extern const BitPatternTable stored_bit_patterns;
-extern BitPatternTable& bit_patterns;  // program.patterns
 
 // Fills signal_params and builds the cells of the form of settings.baud
 // (1200, 2400 or 3600) and settings.wide_output, levelled for

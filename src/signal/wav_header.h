@@ -31,7 +31,6 @@ inline constexpr std::size_t wav_overhead = wav_header_size + wav_trailer_size; 
 // 48 characters and a zero byte.
 extern const char wav_trailer[wav_trailer_size];
 
-extern WavHeader& wav_header;  // program.header
 
 // Fills `header` for the 8-bit mono form at `sample_rate` with `data_size`
 // sample bytes.

@@ -11,6 +11,7 @@
 #include "tape/input_image.h"
 #include "tape/cas_image.h"
 #include "tape/output_file.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ void cas_output_path(char* out, std::size_t size)
 
 bool cas_output_wanted()
 {
-    return settings.cas_output != 0 &&
-           !(run_state.mode == run_mode_encode_single && run_state.single_type == tape_type_cas);
+    return program.settings.cas_output != 0 &&
+           !(program.run.mode == run_mode_encode_single && program.run.single_type == tape_type_cas);
 }
 
 std::vector<std::uint8_t> cas_image_of(const std::vector<RecordedBlock>& blocks)
@@ -48,13 +49,13 @@ void write_cas_output()
     // The WAV is complete and under its name, and everything after this
     // reads it by that name; the output slot holds the CAS while it is
     // written, so fatal_error closes it (and its temporary file goes).
-    close_slot(slots.wav_file);
-    slots.wav_file = begin_output(cas_output, path);
+    close_slot(program.slots.wav_file);
+    program.slots.wav_file = begin_output(cas_output, path);
     errno = 0;
-    if (std::fwrite(image.data(), 1, image.size(), slots.wav_file) != image.size()) {
+    if (std::fwrite(image.data(), 1, image.size(), program.slots.wav_file) != image.size()) {
         const int reason = errno;
         fatal_error_detail(error_write_output, " %s: %s\n", path,
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
-    complete_output(cas_output, slots.wav_file);
+    complete_output(cas_output, program.slots.wav_file);
 }

@@ -26,6 +26,7 @@
 #include "tape/tape_record.h"
 #include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -50,14 +51,14 @@ void prepare_single_input()
 {
     // On a case-sensitive file system the file is the one the user named;
     // the lower-cased name gives the WAV path and the tape name.
-    load_input(run_state.first_name_as_typed);
+    load_input(program.run.first_name_as_typed);
     check_single_image();
 }
 
 void check_single_image()
 {
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
 
     TapeFileType type = tape_type_none;
     int refusal = classify_image(image, size, &type);
@@ -65,8 +66,6 @@ void check_single_image()
     // touched, so a refused input never costs an existing tape.
     char reason[512] = "";
     {
-        // Scoped: in the fuzz targets' build fatal_error leaves by a jump
-        // that runs no destructors, so no string may be alive when it runs.
         std::string detail;
         if (refusal == 0 && type == tape_type_bin) {
             refusal = check_bin_image(image, size, bin_stub_payload_address, &detail);
@@ -85,34 +84,34 @@ void check_single_image()
         if (reason[0] == '\0') {
             fatal_error(refusal);
         }
-        fatal_error_detail(refusal, " %s: %s\n", run_state.first_name_as_typed, reason);
+        fatal_error_detail(refusal, " %s: %s\n", program.run.first_name_as_typed, reason);
     }
-    if (settings.turbo_level != 0 && type != tape_type_bin && type != tape_type_rom && type != tape_type_bas) {
+    if (program.settings.turbo_level != 0 && type != tape_type_bin && type != tape_type_rom && type != tape_type_bas) {
         // Our turbo reader loads a program into memory and starts it; a
         // listing must go through BASIC's own LOAD, a CAS image brings its
         // own loaders.
         fatal_error_detail(error_format_not_supported,
                            " %s: --turbo takes a BIN, a ROM or a tokenized BASIC program, not %s\n",
-                           run_state.first_name_as_typed, format_names[type - 1]);
+                           program.run.first_name_as_typed, format_names[type - 1]);
     }
-    run_state.single_type = type;
+    program.run.single_type = type;
     if (type == tape_type_asc) {
-        convert_listing_line_ends(run_state.first_name_as_typed);
+        convert_listing_line_ends(program.run.first_name_as_typed);
     }
-    if (settings.turbo_level != 0) {
+    if (program.settings.turbo_level != 0) {
         single_turbo_tape();  // a payload the plan refuses is refused before the first question
     }
 }
 
 void write_single_tape()
 {
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
-    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(program.run.single_type);
 
-    if (settings.turbo_level != 0) {
+    if (program.settings.turbo_level != 0) {
         char tape_name[tape_name_length];
-        make_tape_name(run_state.first_name, tape_name);
+        make_tape_name(program.run.first_name, tape_name);
         write_turbo_tape(single_turbo_tape(), tape_name);
         return;
     }
@@ -124,7 +123,7 @@ void write_single_tape()
         return;
     }
     char tape_name[tape_name_length];
-    make_tape_name(run_state.first_name, tape_name);
+    make_tape_name(program.run.first_name, tape_name);
     std::uint8_t starter[starter_stub_length];
     std::memcpy(starter, starter_stub_image, sizeof starter);
     patch_tape_name(starter, starter_stub_name_offset, tape_name);
@@ -148,45 +147,45 @@ void write_single_tape()
 
 void plan_single_tape_header()
 {
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
-    const auto type = static_cast<TapeFileType>(run_state.single_type);
-    if (settings.turbo_level != 0) {
-        fill_signal_header(&wav_header, static_cast<std::uint32_t>(single_turbo_tape().total_data_bytes));
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
+    const auto type = static_cast<TapeFileType>(program.run.single_type);
+    if (program.settings.turbo_level != 0) {
+        fill_signal_header(&program.header, static_cast<std::uint32_t>(single_turbo_tape().total_data_bytes));
         return;
     }
-    fill_signal_header(&wav_header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
+    fill_signal_header(&program.header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
 }
 
 void encode_single()
 {
-    if (run_state.single_type == tape_type_none) {
+    if (program.run.single_type == tape_type_none) {
         prepare_single_input();
     }
-    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    const auto type = static_cast<TapeFileType>(program.run.single_type);
 
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
-    if (settings.turbo_level != 0) {
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
+    if (program.settings.turbo_level != 0) {
         // The turbo part is 16-bit only: an 8-bit answer makes a 16-bit
         // WAV, as 3600 baud does, with the same line to say so.
-        settings.wide_output = 1;
-        init_signal_form(signal_form_for(settings.baud, true));
+        program.settings.wide_output = 1;
+        init_signal_form(signal_form_for(program.settings.baud, true));
         single_turbo_tape();
     }
-    const int too_long = settings.turbo_level != 0 ? 0
-        : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), run_state.first_name_as_typed);
+    const int too_long = program.settings.turbo_level != 0 ? 0
+        : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), program.run.first_name_as_typed);
     if (too_long != 0) {
         fatal_error(too_long);
     }
     plan_single_tape_header();
 
     confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", run_state.wav_path);
+    console_print("\n Creating output file \"%s\". Please wait...\n", program.run.wav_path);
     console_colour(colour_dark_grey);
-    console_print("\n  [ %s ]: File format - %s\n", run_state.first_name, format_names[type - 1]);
+    console_print("\n  [ %s ]: File format - %s\n", program.run.first_name, format_names[type - 1]);
     console_colour(colour_bright_white);
-    if (settings.turbo_level != 0) {
+    if (program.settings.turbo_level != 0) {
         print_turbo_line(single_turbo_tape());
     }
 
@@ -200,11 +199,11 @@ void encode_single()
     tape_record_stop();
     wav_file_complete();
 
-    if (settings.wide_output != 0) {
+    if (program.settings.wide_output != 0) {
         announce_wide_form();
     }
     if (cas_output_wanted()) {
-        if (settings.turbo_level != 0) {
+        if (program.settings.turbo_level != 0) {
             record_standard_single_tape();
             console_write_coloured(colour_yellow, turbo_cas_note);
         }

@@ -14,6 +14,7 @@
 #include "loaders/load_limits.h"
 #include "loaders/msx_memory.h"
 #include "tape/cas_image.h"
+#include "core/program_state.h"
 
 const char format_names[6][format_name_size] = {
     "BAS (tokenized Basic program)",
@@ -46,8 +47,8 @@ namespace {
 bool starts_with_cas_marker()
 {
     std::uint8_t first[cas_marker_size];
-    const bool read = std::fseek(slots.input_file, 0, SEEK_SET) == 0 &&
-                      std::fread(first, 1, sizeof first, slots.input_file) == sizeof first;
+    const bool read = std::fseek(program.slots.input_file, 0, SEEK_SET) == 0 &&
+                      std::fread(first, 1, sizeof first, program.slots.input_file) == sizeof first;
     return read && is_cas_image(first, sizeof first);
 }
 
@@ -65,9 +66,9 @@ void load_input(const char* path, const char* list_note)
         // Tests and fuzz targets may hand the inputs over in memory instead;
         // a CAS image there has the CAS limit, as on disk.
         step = read_memory_input_into_slots(path, min_input_size, max_cas_input_size);
-        found_size = slots.input_buffer_size;
+        found_size = program.slots.input_buffer_size;
         if (step == FileReadStep::done && found_size > max_input_size &&
-            !is_cas_image(slots.input_buffer, found_size)) {
+            !is_cas_image(program.slots.input_buffer, found_size)) {
             free_input_buffer();
             step = FileReadStep::size;
         }
@@ -82,7 +83,7 @@ void load_input(const char* path, const char* list_note)
             // A CAS is known by its first bytes, and only a file too large for
             // an MSX file is read again under the CAS limit.
             free_input_buffer();
-            close_slot(slots.input_file);
+            close_slot(program.slots.input_file);
             errno = 0;
             size_limit = max_cas_input_size;
             step = read_file_into_slots(path, min_input_size, max_cas_input_size, &found_size);
@@ -90,7 +91,7 @@ void load_input(const char* path, const char* list_note)
     }
     const char* reason = errno != 0 ? std::strerror(errno) : "unknown reason";
     if (step == FileReadStep::read) {
-        reason = slots.input_file != nullptr && std::ferror(slots.input_file) != 0
+        reason = program.slots.input_file != nullptr && std::ferror(program.slots.input_file) != 0
                      ? std::strerror(errno)
                      : "the file ended before the size it had when measured";
     }
@@ -162,19 +163,19 @@ void add_carriage_returns(const std::uint8_t* image, std::size_t size, std::uint
 
 void convert_listing_line_ends(const char* name, bool announce)
 {
-    const std::size_t count = bare_line_feed_count(slots.input_buffer, slots.input_buffer_size);
+    const std::size_t count = bare_line_feed_count(program.slots.input_buffer, program.slots.input_buffer_size);
     if (count == 0) {
         return;
     }
-    const std::size_t size = slots.input_buffer_size + count;
+    const std::size_t size = program.slots.input_buffer_size + count;
     auto* converted = static_cast<std::uint8_t*>(std::malloc(size));
     if (converted == nullptr) {
         fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes in the CR LF form\n", name, size);
     }
-    add_carriage_returns(slots.input_buffer, slots.input_buffer_size, converted);
+    add_carriage_returns(program.slots.input_buffer, program.slots.input_buffer_size, converted);
     free_input_buffer();
-    slots.input_buffer = converted;
-    slots.input_buffer_size = size;
+    program.slots.input_buffer = converted;
+    program.slots.input_buffer_size = size;
     if (announce) {
         console_print(listing_line_ends_note, name, count, count == 1 ? "" : "s");
     }

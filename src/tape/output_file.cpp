@@ -36,13 +36,13 @@ bool tape_goes_to_memory()
 // The names of the run's inputs as they are opened.
 int input_names(const char* names[max_file_count])
 {
-    if (run_state.mode != run_mode_encode_multi) {
-        names[0] = run_state.first_name_as_typed;
+    if (program.run.mode != run_mode_encode_multi) {
+        names[0] = program.run.first_name_as_typed;
         return 1;
     }
     int count = 0;
     for (int i = 0; i < max_file_count; ++i) {
-        const char* name = run_state.file_list_as_typed[first_file_position + i];
+        const char* name = program.run.file_list_as_typed[first_file_position + i];
         if (name[0] != '\0') {
             names[count++] = name;
         }
@@ -73,7 +73,7 @@ const char* refusal_of(PlatformFileKind kind)
 // The MP3 is made only when it is wanted and an encoder is there to make it.
 bool mp3_output_wanted()
 {
-    return settings.mp3_wanted != 0 && platform_encoder_present();
+    return program.settings.mp3_wanted != 0 && platform_encoder_present();
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ bool mp3_output_wanted()
 void wav_sibling_path(const char* suffix, char* out, std::size_t size)
 {
     // The WAV path holds the output directory and the stem already.
-    const std::size_t length = std::strlen(run_state.wav_path);
+    const std::size_t length = std::strlen(program.run.wav_path);
     const std::size_t suffix_length = sizeof wav_suffix - 1;
     const bool has_suffix =
-        length >= suffix_length && std::strcmp(run_state.wav_path + length - suffix_length, wav_suffix) == 0;
+        length >= suffix_length && std::strcmp(program.run.wav_path + length - suffix_length, wav_suffix) == 0;
     const int kept = static_cast<int>(has_suffix ? length - suffix_length : length);
-    std::snprintf(out, size, "%.*s%s", kept, run_state.wav_path, suffix);
+    std::snprintf(out, size, "%.*s%s", kept, program.run.wav_path, suffix);
 }
 
 void refuse_input_as_output(const char* output, const char* const* inputs, int input_count)
@@ -113,7 +113,7 @@ bool output_name_taken(const char* output)
 
 void ask_before_replacing(const char* question, const char* existing)
 {
-    const char given = run_state.given.overwrite;
+    const char given = program.run.given.overwrite;
     if (given != 0) {
         // --force or --no-clobber answered before the run began.
         console_write_coloured(colour_yellow, question);
@@ -218,7 +218,7 @@ void confirm_overwrite(const char* question)
     if (mp3_output_wanted()) {
         wav_sibling_path(mp3_suffix, mp3_path, sizeof mp3_path);
     }
-    const char* outputs[] = {run_state.wav_path, cas_path, mp3_path};
+    const char* outputs[] = {program.run.wav_path, cas_path, mp3_path};
 
     // Refused before the overwrite question, so nothing is asked, created
     // or changed.
@@ -245,14 +245,14 @@ void create_wav_file()
     if (tape_goes_to_memory()) {
         return;
     }
-    slots.wav_file = begin_output(wav_output, run_state.wav_path);
+    program.slots.wav_file = begin_output(wav_output, program.run.wav_path);
     // A large stream buffer: the tape is written in many small units, and
     // the cost of writing a file grows with the number of write calls. The
     // buffer is given, not left to the library: with a null buffer glibc
     // ignores the size and keeps its 4 KB one. It is static because it
     // must outlive the stream, which fatal_error may close at any moment.
     static char wav_stream_buffer[wav_stream_buffer_size];
-    std::setvbuf(slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
+    std::setvbuf(program.slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
     sink_to_wav_file();
 }
 
@@ -261,5 +261,5 @@ void wav_file_complete()
     if (tape_goes_to_memory()) {
         return;
     }
-    complete_output(wav_output, slots.wav_file);
+    complete_output(wav_output, program.slots.wav_file);
 }

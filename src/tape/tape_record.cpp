@@ -7,7 +7,7 @@ struct TapeRecord {
     std::vector<RecordedBlock> blocks;
 };
 
-TapeRecord record;
+thread_local TapeRecord record;
 
 }  // namespace
 

@@ -18,16 +18,17 @@
 #include "tape/encode_single.h"
 #include "tape/tape_record.h"
 #include "tape/tape_format.h"
+#include "core/program_state.h"
 
 namespace {
 
 // The run's plan. One input per run, so one plan; it is made again only
 // when the run changes (the tests and fuzz targets reset the program state).
-std::optional<TurboTape> kept_tape;
+thread_local std::optional<TurboTape> kept_tape;
 const std::uint8_t* kept_image = nullptr;
-std::uint32_t kept_size = 0;
-std::int32_t kept_level = 0;
-std::int32_t kept_baud = 0;
+thread_local std::uint32_t kept_size = 0;
+thread_local std::int32_t kept_level = 0;
+thread_local std::int32_t kept_baud = 0;
 
 std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -66,27 +67,25 @@ TurboPayload turbo_payload_of(TapeFileType type, const std::uint8_t* image, std:
 TurboOptions turbo_options_of_run()
 {
     TurboOptions options;
-    options.level = settings.turbo_level;
+    options.level = program.settings.turbo_level;
     // Before the speed question (the input's own check) the plan's
     // refusals are the same at every speed.
-    options.first_part_form = settings.baud == 0 ? SignalForm::sixteen_bit_1200 : signal_form_for(settings.baud, true);
+    options.first_part_form = program.settings.baud == 0 ? SignalForm::sixteen_bit_1200 : signal_form_for(program.settings.baud, true);
     return options;
 }
 
 const TurboTape& single_turbo_tape()
 {
-    const std::uint8_t* image = slots.input_buffer;
-    const auto size = static_cast<std::uint32_t>(slots.input_buffer_size);
-    if (kept_tape && kept_image == image && kept_size == size && kept_level == settings.turbo_level &&
-        kept_baud == settings.baud) {
+    const std::uint8_t* image = program.slots.input_buffer;
+    const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
+    if (kept_tape && kept_image == image && kept_size == size && kept_level == program.settings.turbo_level &&
+        kept_baud == program.settings.baud) {
         return *kept_tape;
     }
-    const auto type = static_cast<TapeFileType>(run_state.single_type);
+    const auto type = static_cast<TapeFileType>(program.run.single_type);
     char reason[512] = "";
     kept_tape.reset();
     {
-        // Scoped: in the fuzz targets' build fatal_error leaves by a jump
-        // that runs no destructors, so no plan may be alive when it runs.
         TurboPlan plan = plan_turbo_tape(turbo_payload_of(type, image, size), turbo_options_of_run());
         if (plan.tape) {
             kept_tape = std::move(plan.tape);
@@ -95,12 +94,12 @@ const TurboTape& single_turbo_tape()
         }
     }
     if (!kept_tape) {
-        fatal_error_detail(error_input_not_processable, " %s: %s\n", run_state.first_name_as_typed, reason);
+        fatal_error_detail(error_input_not_processable, " %s: %s\n", program.run.first_name_as_typed, reason);
     }
     kept_image = image;
     kept_size = size;
-    kept_level = settings.turbo_level;
-    kept_baud = settings.baud;
+    kept_level = program.settings.turbo_level;
+    kept_baud = program.settings.baud;
     return *kept_tape;
 }
 
@@ -113,8 +112,8 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
     write_loader_file(tape_name, tape.reader.data(), tape.reader.size(), tape.first_part_payload.data(),
                       tape.first_part_payload.size());
     errno = 0;
-    if (write_turbo_tape_part(tape, settings.inverted != 0) != 0) {
-        fatal_error_detail(error_write_output, " %s: %s\n", run_state.wav_path,
+    if (write_turbo_tape_part(tape, program.settings.inverted != 0) != 0) {
+        fatal_error_detail(error_write_output, " %s: %s\n", program.run.wav_path,
                            errno != 0 ? std::strerror(errno) : "the write failed");
     }
     write_tape_end();
@@ -155,13 +154,13 @@ void record_standard_tape(void (*write_standard_tape)())
     // (its samples are dropped: only the blocks are wanted).
     std::vector<std::uint8_t> samples;
     const SignalForm form = current_signal_form();
-    const std::int32_t level = settings.turbo_level;
+    const std::int32_t level = program.settings.turbo_level;
     init_signal_form(SignalForm::eight_bit_1200);
     sink_to_memory(&samples);
     tape_record_start();
-    settings.turbo_level = 0;
+    program.settings.turbo_level = 0;
     write_standard_tape();
-    settings.turbo_level = level;
+    program.settings.turbo_level = level;
     tape_record_stop();
     sink_to_wav_file();
     init_signal_form(form);
@@ -185,13 +184,13 @@ TurboChainFile turbo_chain_file_of(const std::uint8_t* image)
 
 const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, const char* first_name)
 {
-    static std::optional<TurboTape> kept;
+    thread_local std::optional<TurboTape> kept;
     static const std::vector<TurboChainFile>* kept_files = nullptr;
-    static std::size_t kept_count = 0;
-    static std::int32_t kept_chain_level = 0;
-    static std::int32_t kept_chain_baud = 0;
-    if (kept && kept_files == &files && kept_count == files.size() && kept_chain_level == settings.turbo_level &&
-        kept_chain_baud == settings.baud) {
+    thread_local std::size_t kept_count = 0;
+    thread_local std::int32_t kept_chain_level = 0;
+    thread_local std::int32_t kept_chain_baud = 0;
+    if (kept && kept_files == &files && kept_count == files.size() && kept_chain_level == program.settings.turbo_level &&
+        kept_chain_baud == program.settings.baud) {
         return *kept;
     }
     char reason[512] = "";
@@ -213,7 +212,7 @@ const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, cons
     }
     kept_files = &files;
     kept_count = files.size();
-    kept_chain_level = settings.turbo_level;
-    kept_chain_baud = settings.baud;
+    kept_chain_level = program.settings.turbo_level;
+    kept_chain_baud = program.settings.baud;
     return *kept;
 }

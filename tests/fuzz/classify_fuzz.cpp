@@ -21,6 +21,7 @@
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ constexpr char input_name[] = "game.bin";
 void load_and_classify(void*)
 {
     load_input(input_name);
-    const std::uint8_t* image = slots.input_buffer;
-    const std::size_t size = slots.input_buffer_size;
+    const std::uint8_t* image = program.slots.input_buffer;
+    const std::size_t size = program.slots.input_buffer_size;
     if (size < min_input_size || (size > max_input_size && !is_cas_image(image, size))) {
         fuzz_invariant_failed("load_input accepted a size outside 5..33000 for a file that is no CAS image",
                               min_input_size, static_cast<long>(size));

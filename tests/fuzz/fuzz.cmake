@@ -1,8 +1,8 @@
 # libFuzzer targets over the input paths, with AddressSanitizer and
 # UndefinedBehaviorSanitizer. They link their own copy of the core library,
-# built with coverage instrumentation and with fatal_error turned into a
-# jump back into the target (TONELUX_FATAL_ERROR_JUMP, see core/errors.h),
-# so that tonelux2 and the test suite of the same tree stay as they are.
+# built with coverage instrumentation, so that tonelux2 and the test suite of
+# the same tree stay as they are. A failure reaches the target as the
+# engine's exception, which the harness catches.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TONELUX_FUZZ needs clang's libFuzzer: configure with CXX=clang++")
 endif()
@@ -14,7 +14,6 @@ set(fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined
 # platform layer's own refusal stands in.
 add_library(tonelux_fuzz_core STATIC ${core_sources} ${platform_sources} ${tonelux_loader_sources})
 target_include_directories(tonelux_fuzz_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${tonelux_loader_include_dir})
-target_compile_definitions(tonelux_fuzz_core PUBLIC TONELUX_FATAL_ERROR_JUMP=1)
 target_compile_options(tonelux_fuzz_core PUBLIC -fsanitize=fuzzer-no-link ${fuzz_sanitizers})
 target_link_libraries(tonelux_fuzz_core PUBLIC Threads::Threads)
 

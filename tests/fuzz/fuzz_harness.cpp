@@ -1,6 +1,5 @@
 #include "fuzz_harness.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,19 +44,17 @@ void fuzz_setup()
 void fuzz_reset_state()
 {
     reset_program_state();
-    settings.amplitude = full_amplitude;
+    program.settings.amplitude = full_amplitude;
 }
 
 int fuzz_guarded(void (*body)(void* context), void* context)
 {
-    static std::jmp_buf jump;
-    // volatile: read after the longjmp.
-    volatile int code = setjmp(jump);
-    if (code == 0) {
-        fatal_error_jump = &jump;
+    int code = 0;
+    try {
         body(context);
+    } catch (const EngineFailure& failure) {
+        code = failure.code();
     }
-    fatal_error_jump = nullptr;
     release_resources();
     return code;
 }
@@ -86,10 +83,10 @@ void fuzz_read_command_line(const char* const* words, int count)
 
 void fuzz_prepare_signal(int baud)
 {
-    settings.baud = baud;
-    settings.wide_output = 0;
-    settings.inverted = 0;
-    settings.amplitude = full_amplitude;
+    program.settings.baud = baud;
+    program.settings.wide_output = 0;
+    program.settings.inverted = 0;
+    program.settings.amplitude = full_amplitude;
     apply_3600_baud_rule();
     init_signal();
 }

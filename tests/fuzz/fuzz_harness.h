@@ -1,8 +1,7 @@
 // What the three fuzz targets share: the program-wide state put back as a
 // fresh process has it before every input, the inputs handed over in
 // memory and the tape sent to memory (no file or directory anywhere), and a
-// guarded call that turns fatal_error's end of the process into a return of
-// its code.
+// guarded call that turns the engine's failure into a return of its code.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +16,7 @@ void fuzz_setup();
 // reset_program_state), with the answer the program gives amplitude.
 void fuzz_reset_state();
 
-// Calls `body` with fatal_error turned into a jump back here. Returns 0
+// Calls `body`, catching the failure that ends its step. Returns 0
 // when `body` returned, or the error code it ended with. The resource
 // slots are released either way.
 int fuzz_guarded(void (*body)(void* context), void* context);

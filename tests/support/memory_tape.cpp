@@ -18,15 +18,15 @@
 void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud, bool wide, bool inverted)
 {
     reset_program_state();
-    settings.baud = baud;
-    settings.amplitude = 100;
-    settings.wide_output = wide ? 1 : 0;
-    settings.inverted = inverted ? 1 : 0;
+    program.settings.baud = baud;
+    program.settings.amplitude = 100;
+    program.settings.wide_output = wide ? 1 : 0;
+    program.settings.inverted = inverted ? 1 : 0;
     init_signal();
-    std::snprintf(run_state.first_name, sizeof run_state.first_name, "%s", first_name.c_str());
-    slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
-    std::memcpy(slots.input_buffer, image.data(), image.size());
-    slots.input_buffer_size = image.size();
+    std::snprintf(program.run.first_name, sizeof program.run.first_name, "%s", first_name.c_str());
+    program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
+    std::memcpy(program.slots.input_buffer, image.data(), image.size());
+    program.slots.input_buffer_size = image.size();
     check_single_image();
     plan_single_tape_header();
 }
@@ -36,12 +36,12 @@ MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_na
 {
     prepare_single_tape(image, first_name, baud, wide, inverted);
     MemoryTape tape;
-    tape.sample_rate = signal_params.sample_rate;
+    tape.sample_rate = program.signal.sample_rate;
     sink_to_memory(&tape.wav);
     // Every tape made here is verified as --verify does it: decoded on its
     // way to the sink and compared with the blocks meant (a difference
     // ends the test program with error 13).
-    settings.verify = 1;
+    program.settings.verify = 1;
     verify_begin();
     write_single_tape();
     verify_end();

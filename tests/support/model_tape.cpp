@@ -24,10 +24,10 @@ std::vector<std::uint8_t> every_byte_value()
 bool write_model_tape(int baud, bool wide, bool inverted, SampledSignal& tape)
 {
     reset_program_state();
-    settings.baud = baud;
-    settings.wide_output = wide ? 1 : 0;
-    settings.inverted = inverted ? 1 : 0;
-    settings.amplitude = 100;
+    program.settings.baud = baud;
+    program.settings.wide_output = wide ? 1 : 0;
+    program.settings.inverted = inverted ? 1 : 0;
+    program.settings.amplitude = 100;
     init_signal();
     std::vector<std::uint8_t> bytes;
     sink_to_memory(&bytes);
@@ -35,8 +35,8 @@ bool write_model_tape(int baud, bool wide, bool inverted, SampledSignal& tape)
     write_data_block_sync();
     const std::vector<std::uint8_t> data = every_byte_value();
     write_tape_bytes(data.data(), data.size());
-    const bool written = write_silence_run(signal_params.final_silence_frames) == 0;
-    tape = sampled_signal(bytes, signal_params.sample_bytes, signal_params.sample_rate);
+    const bool written = write_silence_run(program.signal.final_silence_frames) == 0;
+    tape = sampled_signal(bytes, program.signal.sample_bytes, program.signal.sample_rate);
     reset_program_state();
     return written;
 }

@@ -60,10 +60,10 @@ protected:
         std::vector<char*> argv = c_string_array(words);
         const int count = static_cast<int>(words.size());
         read_command_line(count, argv.data());
-        settings.baud = c.baud;
-        settings.wide_output = c.wide ? 1 : 0;
-        settings.amplitude = 100;
-        settings.cas_output = 1;
+        program.settings.baud = c.baud;
+        program.settings.wide_output = c.wide ? 1 : 0;
+        program.settings.amplitude = 100;
+        program.settings.cas_output = 1;
         init_signal();
         if (c.files.size() == 1) {
             encode_single();

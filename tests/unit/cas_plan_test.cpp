@@ -35,8 +35,8 @@ TEST_P(CasPlan, IsTheNumberOfSamplesWritten)
 {
     const CasPlanCase& c = GetParam();
     reset_program_state();
-    settings.baud = c.baud;
-    settings.amplitude = 100;
+    program.settings.baud = c.baud;
+    program.settings.amplitude = 100;
     init_signal();
     // Headers, data, a custom block before them and after a file's data.
     const Bytes image = cas_of({Bytes(40, 0x5A), cas_header(0xD0, "A"), Bytes(300, 1), Bytes(7, 2),

@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         reset_program_state();
-        settings.baud = 1200;
-        settings.amplitude = 100;
+        program.settings.baud = 1200;
+        program.settings.amplitude = 100;
         init_signal();
         sink_to_memory(&samples);
     }

@@ -102,7 +102,7 @@ class ReadCommandLine : public testing::TestWithParam<ReadCase> {};
 
 std::string given_keys()
 {
-    const GivenAnswers& g = run_state.given;
+    const GivenAnswers& g = program.run.given;
     std::string keys;
     for (char key : {g.speed, g.sampling, g.waveform, g.mp3, g.bitrate, g.playback, g.overwrite}) {
         keys += key == 0 ? '-' : key;
@@ -121,11 +121,11 @@ TEST_P(ReadCommandLine, FillsTheRunState)
     argv.push_back(nullptr);
     EXPECT_EQ(read_command_line(static_cast<int>(words.size()), argv.data()), c.outcome);
     EXPECT_EQ(given_keys(), c.given);
-    EXPECT_EQ(run_state.given.quiet, c.quiet);
-    EXPECT_EQ(run_state.mode, c.mode);
-    EXPECT_EQ(std::string(run_state.first_name), c.first_name);
-    EXPECT_EQ(std::string(run_state.first_name_as_typed), c.first_path);
-    EXPECT_EQ(std::string(run_state.wav_path), c.wav_path);
+    EXPECT_EQ(program.run.given.quiet, c.quiet);
+    EXPECT_EQ(program.run.mode, c.mode);
+    EXPECT_EQ(std::string(program.run.first_name), c.first_name);
+    EXPECT_EQ(std::string(program.run.first_name_as_typed), c.first_path);
+    EXPECT_EQ(std::string(program.run.wav_path), c.wav_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +203,7 @@ TEST_P(TurboOption, KeepsTheLevelOrRefuses)
     argv.push_back(nullptr);
     EXPECT_EQ(read_command_line(static_cast<int>(words.size()), argv.data()), c.outcome);
     if (c.outcome == command_line_run) {
-        EXPECT_EQ(settings.turbo_level, c.turbo_level);
+        EXPECT_EQ(program.settings.turbo_level, c.turbo_level);
     }
 }
 

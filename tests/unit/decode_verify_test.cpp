@@ -3,6 +3,8 @@
 // the run.
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 void encode_verified(const Bytes& image, const char* name, int baud, SinkTap corrupting)
 {
     prepare_single_tape(image, name, baud);
-    settings.verify = 1;
+    program.settings.verify = 1;
     std::vector<std::uint8_t> wav;
     sink_to_memory(&wav);
     verify_begin();
@@ -92,11 +94,16 @@ TEST(DecodeVerify, CleanTapesPass)
     SUCCEED();
 }
 
-TEST(DecodeVerifyDeathTest, CorruptedSinkFailsTheRun)
+TEST(DecodeVerify, CorruptedSinkFailsTheRun)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(encode_verified(bin_image(0xC000, 0xC3FF, 0xC000, 1024), "prog.bin", 1200, corrupting_tap),
-                testing::ExitedWithCode(13), "");
+    try {
+        encode_verified(bin_image(0xC000, 0xC3FF, 0xC000, 1024), "prog.bin", 1200, corrupting_tap);
+        ADD_FAILURE() << "a corrupted tape passed its verification";
+    } catch (const EngineFailure& failure) {
+        EXPECT_EQ(failure.code(), 13);
+        EXPECT_NE(failure.detail().find(" The tape does not decode to what was written: "), std::string::npos)
+            << failure.detail();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
+#include "core/program_state.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 void set_up(int baud, bool wide, bool inverted)
 {
-    settings.baud = baud;
-    settings.wide_output = wide ? 1 : 0;
-    settings.inverted = inverted ? 1 : 0;
-    settings.amplitude = 100;
+    program.settings.baud = baud;
+    program.settings.wide_output = wide ? 1 : 0;
+    program.settings.inverted = inverted ? 1 : 0;
+    program.settings.amplitude = 100;
     init_signal();
 }
 
@@ -145,10 +146,10 @@ TEST_P(Runs, HaveExactLengths)
     const RunCase& c = GetParam();
     const Bytes out = captured(c.baud, c.wide, false, [&] {
         switch (c.kind) {
-        case 0: EXPECT_EQ(write_sync_run(signal_params.short_sync_cells), 0); break;
-        case 1: EXPECT_EQ(write_sync_run(signal_params.long_sync_cells), 0); break;
-        case 2: EXPECT_EQ(write_silence_run(signal_params.final_silence_frames), 0); break;
-        default: EXPECT_EQ(write_silence_run(signal_params.long_silence_frames), 0); break;
+        case 0: EXPECT_EQ(write_sync_run(program.signal.short_sync_cells), 0); break;
+        case 1: EXPECT_EQ(write_sync_run(program.signal.long_sync_cells), 0); break;
+        case 2: EXPECT_EQ(write_silence_run(program.signal.final_silence_frames), 0); break;
+        default: EXPECT_EQ(write_silence_run(program.signal.long_silence_frames), 0); break;
         }
     });
     EXPECT_EQ(out, c.expected);
@@ -186,12 +187,12 @@ TEST(SignalParams, FollowTheSpeedAndTheSampleForm)
                          Row{3600, true, SignalForm::sixteen_bit_3600, 44100, 16, 4}}) {
         set_up(r.baud, r.wide, false);
         EXPECT_EQ(current_signal_form(), r.form) << r.baud;
-        EXPECT_EQ(signal_params.sample_rate, r.sample_rate) << r.baud;
-        EXPECT_EQ(signal_params.cell_length, r.cell_length) << r.baud;
-        EXPECT_EQ(signal_params.sample_bytes, r.sample_bytes) << r.baud;
-        EXPECT_NE(slots.frame_buffer, nullptr);
+        EXPECT_EQ(program.signal.sample_rate, r.sample_rate) << r.baud;
+        EXPECT_EQ(program.signal.cell_length, r.cell_length) << r.baud;
+        EXPECT_EQ(program.signal.sample_bytes, r.sample_bytes) << r.baud;
+        EXPECT_NE(program.slots.frame_buffer, nullptr);
         release_resources();
-        EXPECT_EQ(slots.frame_buffer, nullptr);
+        EXPECT_EQ(program.slots.frame_buffer, nullptr);
     }
 }
 
@@ -208,9 +209,9 @@ TEST(SampleWriters, ReportShortWrites)
 {
     for (const int baud : {1200, 3600}) {
         set_up(baud, true, false);
-        slots.wav_file = std::fopen("/dev/full", "wb");
-        ASSERT_NE(slots.wav_file, nullptr);
-        std::setvbuf(slots.wav_file, nullptr, _IONBF, 0);
+        program.slots.wav_file = std::fopen("/dev/full", "wb");
+        ASSERT_NE(program.slots.wav_file, nullptr);
+        std::setvbuf(program.slots.wav_file, nullptr, _IONBF, 0);
         sink_to_wav_file();
         EXPECT_EQ(write_bit_cell(one_bit_row()), 1);
         EXPECT_EQ(write_byte_frame(0x55), 1);
@@ -249,7 +250,7 @@ TEST(ByteFrames, BatchesEqualFramesOneByOne)
 Bytes units_of(int baud, bool wide, bool inverted)
 {
     return captured(baud, wide, inverted, [&] {
-        const std::uint32_t frames_per_sample = signal_params.sample_rate / signal_sample_rate;
+        const std::uint32_t frames_per_sample = program.signal.sample_rate / signal_sample_rate;
         const std::uint8_t bytes[] = {0x00, 0xFF, 0x5A, 0x81};
         EXPECT_EQ(write_silence_run(300 * frames_per_sample), 0);
         EXPECT_EQ(write_sync_run(50), 0);

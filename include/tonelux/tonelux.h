@@ -1,0 +1,297 @@
+/*
+ * libtonelux: MSX files to cassette audio and recordings back to files.
+ *
+ * The whole public interface of the engine, in C99. Every object is an
+ * opaque handle the caller creates and destroys; nothing in the library
+ * exits, jumps out, prints, reads the environment or touches a file or the
+ * console, and no state is shared between handles, so any number of tapes
+ * and decoders may be in use at once in any threads (one handle is used by
+ * one thread at a time).
+ *
+ * Errors are values. Every call that can fail returns 0 on success or one of
+ * the program's error codes (TL_ERROR_*, the same numbers as tonelux2's exit
+ * statuses), and fills the tl_status the caller passes (which may be NULL)
+ * with the code and the detail text the program prints under the message.
+ */
+#ifndef TONELUX_TONELUX_H
+#define TONELUX_TONELUX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && defined(TONELUX_SHARED_BUILD)
+#define TL_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#define TL_API __attribute__((visibility("default")))
+#else
+#define TL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- version -------------------------------------------------------------- */
+
+#define TL_VERSION_MAJOR 2
+#define TL_VERSION_MINOR 1
+#define TL_VERSION_PATCH 0
+#define TL_VERSION_STRING "2.1.0"
+/* MAJOR * 10000 + MINOR * 100 + PATCH */
+#define TL_VERSION_NUMBER (TL_VERSION_MAJOR * 10000 + TL_VERSION_MINOR * 100 + TL_VERSION_PATCH)
+
+/* The version of the library linked, as "2.1.0". */
+TL_API const char* tl_version(void);
+/* TL_VERSION_NUMBER of the library linked. */
+TL_API int tl_version_number(void);
+
+/* ---- errors --------------------------------------------------------------- */
+
+enum {
+    TL_OK = 0,
+    TL_ERROR_INCORRECT_PARAMETER = 1,
+    TL_ERROR_INSUFFICIENT_INFORMATION = 2,
+    TL_ERROR_INCORRECT_VALUE = 3,
+    TL_ERROR_OUTPUT_BUFFER_MEMORY = 4,
+    TL_ERROR_INPUT_BUFFER_MEMORY = 5,
+    TL_ERROR_OPEN_INPUT = 6,
+    TL_ERROR_INPUT_FILE_POINTER = 7,
+    TL_ERROR_INPUT_NOT_PROCESSABLE = 8,
+    TL_ERROR_READ_INPUT = 9,
+    TL_ERROR_FORMAT_NOT_SUPPORTED = 10,
+    TL_ERROR_OVERWRITE_CANCELED = 11,
+    TL_ERROR_CREATE_OUTPUT = 12,
+    TL_ERROR_WRITE_OUTPUT = 13,
+    TL_ERROR_ROM_NOT_SUPPORTED = 14,
+    TL_ERROR_NOT_SUPPORTED_MULTI = 15,
+    TL_ERROR_UNKNOWN_FORMAT = 16,
+    TL_ERROR_BASIC_AFTER_BINARY = 17,
+    TL_ERROR_CONVERT_WAV = 18,
+    TL_ERROR_PLAY_WAV = 19,
+    TL_ERROR_NOT_A_WAV = 20,
+    TL_ERROR_WAV_NOT_16BIT = 21,
+    TL_ERROR_CONVERT_MP3 = 22,
+    TL_ERROR_WAV_NOT_PROCESSABLE = 23,
+    TL_ERROR_CRLF_SEQUENCE = 24,
+    TL_ERROR_BIN_HEADER_CONFLICT = 25
+};
+
+#define TL_DETAIL_SIZE 1024
+
+typedef struct tl_status {
+    int code; /* TL_OK or a TL_ERROR_* */
+    /* The line(s) the program prints under the message, each ending in a
+       line break ("" when the program prints none): what was wrong and
+       with which file, e.g. " game.bin: the program's range 8000h-F400h
+       reaches the system work area at F380h\n". */
+    char detail[TL_DETAIL_SIZE];
+} tl_status;
+
+/* The program's message for a code, as it prints it (" ERROR: ..." with its
+   line breaks); "" for TL_OK and for a number that is no code. */
+TL_API const char* tl_error_message(int code);
+
+/* Memory the library hands over (a WAV image, a CAS image, a report). */
+typedef struct tl_buffer {
+    uint8_t* data;
+    size_t size;
+} tl_buffer;
+
+/* Frees a buffer's data and empties it; an empty buffer is left as it is. */
+TL_API void tl_buffer_free(tl_buffer* buffer);
+
+/* ---- tapes ---------------------------------------------------------------- */
+
+typedef struct tl_tape tl_tape;
+
+typedef struct tl_tape_options {
+    int baud;        /* 1200, 2400 or 3600 */
+    int wide;        /* 0: 8-bit mono 11025 Hz; 1: 16-bit stereo 44100 Hz.
+                        2400 and 3600 baud and turbo tapes are always 16-bit. */
+    int inverted;    /* 1: every cell's low and high levels swapped */
+    int turbo_level; /* 0: a standard tape; 1..4: a turbo tape of that level */
+} tl_tape_options;
+
+/* 1200 baud, 8-bit, normal polarity, standard tape. */
+TL_API void tl_tape_options_default(tl_tape_options* options);
+
+/* A tape with these choices and no file yet; refuses choices the program
+   refuses (error 3). */
+TL_API int tl_tape_create(const tl_tape_options* options, tl_tape** tape, tl_status* status);
+TL_API void tl_tape_destroy(tl_tape* tape);
+
+/* Adds one file: `name` as the user named it (its last component gives the
+   tape name and the kinds the program reads from extensions), and its bytes,
+   which the library copies. The file is classified (BAS, ASC, BIN, ROM, or a
+   CAS image) and checked as the program checks it, with the same refusals.
+   One file makes the program's single-file tape (/e); several make its
+   multi-file tape (/m), with the multi-file rules checked as each is added
+   and again when the tape is planned. */
+TL_API int tl_tape_add_file(tl_tape* tape, const char* name, const uint8_t* bytes, size_t size,
+                            tl_status* status);
+
+/* Kinds of a tape's files and of decoded files. */
+enum {
+    TL_KIND_BAS = 1,    /* tokenized BASIC */
+    TL_KIND_BIN = 2,    /* BLOAD binary */
+    TL_KIND_ROM = 3,    /* cartridge image */
+    TL_KIND_ASC = 4,    /* BASIC listing */
+    TL_KIND_CAS = 6,    /* a CAS tape image (input only) */
+    TL_KIND_LOADER = 7, /* one of this program's loader programs (decoded only) */
+    TL_KIND_CUSTOM = 8, /* a block of no standard file (decoded only) */
+    TL_KIND_BROKEN = 9  /* a leader with too few bytes to be a file (decoded only) */
+};
+
+/* The program's name of a kind ("MSX BASIC tokenized", ...), "" for none. */
+TL_API const char* tl_kind_name(int kind);
+
+/* Plans the tape (the checks that need every file are made here); the
+   functions below plan it first if needed. */
+TL_API int tl_tape_plan(tl_tape* tape, tl_status* status);
+
+typedef struct tl_tape_facts {
+    uint32_t sample_rate;   /* 11025 or 44100 */
+    unsigned channels;      /* 1 or 2 */
+    unsigned bits;          /* 8 or 16 */
+    uint64_t frames;        /* sample frames of the whole tape */
+    uint64_t data_bytes;    /* bytes of the WAV's data chunk */
+    uint64_t wav_bytes;     /* bytes of the whole WAV file */
+    double seconds;         /* frames / sample_rate */
+    size_t file_count;      /* files added */
+    size_t block_count;     /* blocks on the tape (loaders included) */
+} tl_tape_facts;
+
+/* The tape's form and sizes. `wide_form` 0 gives the form of the tape's
+   choices, 1 the 16-bit form of the same tape (what the MP3 export takes). */
+TL_API int tl_tape_facts_get(tl_tape* tape, int wide_form, tl_tape_facts* facts, tl_status* status);
+
+typedef struct tl_file_info {
+    char name[33];      /* as added, lower-cased last component */
+    char tape_name[7];  /* the six characters the MSX sees, NUL-terminated */
+    int kind;           /* TL_KIND_* */
+    size_t size;        /* bytes as added (a listing after its CR LF form) */
+} tl_file_info;
+
+TL_API int tl_tape_file(tl_tape* tape, size_t index, tl_file_info* info, tl_status* status);
+
+typedef struct tl_block_info {
+    int long_leader;       /* 1: a header (or custom) block's long leader ahead of it */
+    size_t bytes;          /* bytes of the block as framed on tape */
+    uint64_t first_frame;  /* where its leader begins, in frames of the tape's form */
+    uint64_t frames;       /* frames from its leader's start to the next block's leader */
+    double seconds;        /* `frames` in seconds */
+} tl_block_info;
+
+TL_API int tl_tape_block(tl_tape* tape, size_t index, tl_block_info* info, tl_status* status);
+
+/* Called with the tape's bytes in order, in chunks; returns 0 to go on, any
+   other value to stop (the render then fails with TL_ERROR_WRITE_OUTPUT). */
+typedef int (*tl_write_fn)(void* context, const uint8_t* bytes, size_t count);
+
+/* Renders the tape into `write`: with `with_header` 1 the whole WAV file
+   (header, samples, trailer) exactly as tonelux2 writes it, with 0 only the
+   sample frames. `wide_form` as in tl_tape_facts_get. */
+TL_API int tl_tape_render(tl_tape* tape, int wide_form, int with_header, tl_write_fn write, void* context,
+                          tl_status* status);
+
+/* The whole WAV file in memory (free it with tl_buffer_free). */
+TL_API int tl_tape_wav(tl_tape* tape, int wide_form, tl_buffer* wav, tl_status* status);
+
+/* The tape as a CAS image, as --cas writes it. */
+TL_API int tl_tape_cas(tl_tape* tape, tl_buffer* cas, tl_status* status);
+
+/* What to type on the MSX to load the tape's first file: "CLOAD",
+   "RUN\"CAS:\"" or "BLOAD\"CAS:\",R"; "" before the tape has a file. */
+TL_API const char* tl_tape_load_command(tl_tape* tape);
+
+/* --verify: renders the tape, decodes it and compares the blocks with the
+   ones written; TL_ERROR_WRITE_OUTPUT with the difference in the detail when
+   they differ. */
+TL_API int tl_tape_verify(tl_tape* tape, tl_status* status);
+
+/* ---- decoding ------------------------------------------------------------- */
+
+typedef struct tl_decoder tl_decoder;
+
+/* A decoder for raw samples at `sample_rate` (8000..192000) with `channels`
+   interleaved channels (1 or 2). `name` is the recording's name for the
+   report (may be NULL). */
+TL_API int tl_decoder_create(uint32_t sample_rate, unsigned channels, const char* name, tl_decoder** decoder,
+                             tl_status* status);
+/* A decoder fed the bytes of a WAV file (any the program reads), from its
+   first byte on, through the bounded WAV reader. */
+TL_API int tl_decoder_create_wav(const char* name, tl_decoder** decoder, tl_status* status);
+TL_API void tl_decoder_destroy(tl_decoder* decoder);
+
+/* The next frames: `frame_count` frames of interleaved samples. */
+TL_API int tl_decoder_feed_s16(tl_decoder* decoder, const int16_t* samples, size_t frame_count,
+                               tl_status* status);
+TL_API int tl_decoder_feed_float(tl_decoder* decoder, const float* samples, size_t frame_count,
+                                 tl_status* status);
+/* The next bytes of the WAV file (a decoder made by tl_decoder_create_wav);
+   chunks of any size. Errors 20, 21 and 23 as the program gives them. */
+TL_API int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, tl_status* status);
+
+enum {
+    TL_EVENT_NONE = 0,
+    TL_EVENT_BLOCK = 1,    /* a block was read: index, bytes, time, in_doubt */
+    TL_EVENT_FILE = 2,     /* a file is complete: index (into the files), time */
+    TL_EVENT_PROGRESS = 3  /* time: seconds of recording decoded so far */
+};
+
+typedef struct tl_event {
+    int type;       /* TL_EVENT_* */
+    size_t index;   /* the block's or file's index */
+    size_t bytes;   /* the block's bytes */
+    double time;    /* seconds into the recording */
+    int in_doubt;   /* the block holds a byte that failed its checks */
+} tl_event;
+
+/* Takes the oldest event not taken yet: 1 when `event` was filled, 0 when
+   there is none. */
+TL_API int tl_decoder_next_event(tl_decoder* decoder, tl_event* event);
+
+/* Ends the recording: the files are assembled and the report is made. The
+   status is TL_OK or TL_ERROR_WAV_NOT_PROCESSABLE (23) as /d's exit status
+   is (no tape found, or files and bytes in doubt: tl_decoder_result says
+   which). */
+TL_API int tl_decoder_finish(tl_decoder* decoder, tl_status* status);
+
+typedef struct tl_decode_result {
+    size_t file_count;     /* files decoded (loaders, custom and broken blocks included) */
+    size_t block_count;
+    size_t files_in_doubt;
+    size_t bytes_in_doubt; /* bytes that failed or are missing */
+    int baud;              /* the speed measured on the first file, 0 when none */
+    int inverted;          /* 1 when the first file's cells open with a falling edge */
+} tl_decode_result;
+
+TL_API int tl_decoder_result(tl_decoder* decoder, tl_decode_result* result, tl_status* status);
+
+typedef struct tl_decoded_file {
+    int kind;              /* TL_KIND_* */
+    char output_name[33];  /* the name /d writes it under; "" when not written */
+    char tape_name[7];     /* "" when it had no header */
+    const uint8_t* bytes;  /* valid until the decoder is destroyed */
+    size_t size;
+    int has_addresses;
+    uint16_t start, end, exec;
+    double time;           /* seconds into the recording */
+    int in_doubt;
+    size_t doubt_bytes;
+} tl_decoded_file;
+
+TL_API int tl_decoder_file(tl_decoder* decoder, size_t index, tl_decoded_file* file, tl_status* status);
+
+/* The report as /d prints it (colours left out), NUL-terminated; valid until
+   the decoder is destroyed. */
+TL_API const char* tl_decoder_report(tl_decoder* decoder);
+
+/* A CAS image of every block read, as /d writes it. */
+TL_API int tl_decoder_cas(tl_decoder* decoder, tl_buffer* cas, tl_status* status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
