@@ -13,7 +13,8 @@ set(fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined
 # Sound is never started by these runs, so the copy has no ALSA: the
 # platform layer's own refusal stands in.
 add_library(tonelux_fuzz_core STATIC ${core_sources} ${platform_sources} ${tonelux_loader_sources})
-target_include_directories(tonelux_fuzz_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${tonelux_loader_include_dir})
+target_include_directories(tonelux_fuzz_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${tonelux_loader_include_dir}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_compile_options(tonelux_fuzz_core PUBLIC -fsanitize=fuzzer-no-link ${fuzz_sanitizers})
 target_link_libraries(tonelux_fuzz_core PUBLIC Threads::Threads)
 
