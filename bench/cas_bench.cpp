@@ -18,6 +18,8 @@
 #include "signal/signal_params.h"
 #include "tape/cas_image.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
+#include "run/input_files.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ long file_size(const std::string& path)
 void encode_in_process(const char* name, int wide)
 {
     reset_program_state();
+    use_file_inputs();
     program.run.mode = run_mode_encode_single;
     std::strcpy(program.run.first_name, name);
     std::strcpy(program.run.first_name_as_typed, name);

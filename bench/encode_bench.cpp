@@ -19,6 +19,8 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
+#include "run/input_files.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ long file_size(const std::string& path)
 void encode_in_process(const char* name, int baud, int wide)
 {
     reset_program_state();
+    use_file_inputs();
     std::strcpy(program.run.first_name, name);
     std::strcpy(program.run.first_name_as_typed, name);
     std::strcpy(program.run.wav_path, "bench.wav");

@@ -18,6 +18,8 @@
 #include "core/settings.h"
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
+#include "run/input_files.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ long file_size(const std::string& path)
 void set_up_run(const char* wav_path)
 {
     reset_program_state();
+    use_file_inputs();
     std::strcpy(program.run.first_name, "bench.bas");
     std::strcpy(program.run.first_name_as_typed, "bench.bas");
     std::strcpy(program.run.base_name, "bench");

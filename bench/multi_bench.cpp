@@ -23,6 +23,8 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "signal/signal_params.h"
+#include "run/encode_runs.h"
+#include "run/input_files.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ Measured in_child(Work work)
 void encode_chain(int files, int wide)
 {
     reset_program_state();
+    use_file_inputs();
     program.settings.baud = 1200;
     program.settings.amplitude = 100;
     program.settings.wide_output = wide;

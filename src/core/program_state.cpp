@@ -1,7 +1,6 @@
 #include "core/program_state.h"
 
 #include "core/errors.h"
-#include "core/interrupted_outputs.h"
 
 // Constant-initialised (all zero), so every access is a plain access of the
 // thread's own storage, with no initialisation check.
@@ -9,8 +8,6 @@ thread_local constinit ProgramState program{};
 
 void reset_program_state()
 {
-    // Forgotten first: a fresh run deletes nothing of the last one.
-    forget_all_interrupted_outputs();
     release_resources();
     program = ProgramState{};
     program.patterns = stored_bit_patterns;

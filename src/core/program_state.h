@@ -9,6 +9,7 @@
 // threads at once.
 #pragma once
 
+#include "core/engine_notes.h"
 #include "core/memory_inputs.h"
 #include "core/resources.h"
 #include "core/settings.h"
@@ -26,6 +27,7 @@ struct ProgramState {
     SampleSink sink;
     MemoryInputs inputs;  // none: inputs are files
     bool decode_success_suppressed;
+    NoteSink notes;  // none: the engine's notes are not said (core/engine_notes.h)
 };
 
 extern thread_local constinit ProgramState program;

@@ -20,20 +20,36 @@ struct ResourceSlots {
 
 // Frees input_buffer and frame_buffer, then closes input_file, wav_file,
 // mp3_file and batch_file, in this order, emptying each slot. Does nothing
-// for an empty slot, so it may be called any number of times. Then deletes
-// every output still in the making (core/interrupted_outputs.h).
+// for an empty slot, so it may be called any number of times.
 void release_resources();
 
 // How far reading a whole file into the slots got; each caller names its
 // own error for the step that failed.
 enum class FileReadStep { done, open, seek, size, allocate, read };
 
-// Opens `path` into input_file, measures it, and reads all of it into a
-// new input_buffer, provided its size lies in [min_size, max_size] (a size
-// that cannot be measured fails that test too). `found_size`, when given,
-// receives the size measured, for the refusal's detail line.
-FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size,
-                                  std::size_t* found_size = nullptr);
+// What reading an input file came to: the step reached, the size measured
+// and the limit it was held against, and why opening, seeking or reading
+// failed (the system's reason, or a sentence).
+struct InputFileOutcome {
+    FileReadStep step;
+    std::size_t found_size;
+    std::size_t size_limit;
+    const char* reason;
+};
+
+// Reads the regular file at `path` into input_file and a new input_buffer,
+// provided its size lies in [min_size, max_size], or in [min_size,
+// cas_max_size] when its first bytes are a CAS image's. Only the program
+// reads files: it sets the reader; an engine with none (the library) takes
+// only memory inputs.
+using InputFileReader = InputFileOutcome (*)(const char* path, std::size_t min_size, std::size_t max_size,
+                                             std::size_t cas_max_size);
+
+// The reader for every input named by a path, for the whole process: the
+// program sets it once at start-up, before any other thread exists, and
+// only reads it after. nullptr: an input by path is refused with error 6.
+void set_input_file_reader(InputFileReader reader);
+InputFileReader input_file_reader();
 
 // Small helpers that keep the slot rule: the slot is emptied together with
 // the release.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/console.h"
+#include "core/engine_notes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/texts.h"
@@ -152,5 +152,5 @@ void verify_end()
         fatal_error(error_write_output);
     }
     const std::size_t blocks = tape_record_blocks().size();
-    console_print(verify_success_format, blocks, blocks == 1 ? "" : "s");
+    engine_note(NoteKind::text, verify_success_format, blocks, blocks == 1 ? "" : "s");
 }

@@ -263,26 +263,9 @@ void drop_blocks_inside_turbo_parts(std::vector<DecodedBlock>& blocks, const std
                  blocks.end());
 }
 
-namespace {
-
-// The blocks of the turbo part being written, for --verify.
-thread_local std::vector<TurboBlock> recorded_turbo_blocks;
-
-}  // namespace
-
-void turbo_record_clear()
-{
-    recorded_turbo_blocks.clear();
-}
-
-void turbo_record_blocks(const std::vector<TurboBlock>& blocks)
-{
-    recorded_turbo_blocks = blocks;
-}
-
 std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found)
 {
-    for (const TurboBlock& written : recorded_turbo_blocks) {
+    for (const TurboBlock& written : turbo_recorded_blocks()) {
         const auto read = std::find_if(found.begin(), found.end(), [&](const FoundTurboBlock& b) {
             return b.block.number() == written.number();
         });

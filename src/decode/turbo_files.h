@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/tape_files.h"
+#include "tape/tape_record.h"
 #include "decode/turbo_blocks.h"
 
 // What the reader's patched fields say about one file of the turbo part.
@@ -50,10 +51,7 @@ void assemble_turbo_files(std::vector<DecodedFile>& files, const std::vector<Fou
 // first problem in words.
 std::string turbo_part_problem(std::vector<DecodedFile> files, const std::vector<FoundTurboBlock>& turbo);
 
-// --verify of a turbo tape: the blocks the encoder wrote, kept while it
-// writes them (tape_verify starts with none), and the comparison of the
-// blocks read back with them: "" when every block written was read back
-// with the same bytes.
-void turbo_record_clear();
-void turbo_record_blocks(const std::vector<TurboBlock>& blocks);
+// --verify of a turbo tape: the comparison of the blocks read back with the
+// ones the encoder wrote (tape/tape_record.h): "" when every block written
+// was read back with the same bytes.
 std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found);

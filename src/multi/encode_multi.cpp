@@ -13,21 +13,17 @@
 #include "loaders/loader_patches.h"
 #include "multi/chain_stub.h"
 #include "multi/file_plan.h"
-#include "core/console.h"
+#include "core/engine_notes.h"
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "decode/tape_verify.h"
 #include "signal/sample_sink.h"
 #include "signal/signal_forms.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "tape/cas_image.h"
-#include "tape/cas_output.h"
 #include "tape/cas_tape.h"
-#include "signal/wide_form_notice.h"
 #include "tape/input_image.h"
-#include "tape/output_file.h"
 #include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
@@ -168,9 +164,8 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
 {
     const FilePlan& plan = file_plans[index];
     if (show_name) {
-        console_colour(colour_dark_grey);
-        console_print("\n  [ %s ]: File format - %s", shown_name(index), format_names[plan.type - 1]);
-        console_colour(colour_bright_white);
+        engine_note(NoteKind::file_format, "\n  [ %s ]: File format - %s", shown_name(index),
+                    format_names[plan.type - 1]);
     }
 
     if (plan.type != tape_type_cas) {
@@ -230,12 +225,11 @@ void write_multi_tape(bool show_names)
     if (program.settings.turbo_level != 0) {
         if (show_names) {
             for (int i = 0; i < file_count; ++i) {
-                console_colour(colour_dark_grey);
-                console_print("\n  [ %s ]: File format - %s", shown_name(i), format_names[file_plans[i].type - 1]);
-                console_colour(colour_bright_white);
+                engine_note(NoteKind::file_format, "\n  [ %s ]: File format - %s", shown_name(i),
+                            format_names[file_plans[i].type - 1]);
             }
-            console_write("\n");
-            print_turbo_line(chain_turbo_tape(turbo_chain, opened_name(0)));
+            engine_note(NoteKind::text, "\n");
+            engine_note(NoteKind::turbo_plan, "");
         }
         write_turbo_tape(chain_turbo_tape(turbo_chain, opened_name(0)), tape_name);
         return;
@@ -255,13 +249,13 @@ void write_multi_tape(bool show_names)
     write_tape_end();
 }
 
-void encode_multi(int argument_count)
+void plan_multi_tape(int argument_count)
 {
     if (!program.run.multi_prescanned) {
         prescan_multi_inputs(argument_count);
     }
     if (program.settings.turbo_level != 0) {
-        // The turbo part is 16-bit only (see encode_single).
+        // The turbo part is 16-bit only (see plan_single_tape).
         program.settings.wide_output = 1;
         init_signal_form(signal_form_for(program.settings.baud, true));
         chain_turbo_tape(turbo_chain, opened_name(0));
@@ -272,30 +266,11 @@ void encode_multi(int argument_count)
         fatal_error(too_long);
     }
     plan_multi_tape_header();
+}
 
-    confirm_overwrite("\n WARNING: File with this name already exists. Overwrite ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", program.run.wav_path);
-    create_wav_file();
-    if (cas_output_wanted()) {
-        tape_record_start();
-    }
-    verify_begin();
-    write_multi_tape(true);
-    verify_end();
-    tape_record_stop();
-    wav_file_complete();
-    console_write("\n");
-
-    if (program.settings.wide_output != 0) {
-        announce_wide_form();
-    }
-    if (cas_output_wanted()) {
-        if (program.settings.turbo_level != 0) {
-            record_standard_multi_tape();
-            console_write_coloured(colour_yellow, turbo_cas_note);
-        }
-        write_cas_output();
-    }
+const TurboTape& multi_turbo_tape()
+{
+    return chain_turbo_tape(turbo_chain, opened_name(0));
 }
 
 void record_standard_multi_tape()

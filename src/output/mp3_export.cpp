@@ -8,14 +8,14 @@
 
 #include "platform/platform.h"
 #include "core/file_names.h"
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "output/encoder_input.h"
 #include "signal/sample_sink.h"
-#include "signal/wide_form_notice.h"
-#include "tape/output_file.h"
+#include "run/wide_form_notice.h"
+#include "run/output_file.h"
 #include "core/program_state.h"
 
 namespace {

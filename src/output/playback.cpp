@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
 #include "core/resources.h"
+#include "run/input_files.h"
 #include "core/settings.h"
 #include "signal/wav_reader.h"
 #include "core/program_state.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/settings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
 #include "core/program_state.h"
 #include "core/resources.h"
@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "signal/wav_reader.h"
 #include "tape/cas_image.h"
-#include "tape/output_file.h"
+#include "run/output_file.h"
 
 namespace {
 

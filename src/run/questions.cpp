@@ -1,6 +1,6 @@
 #include "run/questions.h"
 
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/texts.h"

@@ -1,7 +1,8 @@
 #include "run/run_failure.h"
 
-#include "core/console.h"
+#include "run/console.h"
 #include "core/resources.h"
+#include "run/interrupted_outputs.h"
 #include "platform/platform.h"
 
 int report_failure(const EngineFailure& failure)
@@ -10,6 +11,10 @@ int report_failure(const EngineFailure& failure)
     // the WAV image held in input_buffer.
     platform_sound_stop();
     release_resources();
+    // An output still in the making is no output: whatever ends the run
+    // early (an error as much as a signal) leaves no part of it behind.
+    // After the slots, as Windows deletes no file that is still open.
+    clean_interrupted_outputs();
     // On standard error, whatever --quiet says: `>log` must not hide why
     // the run ended.
     console_write_to(console_errors, "\n\n");

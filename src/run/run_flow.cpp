@@ -10,8 +10,10 @@
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/decode_run.h"
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
+#include "run/input_files.h"
+#include "run/interrupted_outputs.h"
 #include "run/questions.h"
 #include "run/run_failure.h"
 #include "core/program_state.h"
@@ -20,6 +22,7 @@
 #include "core/texts.h"
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
 
 namespace {
 
@@ -98,6 +101,7 @@ void closing_question(bool mp3_made)
 void farewell()
 {
     release_resources();
+    clean_interrupted_outputs();
     console_colour(colour_grey);
     console_write(farewell_text);
     console_print(feedback_format, contact_address);
@@ -106,7 +110,11 @@ void farewell()
 
 int run_steps(int argument_count, char** arguments)
 {
+    // A fresh run deletes nothing of the last one.
+    forget_all_interrupted_outputs();
     reset_program_state();
+    use_file_inputs();
+    program.notes = print_engine_note;
     platform_console_open();
 
     const CommandLineOutcome outcome = read_command_line(argument_count, arguments);

@@ -1,30 +1,9 @@
 #include "tape/cas_output.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "core/errors.h"
-#include "core/resources.h"
-#include "core/settings.h"
-#include "platform/platform.h"
-#include "tape/input_image.h"
-#include "tape/cas_image.h"
-#include "tape/output_file.h"
 #include "core/program_state.h"
-
-namespace {
-
-constexpr char cas_suffix[] = ".cas";
-
-NewOutput cas_output;
-
-}  // namespace
-
-void cas_output_path(char* out, std::size_t size)
-{
-    wav_sibling_path(cas_suffix, out, size);
-}
+#include "core/settings.h"
+#include "tape/cas_image.h"
+#include "tape/input_image.h"
 
 bool cas_output_wanted()
 {
@@ -39,23 +18,4 @@ std::vector<std::uint8_t> cas_image_of(const std::vector<RecordedBlock>& blocks)
         append_cas_block(image, block.bytes.data(), block.bytes.size());
     }
     return image;
-}
-
-void write_cas_output()
-{
-    const std::vector<std::uint8_t> image = cas_image_of(tape_record_blocks());
-    char path[cas_path_size];
-    cas_output_path(path, sizeof path);
-    // The WAV is complete and under its name, and everything after this
-    // reads it by that name; the output slot holds the CAS while it is
-    // written, so fatal_error closes it (and its temporary file goes).
-    close_slot(program.slots.wav_file);
-    program.slots.wav_file = begin_output(cas_output, path);
-    errno = 0;
-    if (std::fwrite(image.data(), 1, image.size(), program.slots.wav_file) != image.size()) {
-        const int reason = errno;
-        fatal_error_detail(error_write_output, " %s: %s\n", path,
-                           reason != 0 ? std::strerror(reason) : "the write failed");
-    }
-    complete_output(cas_output, program.slots.wav_file);
 }

@@ -6,20 +6,15 @@
 
 #include "loaders/loader_images.h"
 #include "loaders/loader_patches.h"
-#include "core/console.h"
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "decode/tape_verify.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
-#include "signal/wide_form_notice.h"
 #include "tape/cartridge.h"
-#include "tape/cas_output.h"
 #include "tape/cas_tape.h"
 #include "tape/input_image.h"
 #include "tape/single_plan.h"
-#include "tape/output_file.h"
 #include "tape/refusal_detail.h"
 #include "tape/tape_format.h"
 #include "tape/tape_plan.h"
@@ -157,13 +152,12 @@ void plan_single_tape_header()
     fill_signal_header(&program.header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
 }
 
-void encode_single()
+void plan_single_tape()
 {
     if (program.run.single_type == tape_type_none) {
         prepare_single_input();
     }
     const auto type = static_cast<TapeFileType>(program.run.single_type);
-
     const std::uint8_t* image = program.slots.input_buffer;
     const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
     if (program.settings.turbo_level != 0) {
@@ -174,39 +168,10 @@ void encode_single()
         single_turbo_tape();
     }
     const int too_long = program.settings.turbo_level != 0 ? 0
-        : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(), program.run.first_name_as_typed);
+        : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(),
+                         program.run.first_name_as_typed);
     if (too_long != 0) {
         fatal_error(too_long);
     }
     plan_single_tape_header();
-
-    confirm_overwrite("\n ATTENTION: Overwrite previously created WAV and MP3 files ? [Y/N] - ");
-    console_print("\n Creating output file \"%s\". Please wait...\n", program.run.wav_path);
-    console_colour(colour_dark_grey);
-    console_print("\n  [ %s ]: File format - %s\n", program.run.first_name, format_names[type - 1]);
-    console_colour(colour_bright_white);
-    if (program.settings.turbo_level != 0) {
-        print_turbo_line(single_turbo_tape());
-    }
-
-    create_wav_file();
-    if (cas_output_wanted()) {
-        tape_record_start();
-    }
-    verify_begin();
-    write_single_tape();
-    verify_end();
-    tape_record_stop();
-    wav_file_complete();
-
-    if (program.settings.wide_output != 0) {
-        announce_wide_form();
-    }
-    if (cas_output_wanted()) {
-        if (program.settings.turbo_level != 0) {
-            record_standard_single_tape();
-            console_write_coloured(colour_yellow, turbo_cas_note);
-        }
-        write_cas_output();
-    }
 }

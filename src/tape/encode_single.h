@@ -18,8 +18,7 @@ void write_single_tape();
 // Fills wav_header for the checked image in the form in use.
 void plan_single_tape_header();
 
-// Turns the input named by the first name into one WAV file holding a
-// complete MSX cassette tape: prepares the input unless that was done,
-// plans the size, asks before overwriting, creates the WAV and writes the
-// tape. Every failure ends the run through fatal_error.
-void encode_single();
+// Everything before the tape is written: prepares the input unless that
+// was done, puts a turbo tape in its 16-bit form and plans it, refuses a
+// tape too long for a WAV, and fills wav_header.
+void plan_single_tape();

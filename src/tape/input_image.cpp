@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "core/console.h"
+#include "core/engine_notes.h"
 #include "core/errors.h"
 #include "core/texts.h"
 #include "core/memory_inputs.h"
@@ -40,28 +39,12 @@ bool listing_byte(std::uint8_t byte)
            byte == 0x1A;
 }
 
-namespace {
-
-// The first bytes of the file open in the input_file slot, put back at
-// its start.
-bool starts_with_cas_marker()
-{
-    std::uint8_t first[cas_marker_size];
-    const bool read = std::fseek(program.slots.input_file, 0, SEEK_SET) == 0 &&
-                      std::fread(first, 1, sizeof first, program.slots.input_file) == sizeof first;
-    return read && is_cas_image(first, sizeof first);
-}
-
-}  // namespace
-
 void load_input(const char* path, const char* list_note)
 {
-    // Only a regular file is an input: opening a FIFO would wait for a
-    // writer that may never come, and a directory has no bytes to read.
-    errno = 0;
     std::size_t found_size = 0;
     std::uint32_t size_limit = max_input_size;
     FileReadStep step = FileReadStep::open;
+    const char* file_reason = nullptr;
     if (memory_inputs_in_use()) {
         // Tests and fuzz targets may hand the inputs over in memory instead;
         // a CAS image there has the CAS limit, as on disk.
@@ -73,28 +56,17 @@ void load_input(const char* path, const char* list_note)
             step = FileReadStep::size;
         }
     } else {
-        if (!platform_file_exists(path)) {
-            fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note,
-                               errno != 0 ? std::strerror(errno) : "not a regular file");
+        const InputFileReader read_file = input_file_reader();
+        if (read_file == nullptr) {
+            fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note, "inputs are taken only from memory");
         }
-        errno = 0;
-        step = read_file_into_slots(path, min_input_size, max_input_size, &found_size);
-        if (step == FileReadStep::size && found_size > max_input_size && starts_with_cas_marker()) {
-            // A CAS is known by its first bytes, and only a file too large for
-            // an MSX file is read again under the CAS limit.
-            free_input_buffer();
-            close_slot(program.slots.input_file);
-            errno = 0;
-            size_limit = max_cas_input_size;
-            step = read_file_into_slots(path, min_input_size, max_cas_input_size, &found_size);
-        }
+        const InputFileOutcome got = read_file(path, min_input_size, max_input_size, max_cas_input_size);
+        step = got.step;
+        found_size = got.found_size;
+        size_limit = static_cast<std::uint32_t>(got.size_limit);
+        file_reason = got.reason;
     }
-    const char* reason = errno != 0 ? std::strerror(errno) : "unknown reason";
-    if (step == FileReadStep::read) {
-        reason = program.slots.input_file != nullptr && std::ferror(program.slots.input_file) != 0
-                     ? std::strerror(errno)
-                     : "the file ended before the size it had when measured";
-    }
+    const char* reason = file_reason != nullptr ? file_reason : "unknown reason";
     switch (step) {
     case FileReadStep::done: return;
     case FileReadStep::open: fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note, reason);
@@ -177,7 +149,7 @@ void convert_listing_line_ends(const char* name, bool announce)
     program.slots.input_buffer = converted;
     program.slots.input_buffer_size = size;
     if (announce) {
-        console_print(listing_line_ends_note, name, count, count == 1 ? "" : "s");
+        engine_note(NoteKind::text, listing_line_ends_note, name, count, count == 1 ? "" : "s");
     }
 }
 

@@ -59,3 +59,22 @@ void tape_record_repeated(std::uint8_t value, std::size_t count)
     std::vector<std::uint8_t>& block = record.blocks.back().bytes;
     block.insert(block.end(), count, value);
 }
+
+namespace {
+thread_local std::vector<TurboBlock> recorded_turbo_blocks;
+}  // namespace
+
+void turbo_record_clear()
+{
+    recorded_turbo_blocks.clear();
+}
+
+void turbo_record_blocks(const std::vector<TurboBlock>& blocks)
+{
+    recorded_turbo_blocks = blocks;
+}
+
+const std::vector<TurboBlock>& turbo_recorded_blocks()
+{
+    return recorded_turbo_blocks;
+}

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "signal/turbo_signal.h"
+
 struct RecordedBlock {
     bool long_leader;                 // long sync tone ahead (header or custom block)
     std::vector<std::uint8_t> bytes;  // as framed on tape, identification bytes included
@@ -28,3 +30,10 @@ const std::vector<RecordedBlock>& tape_record_blocks();
 void tape_record_open_block(bool long_leader);
 void tape_record_bytes(const std::uint8_t* bytes, std::size_t count);
 void tape_record_repeated(std::uint8_t value, std::size_t count);
+
+// A turbo tape's blocks as the encoder writes them, for --verify (a turbo
+// part is no CAS block: the record keeps them apart). Cleared by
+// turbo_record_clear; the verifier starts with none.
+void turbo_record_clear();
+void turbo_record_blocks(const std::vector<TurboBlock>& blocks);
+const std::vector<TurboBlock>& turbo_recorded_blocks();

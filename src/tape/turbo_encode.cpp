@@ -5,11 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "core/console.h"
 #include "core/errors.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "decode/turbo_files.h"
 #include "signal/sample_sink.h"
 #include "signal/signal_forms.h"
 #include "signal/signal_params.h"
@@ -119,34 +117,6 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
     write_tape_end();
 }
 
-void print_turbo_line(const TurboTape& tape)
-{
-    // A chain's files together.
-    unsigned payload = 0;
-    unsigned stream = 0;
-    bool compressed = false;
-    for (const TurboFilePlan& f : tape.files) {
-        payload += f.payload_length;
-        stream += f.stream_length;
-        compressed = compressed || f.compressed;
-    }
-    const auto block_count = static_cast<unsigned>(tape.blocks.size());
-    const char* blocks = block_count == 1 ? "block" : "blocks";
-    char files[32] = "";
-    if (tape.files.size() > 1) {
-        std::snprintf(files, sizeof files, "%u files, ", static_cast<unsigned>(tape.files.size()));
-    }
-    console_colour(colour_dark_grey);
-    if (compressed) {
-        console_print("  Turbo level %d: %s%u bytes packed into %u, %u %s, %.0f seconds of tape\n", tape.level, files,
-                      payload, stream, block_count, blocks, tape.seconds());
-    } else {
-        console_print("  Turbo level %d: %s%u bytes, %u %s, %.0f seconds of tape\n", tape.level, files, payload,
-                      block_count, blocks, tape.seconds());
-    }
-    console_colour(colour_bright_white);
-}
-
 void record_standard_tape(void (*write_standard_tape)())
 {
     // The blocks come from the tape format as it writes them, so the
@@ -154,6 +124,7 @@ void record_standard_tape(void (*write_standard_tape)())
     // (its samples are dropped: only the blocks are wanted).
     std::vector<std::uint8_t> samples;
     const SignalForm form = current_signal_form();
+    const SampleSink sink = program.sink;
     const std::int32_t level = program.settings.turbo_level;
     init_signal_form(SignalForm::eight_bit_1200);
     sink_to_memory(&samples);
@@ -162,7 +133,7 @@ void record_standard_tape(void (*write_standard_tape)())
     write_standard_tape();
     program.settings.turbo_level = level;
     tape_record_stop();
-    sink_to_wav_file();
+    program.sink = sink;
     init_signal_form(form);
 }
 

@@ -45,7 +45,3 @@ void record_standard_tape(void (*write_standard_tape)());
 void record_standard_single_tape();
 inline constexpr char turbo_cas_note[] =
     "\n NOTE: A CAS image cannot hold the turbo signal: the CAS holds the standard tape instead.\n";
-
-// The dark grey line under the file's format: the level, the blocks and
-// whether the payload travels compressed.
-void print_turbo_line(const TurboTape& tape);

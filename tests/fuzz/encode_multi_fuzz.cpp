@@ -17,6 +17,7 @@
 #include "core/memory_inputs.h"
 #include "core/settings.h"
 #include "signal/sample_sink.h"
+#include "run/encode_runs.h"
 
 namespace {
 

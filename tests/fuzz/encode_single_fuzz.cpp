@@ -14,6 +14,7 @@
 #include "core/memory_inputs.h"
 #include "signal/sample_sink.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
 
 namespace {
 

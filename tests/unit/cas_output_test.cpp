@@ -19,6 +19,9 @@
 #include "tape/cas_image.h"
 #include "tape/cas_output.h"
 #include "tape/encode_single.h"
+#include "run/encode_runs.h"
+#include "run/cas_file.h"
+#include "run/input_files.h"
 
 namespace {
 
@@ -43,10 +46,12 @@ protected:
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         reset_program_state();
+    use_file_inputs();
     }
     void TearDown() override
     {
         reset_program_state();
+    use_file_inputs();
         EXPECT_EQ(chdir(home), 0);
     }
 
@@ -133,18 +138,21 @@ TEST_F(CasOutputRun, CasImageInputIsLeftAsItIs)
 TEST(CasOutputPath, StandsBesideTheWav)
 {
     reset_program_state();
+    use_file_inputs();
     char path[cas_path_size];
     std::vector<std::string> copy = {"tonelux2", "/e", "Game.Bin"};
     read_command_line(3, c_string_array(copy).data());
     cas_output_path(path, sizeof path);
     EXPECT_STREQ(path, "game.cas");
     reset_program_state();
+    use_file_inputs();
     const ScratchDirectory tapes;
     copy = {"tonelux2", "--output=" + tapes.path(), "/e", "dir/Game.Bin"};
     read_command_line(4, c_string_array(copy).data());
     cas_output_path(path, sizeof path);
     EXPECT_EQ(std::string(path), tapes.file("game.cas"));
     reset_program_state();
+    use_file_inputs();
 }
 
 TEST(CasOutputImage, AlignsEveryBlock)

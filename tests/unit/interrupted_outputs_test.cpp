@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/interrupted_outputs.h"
+#include "run/interrupted_outputs.h"
 #include "core/program_state.h"
 #include "support/tool_runner.h"
 
@@ -122,7 +122,9 @@ TEST(InterruptedOutputsReset, AFreshRunHasNothingNoted)
     ScratchDirectory dir;
     write_file_text(dir.file("game.mp3"), "a whole MP3 of an earlier run");
     note_output_in_progress(dir.file("game.mp3").c_str());
-    reset_program_state();
+    // What a run does first (run_program): the engine's reset leaves the
+    // table alone, the run's start forgets it.
+    forget_all_interrupted_outputs();
     clean_interrupted_outputs();
     EXPECT_TRUE(file_present(dir.file("game.mp3")));
 }

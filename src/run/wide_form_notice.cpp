@@ -1,6 +1,6 @@
-#include "signal/wide_form_notice.h"
+#include "run/wide_form_notice.h"
 
-#include "core/console.h"
+#include "run/console.h"
 
 void announce_wide_form()
 {

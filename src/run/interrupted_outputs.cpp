@@ -1,4 +1,4 @@
-#include "core/interrupted_outputs.h"
+#include "run/interrupted_outputs.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "core/console.h"
+#include "run/console.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -107,4 +107,15 @@ int console_read_key()
 int upper_key(int key)
 {
     return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
+
+void print_engine_note(NoteKind kind, const char* text)
+{
+    if (kind == NoteKind::file_format) {
+        console_colour(colour_dark_grey);
+        console_write(text);
+        console_colour(colour_bright_white);
+        return;
+    }
+    console_write(text);
 }

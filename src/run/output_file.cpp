@@ -1,12 +1,12 @@
-#include "tape/output_file.h"
+#include "run/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
+#include "run/console.h"
 #include "core/errors.h"
-#include "core/interrupted_outputs.h"
+#include "run/interrupted_outputs.h"
 #include "core/program_state.h"
 #include "core/resources.h"
 #include "core/settings.h"
@@ -14,6 +14,7 @@
 #include "signal/sample_sink.h"
 #include "signal/wav_header.h"
 #include "tape/cas_output.h"
+#include "run/cas_file.h"
 
 namespace {
 

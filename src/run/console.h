@@ -9,6 +9,7 @@
 // order in which they were written.
 #pragma once
 
+#include "core/engine_notes.h"
 #include "core/printf_format.h"
 
 
@@ -63,6 +64,10 @@ bool console_write_result(const char* text);
 // One key, no echo, no Enter: the byte, or -1 at end of input. The key is
 // also kept as run_state.last_key.
 int console_read_key();
+
+// The engine's notes as the transcript shows them (the note sink the
+// program gives the engine).
+void print_engine_note(NoteKind kind, const char* text);
 
 // The key in upper case when it is a lower-case letter.
 int upper_key(int key);
