@@ -26,6 +26,7 @@
 #include "tape/encode_single.h"
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
+#include "run/wav_sink.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "tape/encode_single.h"
 #include "run/encode_runs.h"
 #include "run/input_files.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void encode_in_process(const char* name, int baud, int wide)
     program.settings.wide_output = wide;
     init_signal();
     encode_single();
-    release_resources();
+    release_run_resources();
 }
 
 struct Case {

@@ -20,6 +20,7 @@
 #include "tape/encode_single.h"
 #include "run/encode_runs.h"
 #include "run/input_files.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
             init_signal();
             encode_single();
             // The encoder leaves the 8-bit WAV open for the run to close.
-            release_resources();
+            release_run_resources();
         },
         nullptr);
     std::rename("bench.wav", "source.wav");
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
             program.settings.wide_output = 1;
             init_signal();
             encode_single();
-            release_resources();
+            release_run_resources();
         },
         nullptr);
 

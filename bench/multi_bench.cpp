@@ -25,6 +25,7 @@
 #include "signal/signal_params.h"
 #include "run/encode_runs.h"
 #include "run/input_files.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void encode_chain(int files, int wide)
     std::snprintf(program.run.wav_path, name_buffer_size, "bin01.wav");
     init_signal();
     encode_multi(first_file_position + files);
-    release_resources();
+    release_run_resources();
 }
 
 // What any encoder of this tape must do with the file system: read every

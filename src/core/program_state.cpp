@@ -11,6 +11,5 @@ void reset_program_state()
     release_resources();
     program = ProgramState{};
     program.patterns = stored_bit_patterns;
-    program.sink.target = SinkTarget::wav_file;
     set_error_detail("");
 }

@@ -1,6 +1,7 @@
-// The six resource slots. Every heap block and open file of the program is
-// held in exactly one of them, and whoever frees or closes one empties the
-// slot in the same step, so release_resources() can always run safely.
+// The engine's resource slots: every heap block of a call is held in one of
+// them, and whoever frees one empties the slot in the same step, so
+// release_resources() can always run safely. (The program's open files have
+// slots of their own: run/file_slots.h.)
 #pragma once
 
 #include <cstddef>
@@ -11,16 +12,11 @@ struct ResourceSlots {
     std::uint8_t* input_buffer;
     std::size_t input_buffer_size;
     std::uint8_t* frame_buffer;
-    std::FILE* input_file;
-    std::FILE* wav_file;
-    std::FILE* mp3_file;
-    std::FILE* batch_file;
 };
 
 
-// Frees input_buffer and frame_buffer, then closes input_file, wav_file,
-// mp3_file and batch_file, in this order, emptying each slot. Does nothing
-// for an empty slot, so it may be called any number of times.
+// Frees input_buffer and frame_buffer, emptying each slot. Does nothing for
+// an empty slot, so it may be called any number of times.
 void release_resources();
 
 // How far reading a whole file into the slots got; each caller names its
@@ -51,7 +47,6 @@ using InputFileReader = InputFileOutcome (*)(const char* path, std::size_t min_s
 void set_input_file_reader(InputFileReader reader);
 InputFileReader input_file_reader();
 
-// Small helpers that keep the slot rule: the slot is emptied together with
+// The helper that keeps the slot rule: the slot is emptied together with
 // the release.
 void free_input_buffer();
-void close_slot(std::FILE*& slot);

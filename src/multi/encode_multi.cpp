@@ -57,7 +57,6 @@ int file_count_of(int argument_count)
 void release_input()
 {
     free_input_buffer();
-    close_slot(program.slots.input_file);
 }
 
 // On a case-sensitive file system the file is the one the user named; the

@@ -9,6 +9,8 @@
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
 #include "core/program_state.h"
+#include "run/wav_sink.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ void write_encoder_input(std::FILE* stream)
     }
     // The output slot holds the stream while the tape goes into it, so that
     // fatal_error closes it.
-    program.slots.wav_file = stream;
-    std::setvbuf(program.slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
+    file_slots.wav_file = stream;
+    std::setvbuf(file_slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
     sink_to_wav_file();
     if (multi) {
         write_multi_tape(false);
@@ -40,5 +42,5 @@ void write_encoder_input(std::FILE* stream)
         write_single_tape();
     }
     // Whatever the encoder did with it, its status tells.
-    close_slot(program.slots.wav_file);
+    close_slot(file_slots.wav_file);
 }

@@ -17,6 +17,7 @@
 #include "run/wide_form_notice.h"
 #include "run/output_file.h"
 #include "core/program_state.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -91,13 +92,13 @@ void form_names()
 
 bool mp3_written()
 {
-    program.slots.mp3_file = std::fopen(mp3_output.temporary, "rb");
-    if (program.slots.mp3_file == nullptr) {
+    file_slots.mp3_file = std::fopen(mp3_output.temporary, "rb");
+    if (file_slots.mp3_file == nullptr) {
         return false;
     }
     std::uint64_t size = 0;
-    const bool sized = platform_file_size(program.slots.mp3_file, &size);
-    close_slot(program.slots.mp3_file);
+    const bool sized = platform_file_size(file_slots.mp3_file, &size);
+    close_slot(file_slots.mp3_file);
     return sized && size > 0;
 }
 
@@ -120,7 +121,7 @@ void export_mp3()
 {
     // The tape's file is complete on disk; the input stays loaded, since
     // the 16-bit form of an 8-bit tape is made from it.
-    close_slot(program.slots.wav_file);
+    close_slot(file_slots.wav_file);
 
     if (!platform_encoder_present()) {
         console_warn(encoder_missing_warning);
@@ -139,8 +140,8 @@ void export_mp3()
     // The encoder writes the MP3 under a new name of its own beside it; it
     // takes the MP3's name only once it is whole, so a failed or
     // interrupted run leaves an older MP3 as it was and no part of a new one.
-    program.slots.mp3_file = begin_output(mp3_output, mp3_path);
-    close_slot(program.slots.mp3_file);
+    file_slots.mp3_file = begin_output(mp3_output, mp3_path);
+    close_slot(file_slots.mp3_file);
     as_argument(mp3_output.temporary, mp3_argument, sizeof mp3_argument);
 
     char bitrate[16];
@@ -178,6 +179,6 @@ void export_mp3()
     // The encoder has closed the file; it goes onto the disk and under its
     // name.
     errno = 0;
-    program.slots.mp3_file = std::fopen(mp3_output.temporary, "ab");
-    complete_output(mp3_output, program.slots.mp3_file);
+    file_slots.mp3_file = std::fopen(mp3_output.temporary, "ab");
+    complete_output(mp3_output, file_slots.mp3_file);
 }

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "signal/wav_reader.h"
 #include "core/program_state.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void play_wav()
 {
     // Closes the WAV wherever an earlier step left it open, so that the file
     // is complete on disk before it is read.
-    release_resources();
+    release_run_resources();
 
     errno = 0;
     if (read_file_into_slots(program.run.wav_path, 1, std::numeric_limits<long>::max()) != FileReadStep::done) {

@@ -10,6 +10,7 @@
 #include "core/resources.h"
 #include "tape/cas_output.h"
 #include "tape/tape_record.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ void write_cas_output()
     // The WAV is complete and under its name, and everything after this
     // reads it by that name; the output slot holds the CAS while it is
     // written, so a failure closes it (and its temporary file goes).
-    close_slot(program.slots.wav_file);
-    program.slots.wav_file = begin_output(cas_output, path);
+    close_slot(file_slots.wav_file);
+    file_slots.wav_file = begin_output(cas_output, path);
     errno = 0;
-    if (std::fwrite(image.data(), 1, image.size(), program.slots.wav_file) != image.size()) {
+    if (std::fwrite(image.data(), 1, image.size(), file_slots.wav_file) != image.size()) {
         const int reason = errno;
         fatal_error_detail(error_write_output, " %s: %s\n", path,
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
-    complete_output(cas_output, program.slots.wav_file);
+    complete_output(cas_output, file_slots.wav_file);
 }

@@ -22,6 +22,7 @@
 #include "signal/wav_reader.h"
 #include "tape/cas_image.h"
 #include "run/output_file.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded fi
 
 [[noreturn]] void read_failed()
 {
-    const bool error = program.slots.input_file != nullptr && std::ferror(program.slots.input_file) != 0;
+    const bool error = file_slots.input_file != nullptr && std::ferror(file_slots.input_file) != 0;
     fatal_error_detail(error_read_input, " %s: %s\n", program.run.first_name_as_typed,
                        error ? std::strerror(errno) : "the file ended before the size it had when measured");
 }
@@ -50,14 +51,14 @@ std::uint64_t open_recording()
         fatal_error_detail(error_open_input, " %s: %s\n", path,
                            errno != 0 ? std::strerror(errno) : "not a regular file");
     }
-    program.slots.input_file = std::fopen(path, "rb");
-    if (program.slots.input_file == nullptr) {
+    file_slots.input_file = std::fopen(path, "rb");
+    if (file_slots.input_file == nullptr) {
         fatal_error_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
     }
     // 64 bits wide: recordings of several GB are common, and Win32's long
     // (what ftell gives) is 32 bits.
     std::uint64_t end = 0;
-    if (!platform_file_size(program.slots.input_file, &end)) {
+    if (!platform_file_size(file_slots.input_file, &end)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
     }
     program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
@@ -71,7 +72,7 @@ std::uint64_t open_recording()
 WavDescription read_header(std::uint64_t file_size)
 {
     const std::size_t head = file_size < read_block_size ? static_cast<std::size_t>(file_size) : read_block_size;
-    if (std::fread(program.slots.input_buffer, 1, head, program.slots.input_file) != head) {
+    if (std::fread(program.slots.input_buffer, 1, head, file_slots.input_file) != head) {
         read_failed();
     }
     const WavReadResult r = read_wav(program.slots.input_buffer, head, file_size);
@@ -96,7 +97,7 @@ WavDescription read_header(std::uint64_t file_size)
 
 std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<FoundTurboBlock>* turbo)
 {
-    if (!platform_file_seek(program.slots.input_file, wav.data_offset)) {
+    if (!platform_file_seek(file_slots.input_file, wav.data_offset)) {
         fatal_error_detail(error_input_file_pointer, " %s: %s\n", program.run.first_name_as_typed,
                            std::strerror(errno));
     }
@@ -110,7 +111,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
     std::uint64_t left = wav.data_bytes;
     while (left > 0 && !stream.overflow) {
         const std::size_t want = left < read_block_size ? static_cast<std::size_t>(left) : read_block_size;
-        const std::size_t got = std::fread(program.slots.input_buffer, 1, want, program.slots.input_file);
+        const std::size_t got = std::fread(program.slots.input_buffer, 1, want, file_slots.input_file);
         if (got != want) {
             read_failed();
         }
@@ -126,7 +127,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
         console_write("\r                         \r");
     }
     free_input_buffer();
-    close_slot(program.slots.input_file);
+    close_slot(file_slots.input_file);
     if (stream.overflow) {
         set_error_detail(" The recording makes far more bytes than any tape holds\n");
         fatal_error(error_wav_not_processable);
@@ -150,16 +151,16 @@ void write_output(const std::string& path, const std::vector<std::uint8_t>& byte
     // output slot holds it meanwhile, so fatal_error closes it and its
     // temporary file goes.
     NewOutput output;
-    program.slots.wav_file = begin_output(output, path.c_str());
+    file_slots.wav_file = begin_output(output, path.c_str());
     errno = 0;
     // An empty file (the CAS of a recording that holds no block) is made
     // whole without a write: fwrite may not be given a null buffer.
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), program.slots.wav_file) != bytes.size()) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_slots.wav_file) != bytes.size()) {
         const int reason = errno;
         fatal_error_detail(error_write_output, " %s: %s\n", path.c_str(),
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
-    complete_output(output, program.slots.wav_file);
+    complete_output(output, file_slots.wav_file);
 }
 
 void confirm_overwrites(const std::vector<std::string>& paths)

@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "platform/platform.h"
 #include "tape/cas_image.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ namespace {
 bool starts_with_cas_marker()
 {
     std::uint8_t first[cas_marker_size];
-    const bool read = std::fseek(program.slots.input_file, 0, SEEK_SET) == 0 &&
-                      std::fread(first, 1, sizeof first, program.slots.input_file) == sizeof first;
+    const bool read = std::fseek(file_slots.input_file, 0, SEEK_SET) == 0 &&
+                      std::fread(first, 1, sizeof first, file_slots.input_file) == sizeof first;
     return read && is_cas_image(first, sizeof first);
 }
 
@@ -26,14 +27,14 @@ bool starts_with_cas_marker()
 FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::size_t max_size,
                                   std::size_t* found_size)
 {
-    program.slots.input_file = std::fopen(path, "rb");
-    if (program.slots.input_file == nullptr) {
+    file_slots.input_file = std::fopen(path, "rb");
+    if (file_slots.input_file == nullptr) {
         return FileReadStep::open;
     }
     // 64 bits wide, so that a file of several GB is measured as it is
     // (Win32's long, what ftell gives, is 32 bits) and refused by its size.
     std::uint64_t measured = 0;
-    if (!platform_file_size(program.slots.input_file, &measured)) {
+    if (!platform_file_size(file_slots.input_file, &measured)) {
         return FileReadStep::seek;
     }
     // size_t is 64 bits wide on both 64-bit platforms.
@@ -49,7 +50,7 @@ FileReadStep read_file_into_slots(const char* path, std::size_t min_size, std::s
         return FileReadStep::allocate;
     }
     program.slots.input_buffer_size = size;
-    if (std::fread(program.slots.input_buffer, 1, size, program.slots.input_file) != size) {
+    if (std::fread(program.slots.input_buffer, 1, size, file_slots.input_file) != size) {
         return FileReadStep::read;
     }
     return FileReadStep::done;
@@ -72,17 +73,19 @@ InputFileOutcome read_input_file(const char* path, std::size_t min_size, std::si
         // A CAS is known by its first bytes, and only a file too large for
         // an MSX file is read again under the CAS limit.
         free_input_buffer();
-        close_slot(program.slots.input_file);
+        close_slot(file_slots.input_file);
         errno = 0;
         got.size_limit = cas_max_size;
         got.step = read_file_into_slots(path, min_size, cas_max_size, &got.found_size);
     }
     got.reason = errno != 0 ? std::strerror(errno) : "unknown reason";
     if (got.step == FileReadStep::read) {
-        got.reason = program.slots.input_file != nullptr && std::ferror(program.slots.input_file) != 0
+        got.reason = file_slots.input_file != nullptr && std::ferror(file_slots.input_file) != 0
                          ? std::strerror(errno)
                          : "the file ended before the size it had when measured";
     }
+    // The engine holds the bytes: the file is done with.
+    close_slot(file_slots.input_file);
     return got;
 }
 

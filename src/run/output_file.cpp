@@ -15,6 +15,8 @@
 #include "signal/wav_header.h"
 #include "tape/cas_output.h"
 #include "run/cas_file.h"
+#include "run/wav_sink.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -246,14 +248,14 @@ void create_wav_file()
     if (tape_goes_to_memory()) {
         return;
     }
-    program.slots.wav_file = begin_output(wav_output, program.run.wav_path);
+    file_slots.wav_file = begin_output(wav_output, program.run.wav_path);
     // A large stream buffer: the tape is written in many small units, and
     // the cost of writing a file grows with the number of write calls. The
     // buffer is given, not left to the library: with a null buffer glibc
     // ignores the size and keeps its 4 KB one. It is static because it
     // must outlive the stream, which fatal_error may close at any moment.
     static char wav_stream_buffer[wav_stream_buffer_size];
-    std::setvbuf(program.slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
+    std::setvbuf(file_slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
     sink_to_wav_file();
 }
 
@@ -262,5 +264,5 @@ void wav_file_complete()
     if (tape_goes_to_memory()) {
         return;
     }
-    complete_output(wav_output, program.slots.wav_file);
+    complete_output(wav_output, file_slots.wav_file);
 }

@@ -4,13 +4,14 @@
 #include "core/resources.h"
 #include "run/interrupted_outputs.h"
 #include "platform/platform.h"
+#include "run/file_slots.h"
 
 int report_failure(const EngineFailure& failure)
 {
     // The sound is stopped first: the playback thread may still be reading
     // the WAV image held in input_buffer.
     platform_sound_stop();
-    release_resources();
+    release_run_resources();
     // An output still in the making is no output: whatever ends the run
     // early (an error as much as a signal) leaves no part of it behind.
     // After the slots, as Windows deletes no file that is still open.

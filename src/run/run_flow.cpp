@@ -23,6 +23,7 @@
 #include "signal/signal_params.h"
 #include "tape/encode_single.h"
 #include "run/encode_runs.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void closing_question(bool mp3_made)
 
 void farewell()
 {
-    release_resources();
+    release_run_resources();
     clean_interrupted_outputs();
     console_colour(colour_grey);
     console_write(farewell_text);

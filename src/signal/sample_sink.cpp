@@ -1,21 +1,25 @@
 #include "signal/sample_sink.h"
 
-#include <cstdio>
-
 #include "core/program_state.h"
-
-void sink_to_wav_file()
-{
-    program.sink.target = SinkTarget::wav_file;
-    program.sink.memory = nullptr;
-    program.sink.bytes_written = 0;
-}
 
 void sink_to_memory(std::vector<std::uint8_t>* memory)
 {
     memory->clear();
     program.sink.target = SinkTarget::memory;
     program.sink.memory = memory;
+    program.sink.writer = nullptr;
+    program.sink.flush = nullptr;
+    program.sink.writer_context = nullptr;
+    program.sink.bytes_written = 0;
+}
+
+void sink_to_writer(SinkWriter writer, SinkFlush flush, void* context)
+{
+    program.sink.target = SinkTarget::writer;
+    program.sink.memory = nullptr;
+    program.sink.writer = writer;
+    program.sink.flush = flush;
+    program.sink.writer_context = context;
     program.sink.bytes_written = 0;
 }
 
@@ -29,16 +33,20 @@ int sink_write(const void* bytes, std::size_t count)
 {
     SampleSink& sink = program.sink;
     const auto* data = static_cast<const std::uint8_t*>(bytes);
-    if (sink.target == SinkTarget::memory) {
+    switch (sink.target) {
+    case SinkTarget::memory:
         if (sink.memory == nullptr) {
             return 1;
         }
         sink.memory->insert(sink.memory->end(), data, data + count);
-    } else {
-        if (program.slots.wav_file == nullptr ||
-            std::fwrite(data, 1, count, program.slots.wav_file) != count) {
+        break;
+    case SinkTarget::writer:
+        if (sink.writer == nullptr || sink.writer(sink.writer_context, data, count) != 0) {
             return 1;
         }
+        break;
+    case SinkTarget::none:
+        return 1;
     }
     sink.bytes_written += count;
     if (sink.tap != nullptr) {
@@ -49,8 +57,9 @@ int sink_write(const void* bytes, std::size_t count)
 
 int sink_flush()
 {
-    if (program.sink.target == SinkTarget::memory) {
+    const SampleSink& sink = program.sink;
+    if (sink.target != SinkTarget::writer || sink.flush == nullptr) {
         return 0;
     }
-    return program.slots.wav_file == nullptr || std::fflush(program.slots.wav_file) != 0 ? 1 : 0;
+    return sink.flush(sink.writer_context) != 0 ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "tape/encode_single.h"
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
+#include "run/wav_sink.h"
 
 void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud, bool wide, bool inverted)
 {

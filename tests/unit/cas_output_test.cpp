@@ -22,6 +22,7 @@
 #include "run/encode_runs.h"
 #include "run/cas_file.h"
 #include "run/input_files.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         } else {
             encode_multi(count);
         }
-        release_resources();
+        release_run_resources();
     }
 
     ScratchDirectory dir;

@@ -16,6 +16,7 @@
 #include "support/memory_tape.h"
 #include "support/msx_images.h"
 #include "tape/encode_single.h"
+#include "run/wav_sink.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "core/program_state.h"
+#include "run/wav_sink.h"
+#include "run/file_slots.h"
 
 namespace {
 
@@ -209,9 +211,9 @@ TEST(SampleWriters, ReportShortWrites)
 {
     for (const int baud : {1200, 3600}) {
         set_up(baud, true, false);
-        program.slots.wav_file = std::fopen("/dev/full", "wb");
-        ASSERT_NE(program.slots.wav_file, nullptr);
-        std::setvbuf(program.slots.wav_file, nullptr, _IONBF, 0);
+        file_slots.wav_file = std::fopen("/dev/full", "wb");
+        ASSERT_NE(file_slots.wav_file, nullptr);
+        std::setvbuf(file_slots.wav_file, nullptr, _IONBF, 0);
         sink_to_wav_file();
         EXPECT_EQ(write_bit_cell(one_bit_row()), 1);
         EXPECT_EQ(write_byte_frame(0x55), 1);
@@ -220,7 +222,7 @@ TEST(SampleWriters, ReportShortWrites)
         EXPECT_EQ(write_repeated_frames(0x1A, 3), 1);
         EXPECT_EQ(write_silence_run(10), 1);
         EXPECT_EQ(write_sync_run(1), 1);
-        release_resources();
+        release_run_resources();
     }
 }
 
