@@ -20,6 +20,7 @@
 #include "tape/encode_single.h"
 #include "run/encode_runs.h"
 #include "run/input_files.h"
+#include "signal/signal_state.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
 #include "run/wav_sink.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::uint8_t> tape_samples()
     std::memcpy(program.slots.input_buffer, image.data(), size);
     program.slots.input_buffer_size = size;
     check_single_image();
-    fill_mono_header(&program.header, program.signal.sample_rate,
+    fill_mono_header(&signal_state.header, signal_state.params.sample_rate,
                      plan_data_size(single_tape_plan(tape_type_bin, size, image[3]), current_unit_samples()));
     std::vector<std::uint8_t> wav;
     sink_to_memory(&wav);

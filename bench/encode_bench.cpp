@@ -22,6 +22,7 @@
 #include "run/encode_runs.h"
 #include "run/input_files.h"
 #include "run/file_slots.h"
+#include "signal/signal_state.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 #include "core/resources.h"
+#include "signal/signal_state.h"
 
 namespace {
 thread_local int calls_running = 0;

@@ -31,6 +31,7 @@
 #include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -208,11 +209,11 @@ void prescan_multi_inputs(int argument_count)
 void plan_multi_tape_header()
 {
     if (program.settings.turbo_level != 0) {
-        fill_signal_header(&program.header,
+        fill_signal_header(&signal_state.header,
                            static_cast<std::uint32_t>(chain_turbo_tape(turbo_chain, opened_name(0)).total_data_bytes));
         return;
     }
-    fill_signal_header(&program.header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
+    fill_signal_header(&signal_state.header, multi_data_size(file_plans, planned_file_count, current_unit_samples()));
 }
 
 void write_multi_tape(bool show_names)

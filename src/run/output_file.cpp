@@ -17,6 +17,7 @@
 #include "run/cas_file.h"
 #include "run/wav_sink.h"
 #include "run/file_slots.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ NewOutput wav_output;
 // create or lose.
 bool tape_goes_to_memory()
 {
-    return program.sink.target == SinkTarget::memory;
+    return signal_state.sink.target == SinkTarget::memory;
 }
 
 // The names of the run's inputs as they are opened.

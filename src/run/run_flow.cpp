@@ -24,6 +24,7 @@
 #include "tape/encode_single.h"
 #include "run/encode_runs.h"
 #include "run/file_slots.h"
+#include "signal/signal_state.h"
 
 namespace {
 

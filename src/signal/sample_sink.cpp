@@ -1,37 +1,38 @@
 #include "signal/sample_sink.h"
 
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 void sink_to_memory(std::vector<std::uint8_t>* memory)
 {
     memory->clear();
-    program.sink.target = SinkTarget::memory;
-    program.sink.memory = memory;
-    program.sink.writer = nullptr;
-    program.sink.flush = nullptr;
-    program.sink.writer_context = nullptr;
-    program.sink.bytes_written = 0;
+    signal_state.sink.target = SinkTarget::memory;
+    signal_state.sink.memory = memory;
+    signal_state.sink.writer = nullptr;
+    signal_state.sink.flush = nullptr;
+    signal_state.sink.writer_context = nullptr;
+    signal_state.sink.bytes_written = 0;
 }
 
 void sink_to_writer(SinkWriter writer, SinkFlush flush, void* context)
 {
-    program.sink.target = SinkTarget::writer;
-    program.sink.memory = nullptr;
-    program.sink.writer = writer;
-    program.sink.flush = flush;
-    program.sink.writer_context = context;
-    program.sink.bytes_written = 0;
+    signal_state.sink.target = SinkTarget::writer;
+    signal_state.sink.memory = nullptr;
+    signal_state.sink.writer = writer;
+    signal_state.sink.flush = flush;
+    signal_state.sink.writer_context = context;
+    signal_state.sink.bytes_written = 0;
 }
 
 void sink_set_tap(SinkTap tap, void* context)
 {
-    program.sink.tap = tap;
-    program.sink.tap_context = context;
+    signal_state.sink.tap = tap;
+    signal_state.sink.tap_context = context;
 }
 
 int sink_write(const void* bytes, std::size_t count)
 {
-    SampleSink& sink = program.sink;
+    SampleSink& sink = signal_state.sink;
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     switch (sink.target) {
     case SinkTarget::memory:
@@ -57,7 +58,7 @@ int sink_write(const void* bytes, std::size_t count)
 
 int sink_flush()
 {
-    const SampleSink& sink = program.sink;
+    const SampleSink& sink = signal_state.sink;
     if (sink.target != SinkTarget::writer || sink.flush == nullptr) {
         return 0;
     }

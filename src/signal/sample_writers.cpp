@@ -7,6 +7,7 @@
 #include "signal/sample_sink.h"
 #include "signal/signal_params.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void prepare_frame_table()
         assemble_byte_frame(static_cast<std::uint8_t>(value), t.frame_table + value * byte_frame_bytes());
     }
     // 8-bit silence is the middle of the unsigned range; 16-bit silence is 0.
-    std::memset(t.silence_block, program.signal.sample_bytes == 1 ? program.signal.silence_level : 0,
+    std::memset(t.silence_block, signal_state.params.sample_bytes == 1 ? signal_state.params.silence_level : 0,
                 sizeof t.silence_block);
     const std::size_t length = cell_bytes();
     t.sync_block_cells = sizeof t.sync_block / length;
@@ -127,10 +128,10 @@ int write_repeated_frames(std::uint8_t value, std::size_t count)
 int write_silence_run(std::uint32_t frames)
 {
     SampleTables& t = tables();
-    const std::size_t frames_per_block = sizeof t.silence_block / program.signal.sample_bytes;
+    const std::size_t frames_per_block = sizeof t.silence_block / signal_state.params.sample_bytes;
     while (frames > 0) {
         const std::size_t n = frames < frames_per_block ? frames : frames_per_block;
-        if (sink_write(t.silence_block, n * program.signal.sample_bytes) != 0) {
+        if (sink_write(t.silence_block, n * signal_state.params.sample_bytes) != 0) {
             return 1;
         }
         frames -= static_cast<std::uint32_t>(n);

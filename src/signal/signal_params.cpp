@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "signal/sample_writers.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 const BitPatternTable stored_bit_patterns = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -47,21 +48,21 @@ void build_cell(const CellShape& shape, std::int32_t low, std::int32_t high, std
 void init_signal_form(SignalForm form)
 {
     const SignalFormDefinition& d = signal_form_definition(form);
-    program.signal.long_sync_seconds = 6;
-    program.signal.short_sync_seconds = 1;
-    program.signal.long_silence_seconds = 2;
-    program.signal.short_silence_seconds = 1;
-    program.signal.final_silence_seconds = 1;
-    program.signal.silence_level = 128;
-    program.signal.sample_rate = d.sample_rate;
-    program.signal.pattern_row = static_cast<std::uint32_t>(form);
-    program.signal.cell_length = d.cell_frames;
-    program.signal.sample_bytes = d.sample_bytes;
-    program.signal.long_silence_frames = d.long_silence_frames;
-    program.signal.short_silence_frames = d.short_silence_frames;
-    program.signal.final_silence_frames = d.final_silence_frames;
-    program.signal.long_sync_cells = d.long_sync_cells;
-    program.signal.short_sync_cells = d.short_sync_cells;
+    signal_state.params.long_sync_seconds = 6;
+    signal_state.params.short_sync_seconds = 1;
+    signal_state.params.long_silence_seconds = 2;
+    signal_state.params.short_silence_seconds = 1;
+    signal_state.params.final_silence_seconds = 1;
+    signal_state.params.silence_level = 128;
+    signal_state.params.sample_rate = d.sample_rate;
+    signal_state.params.pattern_row = static_cast<std::uint32_t>(form);
+    signal_state.params.cell_length = d.cell_frames;
+    signal_state.params.sample_bytes = d.sample_bytes;
+    signal_state.params.long_silence_frames = d.long_silence_frames;
+    signal_state.params.short_silence_frames = d.short_silence_frames;
+    signal_state.params.final_silence_frames = d.final_silence_frames;
+    signal_state.params.long_sync_cells = d.long_sync_cells;
+    signal_state.params.short_sync_cells = d.short_sync_cells;
 
     // Levelling: at 8 bits the low level is 100 - amplitude and the high
     // one amplitude + 155, so amplitude 100 is the full swing around 128;
@@ -82,9 +83,9 @@ void init_signal_form(SignalForm form)
         low = high;
         high = swapped;
     }
-    program.patterns = BitPatternTable{};
-    build_cell(d.zero_bit, low, high, d.sample_bytes, program.patterns.zero_bit);
-    build_cell(d.one_bit, low, high, d.sample_bytes, program.patterns.one_bit);
+    signal_state.patterns = BitPatternTable{};
+    build_cell(d.zero_bit, low, high, d.sample_bytes, signal_state.patterns.zero_bit);
+    build_cell(d.one_bit, low, high, d.sample_bytes, signal_state.patterns.one_bit);
     prepare_frame_table();
 
     std::free(program.slots.frame_buffer);
@@ -104,20 +105,20 @@ void init_signal()
 
 SignalForm current_signal_form()
 {
-    return static_cast<SignalForm>(program.signal.pattern_row);
+    return static_cast<SignalForm>(signal_state.params.pattern_row);
 }
 
 const std::uint8_t* zero_bit_row()
 {
-    return program.patterns.zero_bit;
+    return signal_state.patterns.zero_bit;
 }
 
 const std::uint8_t* one_bit_row()
 {
-    return program.patterns.one_bit;
+    return signal_state.patterns.one_bit;
 }
 
 std::size_t cell_bytes()
 {
-    return static_cast<std::size_t>(program.signal.cell_length) * program.signal.sample_bytes;
+    return static_cast<std::size_t>(signal_state.params.cell_length) * signal_state.params.sample_bytes;
 }

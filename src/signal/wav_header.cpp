@@ -6,6 +6,7 @@
 #include "signal/sample_sink.h"
 #include "signal/signal_params.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 const char wav_trailer[wav_trailer_size] = " *** This WAV file was produced by Tonelux2 *** ";
 
@@ -57,12 +58,12 @@ void fill_mono_header(WavHeader* header, std::uint32_t sample_rate, std::uint32_
 
 void fill_signal_header(WavHeader* header, std::uint32_t data_size)
 {
-    fill_mono_header(header, program.signal.sample_rate, data_size);
-    if (program.signal.sample_bytes == 4) {
+    fill_mono_header(header, signal_state.params.sample_rate, data_size);
+    if (signal_state.params.sample_bytes == 4) {
         header->channels = 2;
         header->bits_per_sample = 16;
         header->block_align = 4;
-        header->byte_rate = program.signal.sample_rate * header->block_align;
+        header->byte_rate = signal_state.params.sample_rate * header->block_align;
     }
 }
 
@@ -103,7 +104,7 @@ void parse_header(const std::uint8_t in[wav_header_size], WavHeader* header)
 int write_wav_header()
 {
     std::uint8_t image[wav_header_size];
-    serialize_header(program.header, image);
+    serialize_header(signal_state.header, image);
     return sink_write(image, wav_header_size);
 }
 

@@ -22,6 +22,7 @@
 #include "tape/turbo_encode.h"
 #include "tape/wav_size_limit.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -146,10 +147,10 @@ void plan_single_tape_header()
     const auto size = static_cast<std::uint32_t>(program.slots.input_buffer_size);
     const auto type = static_cast<TapeFileType>(program.run.single_type);
     if (program.settings.turbo_level != 0) {
-        fill_signal_header(&program.header, static_cast<std::uint32_t>(single_turbo_tape().total_data_bytes));
+        fill_signal_header(&signal_state.header, static_cast<std::uint32_t>(single_turbo_tape().total_data_bytes));
         return;
     }
-    fill_signal_header(&program.header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
+    fill_signal_header(&signal_state.header, plan_data_size(image_tape_plan(type, image, size), current_unit_samples()));
 }
 
 void plan_single_tape()

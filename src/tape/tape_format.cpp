@@ -14,6 +14,7 @@
 #include "tape/tape_plan.h"
 #include "tape/tape_record.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -29,15 +30,15 @@ void check(int result)
 // long silence and the long sync tone; a block opens behind it.
 void write_long_leader()
 {
-    check(write_silence_run(program.signal.long_silence_frames));
-    check(write_sync_run(program.signal.long_sync_cells));
+    check(write_silence_run(signal_state.params.long_silence_frames));
+    check(write_sync_run(signal_state.params.long_sync_cells));
     tape_record_open_block(true);
 }
 
 // What follows them: the short silence before the data's sync.
 void write_short_silence()
 {
-    check(write_silence_run(program.signal.short_silence_frames));
+    check(write_silence_run(signal_state.params.short_silence_frames));
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ void write_header_part(std::uint8_t identification, const char tape_name[6])
 
 void write_data_block_sync()
 {
-    check(write_sync_run(program.signal.short_sync_cells));
+    check(write_sync_run(signal_state.params.short_sync_cells));
     tape_record_open_block(false);
 }
 
@@ -132,7 +133,7 @@ void write_asc_data_part(const std::uint8_t* image, std::uint32_t size)
 
 void write_tape_end()
 {
-    check(write_silence_run(program.signal.final_silence_frames));
+    check(write_silence_run(signal_state.params.final_silence_frames));
     check(write_wav_trailer());
     // The stream holds up to its whole buffer of samples that have not
     // reached the file yet; a full disk shows only when they are written.

@@ -2,6 +2,7 @@
 
 #include "signal/signal_params.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 UnitSamples unit_samples(SignalForm form)
 {
@@ -20,14 +21,14 @@ UnitSamples unit_samples(SignalForm form)
 UnitSamples current_unit_samples()
 {
     UnitSamples units{};
-    const std::uint32_t cell = program.signal.cell_length;
-    units.long_silence = program.signal.long_silence_frames;
-    units.short_silence = program.signal.short_silence_frames;
-    units.long_sync = program.signal.long_sync_cells * cell;
-    units.short_sync = program.signal.short_sync_cells * cell;
+    const std::uint32_t cell = signal_state.params.cell_length;
+    units.long_silence = signal_state.params.long_silence_frames;
+    units.short_silence = signal_state.params.short_silence_frames;
+    units.long_sync = signal_state.params.long_sync_cells * cell;
+    units.short_sync = signal_state.params.short_sync_cells * cell;
     units.byte_frame = frame_cell_count * cell;
-    units.final_silence = program.signal.final_silence_frames;
-    units.frame_bytes = program.signal.sample_bytes;
+    units.final_silence = signal_state.params.final_silence_frames;
+    units.frame_bytes = signal_state.params.sample_bytes;
     return units;
 }
 

@@ -17,6 +17,7 @@
 #include "tape/tape_record.h"
 #include "tape/tape_format.h"
 #include "core/program_state.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void record_standard_tape(void (*write_standard_tape)())
     // (its samples are dropped: only the blocks are wanted).
     std::vector<std::uint8_t> samples;
     const SignalForm form = current_signal_form();
-    const SampleSink sink = program.sink;
+    const SampleSink sink = signal_state.sink;
     const std::int32_t level = program.settings.turbo_level;
     init_signal_form(SignalForm::eight_bit_1200);
     sink_to_memory(&samples);
@@ -133,7 +134,7 @@ void record_standard_tape(void (*write_standard_tape)())
     write_standard_tape();
     program.settings.turbo_level = level;
     tape_record_stop();
-    program.sink = sink;
+    signal_state.sink = sink;
     init_signal_form(form);
 }
 

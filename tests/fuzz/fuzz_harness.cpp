@@ -13,6 +13,7 @@
 #include "run/questions.h"
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
+#include "signal/signal_state.h"
 
 namespace {
 

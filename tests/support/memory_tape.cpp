@@ -15,6 +15,7 @@
 #include "tape/single_plan.h"
 #include "tape/tape_plan.h"
 #include "run/wav_sink.h"
+#include "signal/signal_state.h"
 
 void prepare_single_tape(const Bytes& image, const std::string& first_name, int baud, bool wide, bool inverted)
 {
@@ -37,7 +38,7 @@ MemoryTape single_tape_in_memory(const Bytes& image, const std::string& first_na
 {
     prepare_single_tape(image, first_name, baud, wide, inverted);
     MemoryTape tape;
-    tape.sample_rate = program.signal.sample_rate;
+    tape.sample_rate = signal_state.params.sample_rate;
     sink_to_memory(&tape.wav);
     // Every tape made here is verified as --verify does it: decoded on its
     // way to the sink and compared with the blocks meant (a difference

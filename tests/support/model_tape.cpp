@@ -6,6 +6,7 @@
 #include "signal/sample_writers.h"
 #include "signal/signal_params.h"
 #include "tape/tape_format.h"
+#include "signal/signal_state.h"
 
 std::vector<std::uint8_t> model_header_block()
 {
@@ -35,8 +36,8 @@ bool write_model_tape(int baud, bool wide, bool inverted, SampledSignal& tape)
     write_data_block_sync();
     const std::vector<std::uint8_t> data = every_byte_value();
     write_tape_bytes(data.data(), data.size());
-    const bool written = write_silence_run(program.signal.final_silence_frames) == 0;
-    tape = sampled_signal(bytes, program.signal.sample_bytes, program.signal.sample_rate);
+    const bool written = write_silence_run(signal_state.params.final_silence_frames) == 0;
+    tape = sampled_signal(bytes, signal_state.params.sample_bytes, signal_state.params.sample_rate);
     reset_program_state();
     return written;
 }

@@ -23,6 +23,7 @@
 #include "run/cas_file.h"
 #include "run/input_files.h"
 #include "run/file_slots.h"
+#include "signal/signal_state.h"
 
 namespace {
 

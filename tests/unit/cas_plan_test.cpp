@@ -15,6 +15,7 @@
 #include "tape/cas_tape.h"
 #include "tape/tape_format.h"
 #include "tape/wav_size_limit.h"
+#include "signal/signal_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "support/msx_images.h"
 #include "tape/tape_format.h"
 #include "tape/tape_record.h"
+#include "signal/signal_state.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "run/command_line.h"
 #include "signal/turbo_signal.h"
+#include "signal/signal_state.h"
 
 namespace {
 

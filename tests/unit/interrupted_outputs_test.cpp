@@ -9,6 +9,7 @@
 #include "run/interrupted_outputs.h"
 #include "core/program_state.h"
 #include "support/tool_runner.h"
+#include "signal/signal_state.h"
 
 namespace {
 

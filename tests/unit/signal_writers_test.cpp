@@ -16,6 +16,7 @@
 #include "core/program_state.h"
 #include "run/wav_sink.h"
 #include "run/file_slots.h"
+#include "signal/signal_state.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ TEST_P(Runs, HaveExactLengths)
     const RunCase& c = GetParam();
     const Bytes out = captured(c.baud, c.wide, false, [&] {
         switch (c.kind) {
-        case 0: EXPECT_EQ(write_sync_run(program.signal.short_sync_cells), 0); break;
-        case 1: EXPECT_EQ(write_sync_run(program.signal.long_sync_cells), 0); break;
-        case 2: EXPECT_EQ(write_silence_run(program.signal.final_silence_frames), 0); break;
-        default: EXPECT_EQ(write_silence_run(program.signal.long_silence_frames), 0); break;
+        case 0: EXPECT_EQ(write_sync_run(signal_state.params.short_sync_cells), 0); break;
+        case 1: EXPECT_EQ(write_sync_run(signal_state.params.long_sync_cells), 0); break;
+        case 2: EXPECT_EQ(write_silence_run(signal_state.params.final_silence_frames), 0); break;
+        default: EXPECT_EQ(write_silence_run(signal_state.params.long_silence_frames), 0); break;
         }
     });
     EXPECT_EQ(out, c.expected);
@@ -189,9 +190,9 @@ TEST(SignalParams, FollowTheSpeedAndTheSampleForm)
                          Row{3600, true, SignalForm::sixteen_bit_3600, 44100, 16, 4}}) {
         set_up(r.baud, r.wide, false);
         EXPECT_EQ(current_signal_form(), r.form) << r.baud;
-        EXPECT_EQ(program.signal.sample_rate, r.sample_rate) << r.baud;
-        EXPECT_EQ(program.signal.cell_length, r.cell_length) << r.baud;
-        EXPECT_EQ(program.signal.sample_bytes, r.sample_bytes) << r.baud;
+        EXPECT_EQ(signal_state.params.sample_rate, r.sample_rate) << r.baud;
+        EXPECT_EQ(signal_state.params.cell_length, r.cell_length) << r.baud;
+        EXPECT_EQ(signal_state.params.sample_bytes, r.sample_bytes) << r.baud;
         EXPECT_NE(program.slots.frame_buffer, nullptr);
         release_resources();
         EXPECT_EQ(program.slots.frame_buffer, nullptr);
@@ -252,7 +253,7 @@ TEST(ByteFrames, BatchesEqualFramesOneByOne)
 Bytes units_of(int baud, bool wide, bool inverted)
 {
     return captured(baud, wide, inverted, [&] {
-        const std::uint32_t frames_per_sample = program.signal.sample_rate / signal_sample_rate;
+        const std::uint32_t frames_per_sample = signal_state.params.sample_rate / signal_sample_rate;
         const std::uint8_t bytes[] = {0x00, 0xFF, 0x5A, 0x81};
         EXPECT_EQ(write_silence_run(300 * frames_per_sample), 0);
         EXPECT_EQ(write_sync_run(50), 0);

@@ -15,6 +15,7 @@
 #include "signal/sample_sink.h"
 #include "signal/turbo_signal.h"
 #include "tape/turbo_tape.h"
+#include "signal/signal_state.h"
 
 namespace {
 
