@@ -13,6 +13,7 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "decode/decode_report.h"
+#include "decode/wav_file_feed.h"
 #include "decode/wav_stream.h"
 #include "platform/platform.h"
 #include "signal/wav_reader.h"
@@ -21,8 +22,9 @@
 namespace {
 
 // The recording is read in blocks of this size; its head (where the
-// reader looks for the data chunk) is the first block.
-constexpr std::size_t read_block_size = 1 << 20;
+// reader looks for the data chunk) is the first block, as for a recording
+// fed to the library in pieces.
+constexpr std::size_t read_block_size = wav_head_bytes;
 
 // Recordings shorter than this (about a minute of 44.1 kHz stereo) are
 // read too fast for a progress line to be worth showing.
