@@ -244,9 +244,12 @@ TL_API int tl_decoder_feed_float(tl_decoder* decoder, const float* samples, size
    (/d gives no 21), as soon as the bytes fed decide them: the header is
    read from the same head as /d reads (the first 1 MB, or the whole file
    when shorter), so a header that fails to read may only be decided when
-   the head is complete or the file has ended; its detail is then the one
-   /d gives for a file of the length finally fed (tl_decoder_finish). No
-   sample is decoded before the header is read. */
+   the head is complete or the file has ended. No sample is decoded before
+   the header is read. A failure ends the recording: later feeds fail the
+   same way, but their bytes are still counted, so that a caller that feeds
+   the whole file gets from tl_decoder_finish the detail and the recording
+   line /d gives for it (for a header refused before the end, whether a
+   chunk runs past the end is known only then). */
 TL_API int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, tl_status* status);
 
 /* Events come in the order they happen. A block is announced as soon as
@@ -287,8 +290,8 @@ TL_API int tl_decoder_next_event(tl_decoder* decoder, tl_event* event);
    status is TL_OK or TL_ERROR_WAV_NOT_PROCESSABLE (23) as /d's exit status
    is: with /d's detail when there is no tape ("No MSX tape signal was found
    in the recording"), or the header or the memory guard failed (the report
-   then holds what /d printed before it: the recording line, or nothing for
-   a refused header); with no detail when files or bytes are in doubt (the
+   then holds what /d printed before it: the recording line, for the bytes
+   fed, or nothing for a refused header); with no detail when files or bytes are in doubt (the
    report's closing line counts them, tl_decoder_result too). Calling it
    again returns the same. */
 TL_API int tl_decoder_finish(tl_decoder* decoder, tl_status* status);
