@@ -55,3 +55,5 @@ std::string turbo_part_problem(std::vector<DecodedFile> files, const std::vector
 // ones the encoder wrote (tape/tape_record.h): "" when every block written
 // was read back with the same bytes.
 std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found);
+// The same comparison with blocks the caller kept.
+std::string compare_with_turbo_blocks(const std::vector<FoundTurboBlock>& found, const std::vector<TurboBlock>& written);
