@@ -23,6 +23,7 @@
 #include "tape/cas_image.h"
 #include "run/output_file.h"
 #include "run/file_slots.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -139,10 +140,10 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
 
 std::string output_path(const std::string& name)
 {
-    if (program.run.output_directory[0] == '\0') {
+    if (program_run.output_directory[0] == '\0') {
         return name;
     }
-    return std::string(program.run.output_directory) + "/" + name;
+    return std::string(program_run.output_directory) + "/" + name;
 }
 
 void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -238,7 +239,7 @@ int decode_recording(bool list_only)
     }
 
     const DoubtCount doubts = count_doubts(files);
-    program.decode_success_suppressed = true;
+    program_run.decode_success_suppressed = true;
     if (doubts.files == 0) {
         console_write_coloured_to(console_result, colour_bright_green, decode_success_text);
         return 0;
