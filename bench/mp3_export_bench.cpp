@@ -22,6 +22,7 @@
 #include "run/input_files.h"
 #include "run/file_slots.h"
 #include "signal/signal_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -53,16 +54,17 @@ long file_size(const std::string& path)
 void set_up_run(const char* wav_path)
 {
     reset_program_state();
+    reset_program_run();
     use_file_inputs();
     std::strcpy(program.run.first_name, "bench.bas");
     std::strcpy(program.run.first_name_as_typed, "bench.bas");
-    std::strcpy(program.run.base_name, "bench");
+    std::strcpy(program_run.base_name, "bench");
     std::strcpy(program.run.wav_path, wav_path);
     program.settings.baud = 1200;
     program.settings.amplitude = 100;
     program.settings.wide_output = 0;
-    program.settings.mp3_wanted = 1;
-    program.settings.mp3_bitrate = bitrate;
+    program_run.mp3_wanted = 1;
+    program_run.mp3_bitrate = bitrate;
 }
 
 }  // namespace

@@ -128,9 +128,10 @@ TapeRun::TapeRun(const tl_tape_options& options, std::span<const TapeFileView> f
     run.mode = multi() ? run_mode_encode_multi : run_mode_encode_single;
     std::snprintf(run.first_name_as_typed, sizeof run.first_name_as_typed, "%s", files_[0].path);
     std::snprintf(run.first_name, sizeof run.first_name, "%s", files_[0].name);
-    name_stem(run.first_name, max_base_name_length, run.base_name);
+    char base_name[name_buffer_size];
+    name_stem(run.first_name, max_base_name_length, base_name);
     // The name a write error gives: the WAV the program would write.
-    std::snprintf(run.wav_path, sizeof run.wav_path, "%s.wav", run.base_name);
+    std::snprintf(run.wav_path, sizeof run.wav_path, "%s.wav", base_name);
     if (multi()) {
         for (std::size_t i = 0; i < count_; ++i) {
             const std::size_t position = first_file_position + i;

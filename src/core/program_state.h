@@ -21,7 +21,6 @@ struct ProgramState {
     RunState run;
     ResourceSlots slots;
     MemoryInputs inputs;  // none: inputs are files
-    bool decode_success_suppressed;
     NoteSink notes;  // none: the engine's notes are not said (core/engine_notes.h)
 };
 

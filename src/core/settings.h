@@ -10,8 +10,6 @@ struct EncodeSettings {
     std::int32_t baud;            // 1200, 2400 or 3600
     std::int32_t wide_output;     // 1: 16-bit stereo 44100 Hz WAV (always at 2400 and 3600 baud)
     std::int32_t inverted;        // 1: the low and high levels of every cell swapped
-    std::int32_t mp3_wanted;
-    std::int32_t mp3_bitrate;     // kbit/s, 0 when no MP3 is wanted
     std::int32_t amplitude;       // always 100
     // Options of the command line beyond the dialogue's answers.
     std::int32_t cas_output;  // 1: also write the tape as stem.cas (--cas)
@@ -36,42 +34,20 @@ inline constexpr std::size_t text_buffer_size = 1024;
 // A path as given on the command line, or a directory plus a WAV name.
 inline constexpr std::size_t max_path_size = 4096;
 
-// Answers given by options. Each holds the key that the option stands
-// for ('1', 'Y', ...), or 0 when the question is to be asked; a question
-// with a given key prints itself and its echo as if the key were typed, so
-// a transcript reads the same.
-struct GivenAnswers {
-    char speed;      // '1' 1200, '2' 2400, '3' 3600 (--baud)
-    char sampling;   // '1' 8 bit, '2' 16 bit (--bits)
-    char waveform;   // '1' normal, '2' inverted (--normal, --inverted)
-    char mp3;        // 'Y' or 'N' (--mp3, --no-mp3)
-    char bitrate;    // '1' 192, '2' 256, '3' 320 (--mp3=N)
-    char playback;   // 'Y' or 'N' (--play, --no-play)
-    char overwrite;  // 'Y' overwrite (--force), 'N' keep, error 11 (--no-clobber)
-    bool quiet;      // --quiet: no banner, description or farewell, and no
-                     // question lines for the answers given
-};
-
 struct RunState {
     RunMode mode;
     char first_name[name_buffer_size];  // lower-cased
-    char base_name[name_buffer_size];   // stem of the first name, at most 8 characters
-    char wav_path[max_path_size];       // [output directory/] base name + ".wav"
+    char wav_path[max_path_size];       // [output directory/] base name + ".wav": the name a failed write gives
     // Multi-file mode: the lower-cased names (the last component of each
     // path) by position in the list (2..16), and the paths exactly as typed,
     // which are the ones opened on a case-sensitive file system.
     char file_list[first_file_position + max_file_count][name_buffer_size];
     char file_list_as_typed[first_file_position + max_file_count][max_path_size];
     char first_name_as_typed[max_path_size];
-    // Where output files go (--output); empty: the current directory.
-    char output_directory[4096];
     // Single-file mode: the kind of the checked input, tape_type_none
     // (0) until prepare_single_input has accepted it.
     std::uint8_t single_type;
     // Multi-file mode: true once prescan_multi_inputs has examined the list.
     bool multi_prescanned;
-    GivenAnswers given;
-    int last_key;
-    char text_buffer[text_buffer_size];
 };
 

@@ -18,6 +18,7 @@
 #include "run/output_file.h"
 #include "core/program_state.h"
 #include "run/file_slots.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void form_names()
     } else {
         as_argument(program.run.wav_path, wav_argument, sizeof wav_argument);
     }
-    std::snprintf(title, sizeof title, title_format, display_stem, program.settings.baud, program.settings.mp3_bitrate);
+    std::snprintf(title, sizeof title, title_format, display_stem, program.settings.baud, program_run.mp3_bitrate);
 }
 
 // Ends the run; the MP3's temporary file goes with it (release_resources),
@@ -145,7 +146,7 @@ void export_mp3()
     as_argument(mp3_output.temporary, mp3_argument, sizeof mp3_argument);
 
     char bitrate[16];
-    std::snprintf(bitrate, sizeof bitrate, "%d", program.settings.mp3_bitrate);
+    std::snprintf(bitrate, sizeof bitrate, "%d", program_run.mp3_bitrate);
     // Every option the encoder has always been given, in its order, even
     // those LAME 3.100 calls obsolete. --id3v2-latin1 keeps the ID3v2
     // comment frame readable by common players; LAME applies it only when it

@@ -17,6 +17,7 @@
 #include "signal/wav_reader.h"
 #include "core/program_state.h"
 #include "run/file_slots.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void play_wav()
     platform_sound_stop();
     if (!platform_sound_start(stream)) {
         playback_failed(" %s; %s\n", platform_sound_error(),
-                        program.settings.mp3_wanted != 0 ? "the WAV and MP3 files were kept" : "the WAV file was kept");
+                        program_run.mp3_wanted != 0 ? "the WAV and MP3 files were kept" : "the WAV file was kept");
     }
     console_write(playback_started_text);
     wait_for_key_or_end(stream);

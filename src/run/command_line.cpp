@@ -14,6 +14,7 @@
 #include "run/questions.h"
 #include "signal/turbo_signal.h"
 #include "core/program_state.h"
+#include "run/program_run.h"
 
 #if !defined(TONELUX_GIT_REVISION)
 #define TONELUX_GIT_REVISION ""
@@ -166,7 +167,7 @@ constexpr ValueKey bitrate_values[] = {{"192", '1'}, {"256", '2'}, {"320", '3'}}
 // One option into the given answers; a refusal when its value is wrong.
 bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOutcome* outcome)
 {
-    GivenAnswers& given = program.run.given;
+    GivenAnswers& given = program_run.given;
     auto wrong_value = [&] {
         char option_text[512];
         std::snprintf(option_text, sizeof option_text, "--%s=%s", long_name(id), value);
@@ -216,7 +217,7 @@ bool take_option(int id, const char* value, RunMode* mode_option, CommandLineOut
                               platform_file_exists(value) ? "a file, not a directory" : "no such directory");
             return false;
         }
-        std::snprintf(program.run.output_directory, sizeof program.run.output_directory, "%s", value);
+        std::snprintf(program_run.output_directory, sizeof program_run.output_directory, "%s", value);
         break;
     case option_cas: program.settings.cas_output = 1; break;
     case option_verify: program.settings.verify = 1; break;
@@ -291,15 +292,15 @@ bool take_name(const char* argument, char* path, char* name, CommandLineOutcome*
 
 void form_wav_path()
 {
-    name_stem(program.run.first_name, max_base_name_length, program.run.base_name);
-    const char* directory = program.run.output_directory;
+    name_stem(program.run.first_name, max_base_name_length, program_run.base_name);
+    const char* directory = program_run.output_directory;
     const std::size_t length = std::strlen(directory);
     const char* separator = length == 0 || directory[length - 1] == '/' ? "" : "/";
     // take_option kept the directory short enough for a name behind it;
     // the precision says so to the compiler too.
     constexpr int directory_room = static_cast<int>(max_path_size - max_name_length - 2);
     std::snprintf(program.run.wav_path, sizeof program.run.wav_path, "%.*s%s%.8s.wav", directory_room, directory,
-                  separator, program.run.base_name);
+                  separator, program_run.base_name);
 }
 
 constexpr char unknown_option_reason[] =
@@ -451,7 +452,7 @@ CommandLineOutcome read_options(int argument_count, char** arguments, RunMode* m
     if (version) {
         return command_line_version;
     }
-    const GivenAnswers& given = program.run.given;
+    const GivenAnswers& given = program_run.given;
     if (given.speed != 0 && given.sampling == '1' && !speed_has_sampling_choice(speed_of_key(given.speed))) {
         char detail[256];
         std::snprintf(detail, sizeof detail, " --bits=8: %d baud has only the 16-bit form\n",
@@ -481,7 +482,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
         return command_line_help_hint;
     }
 
-    program.run.given.quiet = quiet_asked(argument_count, arguments);
+    program_run.given.quiet = quiet_asked(argument_count, arguments);
     RunMode mode = run_mode_none;
     const CommandLineOutcome options = read_options(argument_count, arguments, &mode);
     if (options != command_line_run) {

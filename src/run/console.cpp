@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "core/settings.h"
 #include "core/program_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int platform_stream(ConsoleStream stream)
     case console_errors: return platform_standard_error;
     case console_prompts: return console_prompt_stream();
     case console_result: return platform_standard_output;
-    default: return program.run.given.quiet ? -1 : platform_standard_output;
+    default: return program_run.given.quiet ? -1 : platform_standard_output;
     }
 }
 
@@ -59,9 +60,9 @@ void console_print_to(ConsoleStream stream, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(program.run.text_buffer, sizeof program.run.text_buffer, format, arguments);
+    std::vsnprintf(program_run.text_buffer, sizeof program_run.text_buffer, format, arguments);
     va_end(arguments);
-    console_write_to(stream, program.run.text_buffer);
+    console_write_to(stream, program_run.text_buffer);
 }
 
 void console_write(const char* text)
@@ -83,9 +84,9 @@ void console_print(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(program.run.text_buffer, sizeof program.run.text_buffer, format, arguments);
+    std::vsnprintf(program_run.text_buffer, sizeof program_run.text_buffer, format, arguments);
     va_end(arguments);
-    console_write(program.run.text_buffer);
+    console_write(program_run.text_buffer);
 }
 
 void console_warn(const char* text)
@@ -100,8 +101,8 @@ bool console_write_result(const char* text)
 
 int console_read_key()
 {
-    program.run.last_key = platform_console_read_key();
-    return program.run.last_key;
+    program_run.last_key = platform_console_read_key();
+    return program_run.last_key;
 }
 
 int upper_key(int key)

@@ -19,6 +19,7 @@
 #include "signal/wav_reader.h"
 #include "run/output_file.h"
 #include "run/file_slots.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -126,10 +127,10 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
 
 std::string output_path(const std::string& name)
 {
-    if (program.run.output_directory[0] == '\0') {
+    if (program_run.output_directory[0] == '\0') {
         return name;
     }
-    return std::string(program.run.output_directory) + "/" + name;
+    return std::string(program_run.output_directory) + "/" + name;
 }
 
 void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -211,7 +212,7 @@ int decode_recording(bool list_only)
         write_output(cas_path, decoded_tape_cas(tape));
     }
 
-    program.decode_success_suppressed = true;
+    program_run.decode_success_suppressed = true;
     const int verdict = decode_verdict(tape.doubts);
     if (verdict == 0) {
         console_write_coloured_to(console_result, colour_bright_green, decode_closing_text(tape.doubts).c_str());

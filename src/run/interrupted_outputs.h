@@ -36,6 +36,6 @@ void forget_moved_aside();
 // platform layer that are (stopping the encoder, deleting and renaming).
 void clean_interrupted_outputs();
 
-// Forgets every entry (reset_program_state's business: a fresh run has made
+// Forgets every entry (a fresh run's first step: it has made
 // nothing yet).
 void forget_all_interrupted_outputs();

@@ -18,6 +18,7 @@
 #include "run/wav_sink.h"
 #include "run/file_slots.h"
 #include "signal/signal_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const char* refusal_of(PlatformFileKind kind)
 // The MP3 is made only when it is wanted and an encoder is there to make it.
 bool mp3_output_wanted()
 {
-    return program.settings.mp3_wanted != 0 && platform_encoder_present();
+    return program_run.mp3_wanted != 0 && platform_encoder_present();
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ bool output_name_taken(const char* output)
 
 void ask_before_replacing(const char* question, const char* existing)
 {
-    const char given = program.run.given.overwrite;
+    const char given = program_run.given.overwrite;
     if (given != 0) {
         // --force or --no-clobber answered before the run began.
         console_write_coloured(colour_yellow, question);

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/texts.h"
 #include "core/program_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool speed_has_sampling_choice(int baud)
 void ask_questions()
 {
     program.settings.amplitude = 100;
-    const GivenAnswers& given = program.run.given;
+    const GivenAnswers& given = program_run.given;
 
     int key = ask(speed, given.speed);
     program.settings.baud = speed_of_key(key);
@@ -102,12 +103,12 @@ void ask_questions()
     echo("%c\n", key, given.waveform);
 
     key = ask(mp3, given.mp3);
-    program.settings.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
+    program_run.mp3_wanted = upper_key(key) == 'Y' ? 1 : 0;
     echo("%c\n", upper_key(key), given.mp3);
 
-    if (program.settings.mp3_wanted != 0) {
+    if (program_run.mp3_wanted != 0) {
         key = ask(bitrate, given.bitrate);
-        program.settings.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
+        program_run.mp3_bitrate = key == '1' ? 192 : key == '2' ? 256 : 320;
         echo("%c\n", key, given.bitrate);
     }
 }

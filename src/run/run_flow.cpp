@@ -25,6 +25,7 @@
 #include "run/encode_runs.h"
 #include "run/file_slots.h"
 #include "signal/signal_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int write_result(const char* text)
 // the tape is done.
 void refuse_mp3_without_encoder()
 {
-    if (program.run.given.mp3 == 'Y' && !platform_encoder_present()) {
+    if (program_run.given.mp3 == 'Y' && !platform_encoder_present()) {
         fatal_error_detail(error_convert_mp3, " --mp3: %s\n",
                            "the LAME encoder (lame) is not found; install it, or give --no-mp3");
     }
@@ -70,7 +71,7 @@ void refuse_mp3_without_encoder()
 
 void closing_question(bool mp3_made)
 {
-    const char given = program.run.given.playback;
+    const char given = program_run.given.playback;
     console_colour(colour_bright_green);
     console_write(mp3_made ? success_with_mp3_line : success_wav_line);
     console_colour(colour_bright_white);
@@ -84,7 +85,7 @@ void closing_question(bool mp3_made)
         }
         return;
     }
-    if (program.run.given.quiet) {
+    if (program_run.given.quiet) {
         // The success line that ends the line before is not shown.
         console_write_to(console_prompts, "\n");
     }
@@ -115,6 +116,7 @@ int run_steps(int argument_count, char** arguments)
     // A fresh run deletes nothing of the last one.
     forget_all_interrupted_outputs();
     reset_program_state();
+    reset_program_run();
     use_file_inputs();
     program.notes = print_engine_note;
     platform_console_open();
@@ -173,14 +175,14 @@ int run_steps(int argument_count, char** arguments)
     }
 
     if (decoding) {
-        if (!program.decode_success_suppressed) {
+        if (!program_run.decode_success_suppressed) {
             console_write_coloured(colour_bright_green, decode_success_text);
         }
     } else {
         // Without the encoder export_mp3 warns and makes none, and the
         // closing line must not speak of MP3 files.
-        const bool mp3_made = program.settings.mp3_wanted != 0 && platform_encoder_present();
-        if (program.settings.mp3_wanted != 0) {
+        const bool mp3_made = program_run.mp3_wanted != 0 && platform_encoder_present();
+        if (program_run.mp3_wanted != 0) {
             export_mp3();
         }
         closing_question(mp3_made);

@@ -14,6 +14,7 @@
 #include "signal/signal_params.h"
 #include "signal/wav_header.h"
 #include "signal/signal_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ void fuzz_setup()
     redirect(STDOUT_FILENO, O_WRONLY);
     redirect(STDIN_FILENO, O_RDONLY);
     reset_program_state();
+    reset_program_run();
 }
 
 void fuzz_reset_state()
 {
     reset_program_state();
+    reset_program_run();
     program.settings.amplitude = full_amplitude;
 }
 

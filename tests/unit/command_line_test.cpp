@@ -10,6 +10,7 @@
 #include "run/command_line.h"
 #include "signal/turbo_signal.h"
 #include "signal/signal_state.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ class ReadCommandLine : public testing::TestWithParam<ReadCase> {};
 
 std::string given_keys()
 {
-    const GivenAnswers& g = program.run.given;
+    const GivenAnswers& g = program_run.given;
     std::string keys;
     for (char key : {g.speed, g.sampling, g.waveform, g.mp3, g.bitrate, g.playback, g.overwrite}) {
         keys += key == 0 ? '-' : key;
@@ -115,6 +116,7 @@ TEST_P(ReadCommandLine, FillsTheRunState)
 {
     const ReadCase& c = GetParam();
     reset_program_state();
+    reset_program_run();
     std::vector<std::string> words = {"tonelux2"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
     std::vector<char*> argv;
@@ -122,7 +124,7 @@ TEST_P(ReadCommandLine, FillsTheRunState)
     argv.push_back(nullptr);
     EXPECT_EQ(read_command_line(static_cast<int>(words.size()), argv.data()), c.outcome);
     EXPECT_EQ(given_keys(), c.given);
-    EXPECT_EQ(program.run.given.quiet, c.quiet);
+    EXPECT_EQ(program_run.given.quiet, c.quiet);
     EXPECT_EQ(program.run.mode, c.mode);
     EXPECT_EQ(std::string(program.run.first_name), c.first_name);
     EXPECT_EQ(std::string(program.run.first_name_as_typed), c.first_path);
@@ -197,6 +199,7 @@ TEST_P(TurboOption, KeepsTheLevelOrRefuses)
 {
     const TurboCase& c = GetParam();
     reset_program_state();
+    reset_program_run();
     std::vector<std::string> words = {"tonelux2"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
     std::vector<char*> argv;
