@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ std::string program_detail(const ProgramTape& tape)
         return "(no message " + opening + " in: " + tape.errors + ")";
     }
     return tape.errors.substr(opening.size());
+}
+
+// Rows print by their names in the test list.
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
 class TapeRefusal : public testing::TestWithParam<RefusalRow> {};
