@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ std::string program_detail(const ProgramTape& tape)
         return "(no message " + opening + " in: " + tape.errors + ")";
     }
     return tape.errors.substr(opening.size());
+}
+
+// Rows print by their names in the test list.
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
 class TapeRefusal : public testing::TestWithParam<RefusalRow> {};
@@ -176,6 +183,33 @@ TEST(TapeFiles, NullArgumentsAreRefusedNotFollowed)
     EXPECT_STREQ(status.detail, " the tape has no file yet\n");
     // The status may be left out.
     EXPECT_EQ(tl_tape_add_file(tape.tape, "ab.bas", nullptr, 0, nullptr), TL_ERROR_INPUT_NOT_PROCESSABLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TapeForms, ASixteenBitFormBeyondAWavIsRefusedOnlyWhenAskedFor)
+{
+    // A custom block of 3 MB: some 330 MB of 8-bit tape, beyond 4 GB in
+    // the 16-bit form.
+    Bytes image{0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
+    image.resize(image.size() + (3u << 20), 0x55);
+    const InputFile cas{"big.cas", image};
+    const ProgramTape expected = program_tape({cas}, {1200, true, false, 0});
+    ASSERT_EQ(expected.status, TL_ERROR_INPUT_NOT_PROCESSABLE) << expected.errors;
+
+    ApiTape tape({1200, false, false, 0});
+    ASSERT_EQ(tape.add({cas}).code, TL_OK);
+    tl_tape_facts facts{};
+    tl_status status;
+    ASSERT_EQ(tl_tape_facts_get(tape.tape, 0, &facts, &status), TL_OK) << status.detail;
+    EXPECT_EQ(facts.bits, 8u);
+    EXPECT_EQ(tl_tape_facts_get(tape.tape, 1, &facts, &status), TL_ERROR_INPUT_NOT_PROCESSABLE);
+    EXPECT_EQ(std::string(status.detail), program_detail(expected));
+    tl_buffer wav{};
+    EXPECT_EQ(tl_tape_wav(tape.tape, 1, &wav, &status), TL_ERROR_INPUT_NOT_PROCESSABLE);
+    EXPECT_EQ(wav.data, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // library makes in memory are the ones tonelux2 writes, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ const TapeChoice standard_forms[] = {
 const TapeChoice turbo_forms[] = {
     {1200, true, false, 0}, {1200, true, true, 0}, {2400, true, false, 0}, {3600, true, true, 0},
 };
+
+// Rows print by their names in the test list.
+void PrintTo(const TapeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TapeWav : public testing::TestWithParam<TapeRow> {};
 
