@@ -55,7 +55,7 @@ bool same(const Made& a, const Made& b)
     return true;
 }
 
-TEST(TapeThreads, EachThreadsTapesAreTheOnesMadeOneAtATime)
+TEST(Threads, TapesOfEachThreadAreTheOnesMadeOneAtATime)
 {
     // Files of equal sizes with different bytes, under equal names: what a
     // shared cache or a shared record would mix up.
