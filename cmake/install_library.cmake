@@ -11,16 +11,7 @@ set(tonelux_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tonelux)
 set_target_properties(tonelux_shared PROPERTIES EXPORT_NAME tonelux)
 set_target_properties(tonelux PROPERTIES EXPORT_NAME tonelux_static)
 
-# The engine still calls the platform layer; until it stops, the layer
-# travels with the static library (as libtonelux_platform.a) and is linked
-# into the shared one.
-set_target_properties(tonelux_platform PROPERTIES POSITION_INDEPENDENT_CODE ON EXPORT_NAME tonelux_platform)
-target_link_libraries(tonelux_shared PRIVATE tonelux_platform)
-# Its headers are the source tree's, of no use to an installed program.
-set_property(TARGET tonelux_platform PROPERTY INTERFACE_INCLUDE_DIRECTORIES
-             $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/src>)
-
-install(TARGETS tonelux tonelux_shared tonelux_platform EXPORT ToneluxTargets
+install(TARGETS tonelux tonelux_shared EXPORT ToneluxTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -29,14 +20,8 @@ install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/tonelux DESTINATION ${CMAK
         FILES_MATCHING PATTERN "*.h")
 install(EXPORT ToneluxTargets NAMESPACE Tonelux:: DESTINATION ${tonelux_cmake_dir})
 
-set(tonelux_platform_uses_alsa OFF)
-set(tonelux_pc_libs_private "-ltonelux_platform")
-if(TARGET ALSA::ALSA)
-    set(tonelux_platform_uses_alsa ON)
-    string(APPEND tonelux_pc_libs_private " -lasound")
-endif()
 # A C program that links the static library links the C++ runtime too.
-string(APPEND tonelux_pc_libs_private " -lstdc++ -lm -pthread")
+set(tonelux_pc_libs_private "-lstdc++ -lm -pthread")
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/ToneluxConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/ToneluxConfig.cmake
                               INSTALL_DESTINATION ${tonelux_cmake_dir})
