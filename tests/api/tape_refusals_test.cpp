@@ -186,3 +186,30 @@ TEST(TapeFiles, NullArgumentsAreRefusedNotFollowed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TapeForms, ASixteenBitFormBeyondAWavIsRefusedOnlyWhenAskedFor)
+{
+    // A custom block of 3 MB: some 330 MB of 8-bit tape, beyond 4 GB in
+    // the 16-bit form.
+    Bytes image{0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
+    image.resize(image.size() + (3u << 20), 0x55);
+    const InputFile cas{"big.cas", image};
+    const ProgramTape expected = program_tape({cas}, {1200, true, false, 0});
+    ASSERT_EQ(expected.status, TL_ERROR_INPUT_NOT_PROCESSABLE) << expected.errors;
+
+    ApiTape tape({1200, false, false, 0});
+    ASSERT_EQ(tape.add({cas}).code, TL_OK);
+    tl_tape_facts facts{};
+    tl_status status;
+    ASSERT_EQ(tl_tape_facts_get(tape.tape, 0, &facts, &status), TL_OK) << status.detail;
+    EXPECT_EQ(facts.bits, 8u);
+    EXPECT_EQ(tl_tape_facts_get(tape.tape, 1, &facts, &status), TL_ERROR_INPUT_NOT_PROCESSABLE);
+    EXPECT_EQ(std::string(status.detail), program_detail(expected));
+    tl_buffer wav{};
+    EXPECT_EQ(tl_tape_wav(tape.tape, 1, &wav, &status), TL_ERROR_INPUT_NOT_PROCESSABLE);
+    EXPECT_EQ(wav.data, nullptr);
+}
+
+}  // namespace
