@@ -442,3 +442,37 @@ TEST(DecoderMisuse, CallsOutOfOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The same guard on raw samples, and lowered before the first byte of a
+// WAV's header: it holds from the first samples on.
+TEST(DecoderGuard, RawSamplesAndAWavFedWhole)
+{
+    const Recording r = classic_tape(classic_file(0xD0, "game", classic_bin_data), 1200, false);
+    tl_decoder* raw = nullptr;
+    tl_status status{};
+    ASSERT_EQ(tl_decoder_create(r.rate, 1, "line", &raw, &status), 0);
+    ASSERT_EQ(tl_decoder_limit_bytes(raw, 20, &status), 0);
+    // Raising it again is no way round it.
+    ASSERT_EQ(tl_decoder_limit_bytes(raw, std::uint64_t{1} << 40, &status), 0);
+    int fed = 0;
+    for (std::size_t at = 0; at < r.samples.size() && fed == 0; at += 4096) {
+        fed = tl_decoder_feed_float(raw, r.samples.data() + at, std::min<std::size_t>(4096, r.samples.size() - at),
+                                    &status);
+    }
+    EXPECT_EQ(fed, TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_STREQ(status.detail, " The recording makes far more bytes than any tape holds\n");
+    tl_decoder_destroy(raw);
+
+    const Bytes wav = to_wav(r, 8);
+    tl_decoder* whole = nullptr;
+    ASSERT_EQ(tl_decoder_create_wav("tape.wav", &whole, &status), 0);
+    ASSERT_EQ(tl_decoder_limit_bytes(whole, 20, &status), 0);
+    EXPECT_EQ(tl_decoder_feed_wav(whole, wav.data(), wav.size(), &status), TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_EQ(tl_decoder_finish(whole, &status), TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_EQ(std::string(tl_decoder_report(whole)), "\n Decoding \"tape.wav\": 43200 Hz, 8 bit, 1 channel, 00:22\n");
+    tl_decoder_destroy(whole);
+}
+
+}  // namespace
