@@ -476,3 +476,49 @@ TEST(DecoderGuard, RawSamplesAndAWavFedWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// What each decoded file tells, as the report says it.
+TEST(DecoderFiles, FieldsOfABinaryAndOfTheLoaderItTravelledBehind)
+{
+    const Bytes wav = encode_with_program({{"prog.bin", small_bin}}, {"-e"}, "21n", "prog.wav");
+    tl_decoder* d = nullptr;
+    tl_status status{};
+    ASSERT_EQ(tl_decoder_create_wav("prog.wav", &d, &status), 0);
+    ASSERT_EQ(tl_decoder_feed_wav(d, wav.data(), wav.size(), &status), 0);
+    ASSERT_EQ(tl_decoder_finish(d, &status), 0) << status.detail;
+    tl_decode_result result{};
+    ASSERT_EQ(tl_decoder_result(d, &result, &status), 0);
+    ASSERT_GE(result.file_count, 1u);
+    tl_decoded_file bin{};
+    ASSERT_EQ(tl_decoder_file(d, result.file_count - 1, &bin, &status), 0);
+    EXPECT_EQ(bin.kind, TL_KIND_BIN);
+    EXPECT_STREQ(bin.output_name, "prog.bin");
+    EXPECT_STREQ(bin.tape_name, "prog");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bin.tape_name_bytes), 6), "prog  ");
+    EXPECT_EQ(bin.has_addresses, 1);
+    EXPECT_EQ(bin.start, 0xC000);
+    EXPECT_EQ(bin.end, 0xC3FF);
+    EXPECT_EQ(bin.exec, 0xC000);
+    EXPECT_EQ(Bytes(bin.bytes, bin.bytes + bin.size), small_bin);
+    EXPECT_STREQ(bin.loader, "BinStub");
+    EXPECT_EQ(bin.in_doubt, 0);
+    EXPECT_EQ(bin.doubt_bytes, 0u);
+    const std::string report = tl_decoder_report(d);
+    EXPECT_NE(report.find("prog.bin: BIN (binary program), tape name \"prog\", start 0xC000, end 0xC3FF, exec 0xC000, " +
+                          std::to_string(small_bin.size()) + " bytes, behind BinStub, "),
+              std::string::npos)
+        << report;
+    // The loader that goes first: shown, not written.
+    tl_decoded_file loader{};
+    ASSERT_EQ(tl_decoder_file(d, 0, &loader, &status), 0);
+    EXPECT_EQ(loader.kind, TL_KIND_LOADER);
+    EXPECT_STREQ(loader.loader, "StarterStub");
+    EXPECT_STREQ(loader.output_name, "");
+    EXPECT_LT(loader.time, bin.time);
+    EXPECT_STREQ(tl_decoder_cas_name(d), "prog.cas");
+    tl_decoder_destroy(d);
+}
+
+}  // namespace
