@@ -247,12 +247,15 @@ TL_API int tl_tape_verify(tl_tape* tape, tl_status* status);
 typedef struct tl_decoder tl_decoder;
 
 /* A decoder for raw samples at `sample_rate` (8000..192000) with `channels`
-   interleaved channels (1 or 2). `name` is the recording's name for the
-   report (may be NULL). */
+   interleaved channels (1 or 2); other values are refused with
+   TL_ERROR_WAV_NOT_PROCESSABLE and the reason (" sample rate 4000 Hz lies
+   outside 8000..192000 Hz", as /d says of such a WAV). `name` is the
+   recording's name as the user gave it, for the report's recording line
+   and the CAS's name (NULL: ""). */
 TL_API int tl_decoder_create(uint32_t sample_rate, unsigned channels, const char* name, tl_decoder** decoder,
                              tl_status* status);
 /* A decoder fed the bytes of a WAV file (any the program reads), from its
-   first byte on, through the bounded WAV reader. */
+   first byte on, through the bounded WAV reader. `name` as above. */
 TL_API int tl_decoder_create_wav(const char* name, tl_decoder** decoder, tl_status* status);
 TL_API void tl_decoder_destroy(tl_decoder* decoder);
 

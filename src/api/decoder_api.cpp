@@ -391,6 +391,8 @@ int tl_decoder_limit_bytes(tl_decoder* decoder, uint64_t max_bytes, tl_status* s
     set_status(status, TL_OK, "");
     if (max_bytes < decoder->byte_limit) {
         decoder->byte_limit = max_bytes;
+        decoder->wav.byte_limit = max_bytes;
+        decoder->wav.stream.byte_limit = max_bytes;
     }
     return 0;
 }
@@ -439,17 +441,11 @@ int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, 
     }
     return engine_call(status, [&] {
         tl_decoder& d = *decoder;
-        if (d.wav.state == WavFeedState::samples) {
-            d.wav.stream.byte_limit = d.byte_limit;
-        }
         const int code = wav_file_feed(d.wav, bytes, size);
         if (code != 0) {
             d.failure = code;
             d.failure_detail = d.wav.detail;
             return sticky(d, status);
-        }
-        if (d.wav.state == WavFeedState::samples) {
-            d.wav.stream.byte_limit = d.byte_limit;
         }
         if (check_guard(d) != 0) {
             return sticky(d, status);

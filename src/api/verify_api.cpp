@@ -46,6 +46,15 @@ extern "C" int tl_tape_verify(tl_tape* tape, tl_status* status)
         set_status(status, TL_ERROR_INCORRECT_PARAMETER, " no tape was given\n");
         return TL_ERROR_INCORRECT_PARAMETER;
     }
+    {
+        // The record of the blocks written is the thread's: from inside a
+        // callback of another call it is that call's, and stays untouched.
+        const EngineCall probe;
+        if (probe.nested()) {
+            set_status(status, TL_ERROR_INCORRECT_PARAMETER, nested_call_detail);
+            return TL_ERROR_INCORRECT_PARAMETER;
+        }
+    }
     std::unique_ptr<TapeVerifier> verifier;
     try {
         verifier = std::make_unique<TapeVerifier>();

@@ -442,3 +442,83 @@ TEST(DecoderMisuse, CallsOutOfOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The same guard on raw samples, and lowered before the first byte of a
+// WAV's header: it holds from the first samples on.
+TEST(DecoderGuard, RawSamplesAndAWavFedWhole)
+{
+    const Recording r = classic_tape(classic_file(0xD0, "game", classic_bin_data), 1200, false);
+    tl_decoder* raw = nullptr;
+    tl_status status{};
+    ASSERT_EQ(tl_decoder_create(r.rate, 1, "line", &raw, &status), 0);
+    ASSERT_EQ(tl_decoder_limit_bytes(raw, 20, &status), 0);
+    // Raising it again is no way round it.
+    ASSERT_EQ(tl_decoder_limit_bytes(raw, std::uint64_t{1} << 40, &status), 0);
+    int fed = 0;
+    for (std::size_t at = 0; at < r.samples.size() && fed == 0; at += 4096) {
+        fed = tl_decoder_feed_float(raw, r.samples.data() + at, std::min<std::size_t>(4096, r.samples.size() - at),
+                                    &status);
+    }
+    EXPECT_EQ(fed, TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_STREQ(status.detail, " The recording makes far more bytes than any tape holds\n");
+    tl_decoder_destroy(raw);
+
+    const Bytes wav = to_wav(r, 8);
+    tl_decoder* whole = nullptr;
+    ASSERT_EQ(tl_decoder_create_wav("tape.wav", &whole, &status), 0);
+    ASSERT_EQ(tl_decoder_limit_bytes(whole, 20, &status), 0);
+    EXPECT_EQ(tl_decoder_feed_wav(whole, wav.data(), wav.size(), &status), TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_EQ(tl_decoder_finish(whole, &status), TL_ERROR_WAV_NOT_PROCESSABLE);
+    EXPECT_EQ(std::string(tl_decoder_report(whole)), "\n Decoding \"tape.wav\": 43200 Hz, 8 bit, 1 channel, 00:22\n");
+    tl_decoder_destroy(whole);
+}
+
+}  // namespace
+
+namespace {
+
+// What each decoded file tells, as the report says it.
+TEST(DecoderFiles, FieldsOfABinaryAndOfTheLoaderItTravelledBehind)
+{
+    const Bytes wav = encode_with_program({{"prog.bin", small_bin}}, {"-e"}, "21n", "prog.wav");
+    tl_decoder* d = nullptr;
+    tl_status status{};
+    ASSERT_EQ(tl_decoder_create_wav("prog.wav", &d, &status), 0);
+    ASSERT_EQ(tl_decoder_feed_wav(d, wav.data(), wav.size(), &status), 0);
+    ASSERT_EQ(tl_decoder_finish(d, &status), 0) << status.detail;
+    tl_decode_result result{};
+    ASSERT_EQ(tl_decoder_result(d, &result, &status), 0);
+    ASSERT_GE(result.file_count, 1u);
+    tl_decoded_file bin{};
+    ASSERT_EQ(tl_decoder_file(d, result.file_count - 1, &bin, &status), 0);
+    EXPECT_EQ(bin.kind, TL_KIND_BIN);
+    EXPECT_STREQ(bin.output_name, "prog.bin");
+    EXPECT_STREQ(bin.tape_name, "prog");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bin.tape_name_bytes), 6), "prog  ");
+    EXPECT_EQ(bin.has_addresses, 1);
+    EXPECT_EQ(bin.start, 0xC000);
+    EXPECT_EQ(bin.end, 0xC3FF);
+    EXPECT_EQ(bin.exec, 0xC000);
+    EXPECT_EQ(Bytes(bin.bytes, bin.bytes + bin.size), small_bin);
+    EXPECT_STREQ(bin.loader, "BinStub");
+    EXPECT_EQ(bin.in_doubt, 0);
+    EXPECT_EQ(bin.doubt_bytes, 0u);
+    const std::string report = tl_decoder_report(d);
+    EXPECT_NE(report.find("prog.bin: BIN (binary program), tape name \"prog\", start 0xC000, end 0xC3FF, exec 0xC000, " +
+                          std::to_string(small_bin.size()) + " bytes, behind BinStub, "),
+              std::string::npos)
+        << report;
+    // The loader that goes first: shown, not written.
+    tl_decoded_file loader{};
+    ASSERT_EQ(tl_decoder_file(d, 0, &loader, &status), 0);
+    EXPECT_EQ(loader.kind, TL_KIND_LOADER);
+    EXPECT_STREQ(loader.loader, "StarterStub");
+    EXPECT_STREQ(loader.output_name, "");
+    EXPECT_LT(loader.time, bin.time);
+    EXPECT_STREQ(tl_decoder_cas_name(d), "prog.cas");
+    tl_decoder_destroy(d);
+}
+
+}  // namespace

@@ -75,3 +75,53 @@ TEST(TapeVerifyRefusal, NoTapeAndATapeWithoutFiles)
 }
 
 }  // namespace
+
+namespace {
+
+struct Inner {
+    tl_tape* tape;
+    int code = -1;
+    std::string detail;
+};
+
+int verify_from_inside(void* context, const uint8_t*, size_t)
+{
+    auto* inner = static_cast<Inner*>(context);
+    if (inner->code == -1) {
+        tl_status status{};
+        inner->code = tl_tape_verify(inner->tape, &status);
+        inner->detail = status.detail;
+    }
+    return 0;
+}
+
+// Called from a render's callback, the verification is refused and the
+// render it is inside goes on unharmed.
+TEST(TapeVerifyRefusal, FromInsideARender)
+{
+    ApiTape tape({1200, false, false, 0});
+    ASSERT_EQ(tape.add({{"game.bas", bas_image(300)}}).code, TL_OK);
+    const Bytes alone = tape.wav();
+    Inner inner{tape.tape};
+    Bytes rendered;
+    struct Both {
+        Inner* inner;
+        Bytes* bytes;
+    } both{&inner, &rendered};
+    tl_status status{};
+    const int code = tl_tape_render(
+        tape.tape, 0, 1,
+        [](void* context, const uint8_t* bytes, size_t count) {
+            auto* b = static_cast<Both*>(context);
+            b->bytes->insert(b->bytes->end(), bytes, bytes + count);
+            return verify_from_inside(b->inner, bytes, count);
+        },
+        &both, &status);
+    EXPECT_EQ(code, TL_OK) << status.detail;
+    EXPECT_EQ(inner.code, TL_ERROR_INCORRECT_PARAMETER);
+    EXPECT_EQ(inner.detail, " the library was called from inside one of its own callbacks on the same thread\n");
+    EXPECT_EQ(rendered, alone);
+    EXPECT_EQ(tl_tape_verify(tape.tape, &status), TL_OK) << status.detail;
+}
+
+}  // namespace
