@@ -112,6 +112,12 @@ typedef struct tl_tape_options {
     int inverted;    /* 1: every cell's low and high levels swapped */
     int turbo_level; /* 0: a standard tape; 1..4: a turbo tape of that level;
                         `baud` is then the speed of the reader's own file */
+    int multi;       /* 0: one file makes the single-file tape (/e), several
+                        the multi-file tape (/m); 1: the multi-file tape from
+                        the first file on, each file checked by /m's rules as
+                        it is added (a list /m takes may hold a file /e
+                        refuses); such a tape is planned once it has two
+                        files or more, as /m needs */
 } tl_tape_options;
 
 /* 1200 baud, 8-bit, normal polarity, standard tape. */

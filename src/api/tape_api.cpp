@@ -34,6 +34,17 @@ bool one_of_speeds(int baud)
     return false;
 }
 
+// A tape with no file, or a multi-file tape of one, is no tape yet.
+void refuse_unplannable(const tl_tape& tape)
+{
+    if (tape.files.empty()) {
+        fatal_error_detail(error_insufficient_information, " the tape has no file yet\n");
+    }
+    if (tape.options.multi != 0 && tape.files.size() < 2) {
+        fatal_error_detail(error_insufficient_information, " a multi-file tape needs two files or more (one: multi=0)\n");
+    }
+}
+
 // The refusal of a choice, or 0.
 int refuse_options(const tl_tape_options* options, tl_status* status)
 {
@@ -50,6 +61,9 @@ int refuse_options(const tl_tape_options* options, tl_status* status)
     } else if (options->turbo_level < 0 || options->turbo_level > 4) {
         std::snprintf(detail, sizeof detail, " turbo_level=%d: not one of 0 (a standard tape), 1, 2, 3 or 4\n",
                       options->turbo_level);
+    } else if (options->multi != 0 && options->multi != 1) {
+        std::snprintf(detail, sizeof detail, " multi=%d: not one of 0 (by the number of files) or 1 (multi-file)\n",
+                      options->multi);
     } else {
         return 0;
     }
@@ -97,9 +111,7 @@ void plan(tl_tape* tape)
     if (tape->layout.planned) {
         return;
     }
-    if (tape->files.empty()) {
-        fatal_error_detail(error_insufficient_information, " the tape has no file yet\n");
-    }
+    refuse_unplannable(*tape);
     const std::vector<TapeFileView> views = tape_file_views(*tape);
     TapeLayout layout;
     bool wide_already = false;
@@ -215,9 +227,7 @@ int render(tl_tape* tape, int wide_form, int with_header, tl_write_fn write, voi
     if (write == nullptr) {
         fatal_error_detail(error_incorrect_parameter, " no write function given (NULL)\n");
     }
-    if (tape->files.empty()) {
-        fatal_error_detail(error_insufficient_information, " the tape has no file yet\n");
-    }
+    refuse_unplannable(*tape);
     const std::vector<TapeFileView> views = tape_file_views(*tape);
     TapeRun run(tape->options, views, wide_form != 0);
     const tl_tape_facts facts = run.facts();
@@ -270,6 +280,7 @@ void tl_tape_options_default(tl_tape_options* options)
     options->wide = 0;
     options->inverted = 0;
     options->turbo_level = 0;
+    options->multi = 0;
 }
 
 int tl_tape_create(const tl_tape_options* options, tl_tape** tape, tl_status* status)

@@ -107,7 +107,7 @@ std::vector<TapeFileView> tape_file_views(const tl_tape& tape)
 }
 
 TapeRun::TapeRun(const tl_tape_options& options, std::span<const TapeFileView> files, bool wide_form)
-    : inputs_{}, files_(files.begin(), files.end()), count_(files.size())
+    : inputs_{}, files_(files.begin(), files.end()), count_(files.size()), multi_(options.multi != 0)
 {
     reset_program_state();
     // The turbo plans an earlier run on this thread kept are known by the

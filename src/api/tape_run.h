@@ -75,7 +75,7 @@ public:
     TapeRun(const TapeRun&) = delete;
     TapeRun& operator=(const TapeRun&) = delete;
 
-    bool multi() const { return count_ > 1; }
+    bool multi() const { return multi_ || count_ > 1; }
     bool turbo() const;
 
     // Writes the whole tape (the WAV header, the samples, the trailer)
@@ -99,4 +99,5 @@ private:
     MemoryInput inputs_[max_file_count];
     std::vector<TapeFileView> files_;
     std::size_t count_;
+    bool multi_;  // the multi-file tape asked for, whatever the count
 };

@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (files.size() < 2) {
         return 0;
     }
-    const FuzzTape tape = fuzz_tape(fuzz_options((options & option_2400_baud) != 0 ? 2400 : 1200), files);
+    // The list is a multi-file tape from its first file on, as /m checks it.
+    tl_tape_options tape_options = fuzz_options((options & option_2400_baud) != 0 ? 2400 : 1200);
+    tape_options.multi = 1;
+    const FuzzTape tape = fuzz_tape(tape_options, files);
     if (tape.code == 0) {
         fuzz_check_tape(tape);
     } else if (!refusal_of_a_list(tape.code)) {
