@@ -102,16 +102,22 @@ function options() {
     };
 }
 
-async function chooseFiles(fileList) {
-    const files = Array.from(fileList);
-    if (files.length === 0) return;
-    chosen = await Promise.all(files.map(async (file) => ({ name: file.name, bytes: await file.arrayBuffer() })));
-    await rebuild();
+// Every change of files or choices rebuilds the tape, one after another in
+// the order they came, so the tape shown is always the last one asked for.
+function rebuild(before = async () => {}) {
+    building = building
+        .then(before)
+        .then(build)
+        .catch((error) => showError($("play-error"), { message: "", detail: String(error), file: "" }));
+    return building;
 }
 
-function rebuild() {
-    building = building.then(build);
-    return building;
+function chooseFiles(fileList) {
+    const files = Array.from(fileList);
+    if (files.length === 0) return building;
+    return rebuild(async () => {
+        chosen = await Promise.all(files.map(async (file) => ({ name: file.name, bytes: await file.arrayBuffer() })));
+    });
 }
 
 async function build() {
