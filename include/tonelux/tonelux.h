@@ -223,19 +223,51 @@ TL_API int tl_decoder_create(uint32_t sample_rate, unsigned channels, const char
 TL_API int tl_decoder_create_wav(const char* name, tl_decoder** decoder, tl_status* status);
 TL_API void tl_decoder_destroy(tl_decoder* decoder);
 
-/* The next frames: `frame_count` frames of interleaved samples. */
+/* Lowers the decoder's memory guard: a recording that makes more than
+   `max_bytes` decoded bytes (in all of the decoder's tracks together) is
+   given up with TL_ERROR_WAV_NOT_PROCESSABLE, as /d gives up one that makes
+   more than any tape holds (16 MB, the guard's value and its ceiling: a
+   larger value leaves it as it is). */
+TL_API int tl_decoder_limit_bytes(tl_decoder* decoder, uint64_t max_bytes, tl_status* status);
+
+/* The next frames: `frame_count` frames of interleaved samples: 16-bit as
+   v / 32768, floats nominally in [-1, 1] (clamped, NaN as silence), as the
+   WAV reader takes those encodings. The report's recording line names 16
+   or 32 bits after the first kind fed. A failure (the memory guard's) ends
+   the recording: every later feed and tl_decoder_finish fail the same way. */
 TL_API int tl_decoder_feed_s16(tl_decoder* decoder, const int16_t* samples, size_t frame_count,
                                tl_status* status);
 TL_API int tl_decoder_feed_float(tl_decoder* decoder, const float* samples, size_t frame_count,
                                  tl_status* status);
 /* The next bytes of the WAV file (a decoder made by tl_decoder_create_wav);
-   chunks of any size. Errors 20, 21 and 23 as the program gives them. */
+   chunks of any size. Errors 20 and 23 as /d gives them for the same file
+   (/d gives no 21), as soon as the bytes fed decide them: the header is
+   read from the same head as /d reads (the first 1 MB, or the whole file
+   when shorter), so a header that fails to read may only be decided when
+   the head is complete or the file has ended; its detail is then the one
+   /d gives for a file of the length finally fed (tl_decoder_finish). No
+   sample is decoded before the header is read. */
 TL_API int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, tl_status* status);
 
+/* Events come in the order they happen. A block is announced as soon as
+   no track of the decoder can add to it (about when its last byte has been
+   fed); a few are known only at the end (the blocks still open, one the
+   recording starts inside, a leader no block followed) and are announced by
+   tl_decoder_finish. BLOCK events count the blocks in the order they were
+   announced; the tape's blocks in the end (tl_decode_result) are in tape
+   order, and may be fewer: the standard framing of a turbo part's signal is
+   dropped then. FILE events come from tl_decoder_finish, one per file in
+   the order of tl_decoder_file, since a file is known whole only when the
+   tape is (a turbo part replaces its reader's file, a file cut short is
+   told by its structure). PROGRESS events stand for the latest position:
+   while one is not taken, later positions update it rather than queue. */
 enum {
     TL_EVENT_NONE = 0,
-    TL_EVENT_BLOCK = 1,    /* a block was read: index, bytes, time, in_doubt */
-    TL_EVENT_FILE = 2,     /* a file is complete: index (into the files), time */
+    TL_EVENT_BLOCK = 1,    /* a block was read: index, bytes (as framed, before
+                              it is cut to its file's length), time (where it
+                              begins), in_doubt */
+    TL_EVENT_FILE = 2,     /* a file is complete: index (into the files),
+                              bytes (its content), time, in_doubt */
     TL_EVENT_PROGRESS = 3  /* time: seconds of recording decoded so far */
 };
 
@@ -253,8 +285,12 @@ TL_API int tl_decoder_next_event(tl_decoder* decoder, tl_event* event);
 
 /* Ends the recording: the files are assembled and the report is made. The
    status is TL_OK or TL_ERROR_WAV_NOT_PROCESSABLE (23) as /d's exit status
-   is (no tape found, or files and bytes in doubt: tl_decoder_result says
-   which). */
+   is: with /d's detail when there is no tape ("No MSX tape signal was found
+   in the recording"), or the header or the memory guard failed (the report
+   then holds what /d printed before it: the recording line, or nothing for
+   a refused header); with no detail when files or bytes are in doubt (the
+   report's closing line counts them, tl_decoder_result too). Calling it
+   again returns the same. */
 TL_API int tl_decoder_finish(tl_decoder* decoder, tl_status* status);
 
 typedef struct tl_decode_result {
@@ -263,32 +299,49 @@ typedef struct tl_decode_result {
     size_t files_in_doubt;
     size_t bytes_in_doubt; /* bytes that failed or are missing */
     int baud;              /* the speed measured on the first file, 0 when none */
-    int inverted;          /* 1 when the first file's cells open with a falling edge */
+    int inverted;          /* 1 when the first file's cells open with a rising
+                              edge: the report's "inverted polarity" */
 } tl_decode_result;
 
+/* Valid after tl_decoder_finish (before it: TL_ERROR_INCORRECT_PARAMETER). */
 TL_API int tl_decoder_result(tl_decoder* decoder, tl_decode_result* result, tl_status* status);
 
 typedef struct tl_decoded_file {
     int kind;              /* TL_KIND_* */
     char output_name[33];  /* the name /d writes it under; "" when not written */
-    char tape_name[7];     /* "" when it had no header */
+    char tape_name[7];     /* as the report shows it (a byte that is no printable
+                              character as '?', the blanks at the end dropped);
+                              "" when it had no header */
     const uint8_t* bytes;  /* valid until the decoder is destroyed */
     size_t size;
     int has_addresses;
     uint16_t start, end, exec;
     double time;           /* seconds into the recording */
     int in_doubt;
-    size_t doubt_bytes;
+    size_t doubt_bytes;    /* bytes that failed or are missing */
+    uint8_t tape_name_bytes[6]; /* the header's six name bytes as read; zeros when none */
+    const char* loader;    /* the loader program it is or travelled behind
+                              ("BinStub", ...), "" for none */
 } tl_decoded_file;
 
+/* File `index` (0 .. file_count - 1) after tl_decoder_finish. */
 TL_API int tl_decoder_file(tl_decoder* decoder, size_t index, tl_decoded_file* file, tl_status* status);
 
-/* The report as /d prints it (colours left out), NUL-terminated; valid until
-   the decoder is destroyed. */
+/* The report as /d prints it (colours left out), NUL-terminated, valid until
+   the decoder is destroyed: from the recording line ("\n Decoding ...") to
+   the closing line (the success line or the count of what is in doubt),
+   without the banner, the questions and the farewell; "" before
+   tl_decoder_finish. */
 TL_API const char* tl_decoder_report(tl_decoder* decoder);
 
-/* A CAS image of every block read, as /d writes it. */
+/* A CAS image of every block read, as /d writes it (empty when no block
+   holds a byte), after tl_decoder_finish; free it with tl_buffer_free. */
 TL_API int tl_decoder_cas(tl_decoder* decoder, tl_buffer* cas, tl_status* status);
+
+/* The name /d writes that CAS under: the recording's name up to its first
+   '.', made safe, with ".cas" ("tape.cas" for no name); "" before
+   tl_decoder_finish. */
+TL_API const char* tl_decoder_cas_name(tl_decoder* decoder);
 
 #ifdef __cplusplus
 }

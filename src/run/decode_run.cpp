@@ -12,22 +12,19 @@
 #include "core/program_state.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "core/texts.h"
-#include "decode/report.h"
-#include "decode/safe_names.h"
-#include "decode/tape_files.h"
-#include "decode/turbo_files.h"
+#include "decode/decode_report.h"
+#include "decode/wav_file_feed.h"
 #include "decode/wav_stream.h"
 #include "platform/platform.h"
 #include "signal/wav_reader.h"
-#include "tape/cas_image.h"
 #include "tape/output_file.h"
 
 namespace {
 
 // The recording is read in blocks of this size; its head (where the
-// reader looks for the data chunk) is the first block.
-constexpr std::size_t read_block_size = 1 << 20;
+// reader looks for the data chunk) is the first block, as for a recording
+// fed to the library in pieces.
+constexpr std::size_t read_block_size = wav_head_bytes;
 
 // Recordings shorter than this (about a minute of 44.1 kHz stereo) are
 // read too fast for a progress line to be worth showing.
@@ -75,21 +72,11 @@ WavDescription read_header(std::uint64_t file_size)
         read_failed();
     }
     const WavReadResult r = read_wav(program.slots.input_buffer, head, file_size);
-    if (r.verdict == WavVerdict::not_riff_wave) {
-        fatal_error_detail(error_not_a_wav, " %s: %s\n", program.run.first_name_as_typed, r.reason);
-    }
-    if (r.verdict == WavVerdict::unsupported) {
-        char detail[200];
-        std::snprintf(detail, sizeof detail, " %s\n", r.reason);
-        set_error_detail(detail);
-        fatal_error(error_wav_not_processable);
-    }
-    const char* refusal = decoder_refusal(r.description);
-    if (refusal != nullptr) {
-        char detail[200];
-        std::snprintf(detail, sizeof detail, " %s\n", refusal);
-        set_error_detail(detail);
-        fatal_error(error_wav_not_processable);
+    std::string detail;
+    const int refusal = wav_header_refusal(r, program.run.first_name_as_typed, &detail);
+    if (refusal != 0) {
+        set_error_detail(detail.c_str());
+        fatal_error(refusal);
     }
     return r.description;
 }
@@ -128,7 +115,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
     free_input_buffer();
     close_slot(program.slots.input_file);
     if (stream.overflow) {
-        set_error_detail(" The recording makes far more bytes than any tape holds\n");
+        set_error_detail(too_many_bytes_detail);
         fatal_error(error_wav_not_processable);
     }
     std::vector<DecodedBlock> blocks = wav_stream_finish(stream);
@@ -187,61 +174,48 @@ int decode_recording(bool list_only)
     const std::uint64_t file_size = open_recording();
     const WavDescription wav = read_header(file_size);
 
-    const RecordingFacts facts{program.run.first_name_as_typed, wav.sample_rate, wav.bits_per_sample, wav.channels,
-                               wav.frame_count, wav.data_truncated};
+    const RecordingFacts facts = recording_facts(program.run.first_name_as_typed, wav);
     console_write(recording_line(facts).c_str());
 
     std::vector<FoundTurboBlock> turbo;
     std::vector<DecodedBlock> blocks = decode_data(wav, &turbo);
-    drop_blocks_inside_turbo_parts(blocks, turbo);
-    if (blocks.empty()) {
-        set_error_detail(" No MSX tape signal was found in the recording\n");
+    DecodedTape tape;
+    if (!read_decoded_tape(std::move(blocks), turbo, &tape)) {
+        set_error_detail(no_tape_signal_detail);
         fatal_error(error_wav_not_processable);
     }
-    std::vector<DecodedFile> files = assemble_files(blocks);
-    assemble_turbo_files(files, turbo);
-    const std::vector<std::string> names = output_names(files);
     // The report is what /l is asked for, and what /d found: it stays under
     // --quiet, which leaves out only the banner, description and farewell.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        console_colour_to(console_result, file_in_doubt(files[i]) ? colour_yellow : colour_grey);
-        console_write_to(console_result, file_report(files[i], names[i], wav.sample_rate).c_str());
+    for (std::size_t i = 0; i < tape.files.size(); ++i) {
+        console_colour_to(console_result, file_in_doubt(tape.files[i]) ? colour_yellow : colour_grey);
+        console_write_to(console_result, file_report(tape.files[i], tape.names[i], wav.sample_rate).c_str());
     }
     console_colour_to(console_result, colour_bright_white);
 
     if (!list_only) {
         std::vector<std::string> paths;
-        for (const std::string& n : names) {
+        for (const std::string& n : tape.names) {
             if (!n.empty()) {
                 paths.push_back(output_path(n));
             }
         }
-        const std::string cas_path = output_path(recording_stem(program.run.first_name_as_typed) + ".cas");
+        const std::string cas_path = output_path(decoded_cas_name(program.run.first_name_as_typed));
         paths.push_back(cas_path);
         confirm_overwrites(paths);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!names[i].empty()) {
-                write_output(output_path(names[i]), files[i].content);
+        for (std::size_t i = 0; i < tape.files.size(); ++i) {
+            if (!tape.names[i].empty()) {
+                write_output(output_path(tape.names[i]), tape.files[i].content);
             }
         }
-        // Every block as decoded, also those of no standard file, so the
-        // tape is kept whole.
-        std::vector<std::uint8_t> cas;
-        for (const DecodedBlock& b : blocks) {
-            if (b.bytes.empty()) {
-                continue;  // noise after a leader: nothing to play behind a marker
-            }
-            append_cas_block(cas, b.bytes.data(), b.bytes.size());
-        }
-        write_output(cas_path, cas);
+        write_output(cas_path, decoded_tape_cas(tape));
     }
 
-    const DoubtCount doubts = count_doubts(files);
     program.decode_success_suppressed = true;
-    if (doubts.files == 0) {
-        console_write_coloured_to(console_result, colour_bright_green, decode_success_text);
-        return 0;
+    const int verdict = decode_verdict(tape.doubts);
+    if (verdict == 0) {
+        console_write_coloured_to(console_result, colour_bright_green, decode_closing_text(tape.doubts).c_str());
+    } else {
+        console_write_coloured_to(console_errors, colour_bright_red, decode_closing_text(tape.doubts).c_str());
     }
-    console_write_coloured_to(console_errors, colour_bright_red, doubt_line(doubts).c_str());
-    return error_wav_not_processable;
+    return verdict;
 }
