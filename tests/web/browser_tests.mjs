@@ -6,7 +6,8 @@
 // width. With --bench, instead: how fast the page decodes a 30-minute
 // recording opened as a file.
 //
-//   node tests/web/browser_tests.mjs --program P --scratch DIR --web DIR --examples DIR [--bench]
+//   node tests/web/browser_tests.mjs --program P --scratch DIR --web DIR --examples DIR
+//       [--only TEXT] [--bench [--minutes N]]
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -27,6 +28,7 @@ const scratch = path.resolve(option("--scratch"));
 const webDir = path.resolve(option("--web"));
 const examples = path.resolve(option("--examples"));
 const benchOnly = argv.includes("--bench");
+const only = option("--only"); // runs only the checks whose names hold it
 
 // ---- the program ------------------------------------------------------------------
 
@@ -108,6 +110,7 @@ function wavData(wav) {
 let passed = 0;
 let failed = 0;
 async function check(name, body) {
+    if (only && !name.includes(only)) return;
     const started = Date.now();
     try {
         await body();
