@@ -34,6 +34,12 @@ function clock(seconds) {
     return Math.floor(whole / 60) + ":" + String(whole % 60).padStart(2, "0");
 }
 
+// A place in a recording as the program's report gives it, "00:08".
+function position(seconds) {
+    const whole = Math.floor(seconds);
+    return String(Math.floor(whole / 60)).padStart(2, "0") + ":" + String(whole % 60).padStart(2, "0");
+}
+
 function stem(name) {
     const last = name.split(/[\\/]/).pop();
     const dot = last.lastIndexOf(".");
@@ -94,6 +100,9 @@ let building = Promise.resolve();
 
 function options() {
     const form = $("choices");
+    // The program's rule, said where the choice is made.
+    const always16 = form.elements.baud.value !== "1200" || form.elements.turbo.value !== "0";
+    $("sampling-note").hidden = !always16;
     return {
         baud: Number(form.elements.baud.value),
         wide: Number(form.elements.wide.value),
@@ -306,7 +315,7 @@ function showEvents(events) {
         if (event.type !== 1) continue; // blocks; files come with the report
         const item = document.createElement("li");
         item.textContent =
-            `[ ${clock(event.time)} ] block ${event.index + 1}: ${event.bytes.toLocaleString("en")} bytes` +
+            `[ ${position(event.time)} ] block ${event.index + 1}: ${event.bytes.toLocaleString("en")} bytes` +
             (event.inDoubt ? " (in doubt)" : "");
         blockList.appendChild(item);
         item.scrollIntoView({ block: "nearest" });
