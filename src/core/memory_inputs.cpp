@@ -17,11 +17,22 @@ bool memory_inputs_in_use()
 
 FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size)
 {
-    for (std::size_t i = 0; i < program.inputs.count; ++i) {
-        const MemoryInput& input = program.inputs.files[i];
-        if (std::strcmp(input.name, name) != 0) {
-            continue;
+    // Two inputs of a list may be named alike and hold different bytes (the
+    // library's tapes take any names): an entry whose name is the very
+    // string being opened is the one meant, before any spelt the same.
+    const MemoryInput* found = nullptr;
+    for (std::size_t i = 0; i < program.inputs.count && found == nullptr; ++i) {
+        if (program.inputs.files[i].name == name) {
+            found = &program.inputs.files[i];
         }
+    }
+    for (std::size_t i = 0; i < program.inputs.count && found == nullptr; ++i) {
+        if (std::strcmp(program.inputs.files[i].name, name) == 0) {
+            found = &program.inputs.files[i];
+        }
+    }
+    if (found != nullptr) {
+        const MemoryInput& input = *found;
         if (input.size < min_size || input.size > max_size) {
             return FileReadStep::size;
         }

@@ -28,6 +28,8 @@ unsigned long long wide(std::size_t value)
     return value;
 }
 
+}  // namespace
+
 const char* kind_text(DecodedKind kind)
 {
     switch (kind) {
@@ -41,6 +43,8 @@ const char* kind_text(DecodedKind kind)
     }
     return "";
 }
+
+namespace {
 
 const char* fault_text(std::uint8_t fault)
 {

@@ -19,6 +19,10 @@ struct RecordingFacts {
     bool truncated;  // the file ends before its data chunk says
 };
 
+// The name of a kind as the report gives it ("BAS (tokenized Basic
+// program)", "loader program", ...).
+const char* kind_text(DecodedKind kind);
+
 // 3079 as "3,079".
 std::string grouped_number(std::size_t value);
 

@@ -19,6 +19,15 @@ void sink_to_memory(std::vector<std::uint8_t>* memory)
     program.sink.bytes_written = 0;
 }
 
+void sink_to_callback(SinkCallback callback, void* context)
+{
+    program.sink.target = SinkTarget::callback;
+    program.sink.memory = nullptr;
+    program.sink.callback = callback;
+    program.sink.callback_context = context;
+    program.sink.bytes_written = 0;
+}
+
 void sink_set_tap(SinkTap tap, void* context)
 {
     program.sink.tap = tap;
@@ -34,6 +43,10 @@ int sink_write(const void* bytes, std::size_t count)
             return 1;
         }
         sink.memory->insert(sink.memory->end(), data, data + count);
+    } else if (sink.target == SinkTarget::callback) {
+        if (sink.callback == nullptr || sink.callback(sink.callback_context, data, count) != 0) {
+            return 1;
+        }
     } else {
         if (program.slots.wav_file == nullptr ||
             std::fwrite(data, 1, count, program.slots.wav_file) != count) {
@@ -49,7 +62,7 @@ int sink_write(const void* bytes, std::size_t count)
 
 int sink_flush()
 {
-    if (program.sink.target == SinkTarget::memory) {
+    if (program.sink.target != SinkTarget::wav_file) {
         return 0;
     }
     return program.slots.wav_file == nullptr || std::fflush(program.slots.wav_file) != 0 ? 1 : 0;

@@ -148,13 +148,23 @@ std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBl
     return turbo_part_frames(level, blocks, {});
 }
 
-std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBlock> blocks,
-                                std::span<const std::size_t> file_starts)
+namespace {
+
+// The frames of the turbo part as write_turbo_part writes them; with
+// `starts`, also where each block's share begins (see turbo_block_starts).
+std::uint64_t turbo_part_layout(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                std::span<const std::size_t> file_starts, std::vector<std::uint64_t>* starts)
 {
-    std::uint64_t frames = turbo_lead_silence_frames;
+    std::uint64_t frames = 0;
     std::size_t index = 0;
     std::size_t next_start = 0;
     for (const TurboBlock& block : blocks) {
+        if (starts != nullptr) {
+            starts->push_back(frames);
+        }
+        if (index == 0) {
+            frames += turbo_lead_silence_frames;
+        }
         const bool starts_file = next_start < file_starts.size() && file_starts[next_start] == index;
         if (starts_file) {
             ++next_start;
@@ -168,8 +178,28 @@ std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBl
             frames += byte_frames(level, b);
         }
     }
+    if (blocks.empty()) {
+        frames += turbo_lead_silence_frames;
+    }
     frames += std::uint64_t{turbo_tail_pilot_cycles} * level.pilot.frames();
     return frames;
+}
+
+}  // namespace
+
+std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                std::span<const std::size_t> file_starts)
+{
+    return turbo_part_layout(level, blocks, file_starts, nullptr);
+}
+
+std::vector<std::uint64_t> turbo_block_starts(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                              std::span<const std::size_t> file_starts)
+{
+    std::vector<std::uint64_t> starts;
+    starts.reserve(blocks.size());
+    turbo_part_layout(level, blocks, file_starts, &starts);
+    return starts;
 }
 
 int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted)

@@ -182,3 +182,10 @@ std::uint64_t turbo_part_frames(const TurboLevel& level, std::span<const TurboBl
                                 std::span<const std::size_t> file_starts);
 int write_turbo_part(const TurboLevel& level, std::span<const TurboBlock> blocks, bool inverted,
                      std::span<const std::size_t> file_starts);
+
+// Where each block's share of the turbo part begins, in frames from the
+// part's start: the first block's at 0 (the lead silence is its), a block
+// that starts a file at its gap of silence, every other at its pilot.
+// Each share runs to the next one's start; the last, to the part's end.
+std::vector<std::uint64_t> turbo_block_starts(const TurboLevel& level, std::span<const TurboBlock> blocks,
+                                              std::span<const std::size_t> file_starts);

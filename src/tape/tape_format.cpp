@@ -29,9 +29,10 @@ void check(int result)
 // long silence and the long sync tone; a block opens behind it.
 void write_long_leader()
 {
+    const std::uint64_t leader_start = program.sink.bytes_written;
     check(write_silence_run(program.signal.long_silence_frames));
     check(write_sync_run(program.signal.long_sync_cells));
-    tape_record_open_block(true);
+    tape_record_open_block(true, leader_start);
 }
 
 // What follows them: the short silence before the data's sync.
@@ -77,8 +78,9 @@ void write_header_part(std::uint8_t identification, const char tape_name[6])
 
 void write_data_block_sync()
 {
+    const std::uint64_t leader_start = program.sink.bytes_written;
     check(write_sync_run(program.signal.short_sync_cells));
-    tape_record_open_block(false);
+    tape_record_open_block(false, leader_start);
 }
 
 void write_long_block(const std::uint8_t* bytes, std::size_t count)

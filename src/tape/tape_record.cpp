@@ -32,12 +32,12 @@ const std::vector<RecordedBlock>& tape_record_blocks()
     return record.blocks;
 }
 
-void tape_record_open_block(bool long_leader)
+void tape_record_open_block(bool long_leader, std::uint64_t leader_start)
 {
     if (!record.active) {
         return;
     }
-    record.blocks.push_back({long_leader, {}});
+    record.blocks.push_back({long_leader, {}, leader_start});
 }
 
 void tape_record_bytes(const std::uint8_t* bytes, std::size_t count)

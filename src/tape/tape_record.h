@@ -12,6 +12,9 @@
 struct RecordedBlock {
     bool long_leader;                 // long sync tone ahead (header or custom block)
     std::vector<std::uint8_t> bytes;  // as framed on tape, identification bytes included
+    // The sink's byte count where the block's leader begins: a long
+    // leader's silence, a short leader's sync tone.
+    std::uint64_t leader_start = 0;
 };
 
 // Starts recording (forgetting any earlier record); until then, and after
@@ -24,7 +27,7 @@ bool tape_record_active();
 const std::vector<RecordedBlock>& tape_record_blocks();
 
 // Called by the tape format: a new block opens after a sync run, and bytes
-// join the block that is open.
-void tape_record_open_block(bool long_leader);
+// join the block that is open. `leader_start` as in RecordedBlock.
+void tape_record_open_block(bool long_leader, std::uint64_t leader_start);
 void tape_record_bytes(const std::uint8_t* bytes, std::size_t count);
 void tape_record_repeated(std::uint8_t value, std::size_t count);

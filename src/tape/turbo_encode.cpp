@@ -25,10 +25,17 @@ namespace {
 // The run's plan. One input per run, so one plan; it is made again only
 // when the run changes (the tests and fuzz targets reset the program state).
 thread_local std::optional<TurboTape> kept_tape;
-const std::uint8_t* kept_image = nullptr;
+thread_local const std::uint8_t* kept_image = nullptr;
 thread_local std::uint32_t kept_size = 0;
 thread_local std::int32_t kept_level = 0;
 thread_local std::int32_t kept_baud = 0;
+
+// The chain's plan, kept in the same way.
+thread_local std::optional<TurboTape> kept_chain;
+thread_local const std::vector<TurboChainFile>* kept_files = nullptr;
+thread_local std::size_t kept_count = 0;
+thread_local std::int32_t kept_chain_level = 0;
+thread_local std::int32_t kept_chain_baud = 0;
 
 std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -184,17 +191,12 @@ TurboChainFile turbo_chain_file_of(const std::uint8_t* image)
 
 const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, const char* first_name)
 {
-    thread_local std::optional<TurboTape> kept;
-    static const std::vector<TurboChainFile>* kept_files = nullptr;
-    thread_local std::size_t kept_count = 0;
-    thread_local std::int32_t kept_chain_level = 0;
-    thread_local std::int32_t kept_chain_baud = 0;
-    if (kept && kept_files == &files && kept_count == files.size() && kept_chain_level == program.settings.turbo_level &&
+    if (kept_chain && kept_files == &files && kept_count == files.size() && kept_chain_level == program.settings.turbo_level &&
         kept_chain_baud == program.settings.baud) {
-        return *kept;
+        return *kept_chain;
     }
     char reason[512] = "";
-    kept.reset();
+    kept_chain.reset();
     {
         // Scoped: no plan may be alive when fatal_error jumps (fuzz builds).
         TurboPayload chain;
@@ -202,17 +204,25 @@ const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, cons
         chain.chain = files;
         TurboPlan plan = plan_turbo_tape(chain, turbo_options_of_run());
         if (plan.tape) {
-            kept = std::move(plan.tape);
+            kept_chain = std::move(plan.tape);
         } else {
             std::snprintf(reason, sizeof reason, "%s", plan.refusal.c_str());
         }
     }
-    if (!kept) {
+    if (!kept_chain) {
         fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
     }
     kept_files = &files;
     kept_count = files.size();
     kept_chain_level = program.settings.turbo_level;
     kept_chain_baud = program.settings.baud;
-    return *kept;
+    return *kept_chain;
+}
+
+void forget_turbo_tapes()
+{
+    kept_tape.reset();
+    kept_image = nullptr;
+    kept_chain.reset();
+    kept_files = nullptr;
 }

@@ -25,6 +25,11 @@ TurboOptions turbo_options_of_run();
 // the plan refuses ends the run with error 8 and the plan's reason.
 const TurboTape& single_turbo_tape();
 
+// Forgets the plans kept above. They are known again by the place of their
+// input in memory, which a later run's input may take with other bytes
+// (the library runs one tape after another on a thread).
+void forget_turbo_tapes();
+
 // The whole tape: the WAV header, the reader's file at the BIOS speed, the
 // turbo part, the tape's end. A short write is error 13.
 void write_turbo_tape(const TurboTape& tape, const char tape_name[6]);
