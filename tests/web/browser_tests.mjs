@@ -274,7 +274,7 @@ for (const kind of ["bas", "asc", "bin", "rom"]) {
 cases.push({ name: "bas-1200-16bit-inverted", files: ["hello.bas"], baud: 1200, wide: 1, inverted: 1, turbo: 0, cas: true });
 cases.push({ name: "cas-input-1200", files: ["tape.cas"], baud: 1200, wide: 0, inverted: 0, turbo: 0, cas: false });
 cases.push({ name: "multi-bas-bin-1200", files: ["hello.bas", "hello.bin"], baud: 1200, wide: 0, inverted: 0, turbo: 0, cas: true });
-cases.push({ name: "multi-bas-bin-rom-3600", files: ["hello.bas", "hello.bin", "hello.rom"], baud: 3600, wide: 1, inverted: 0, turbo: 0, cas: true });
+cases.push({ name: "multi-bas-bin-3600", files: ["hello.bas", "hello.bin"], baud: 3600, wide: 1, inverted: 0, turbo: 0, cas: true });
 cases.push({ name: "turbo-1-bin", files: ["hello.bin"], baud: 1200, wide: 1, inverted: 0, turbo: 1, cas: true });
 cases.push({ name: "turbo-4-rom", files: ["hello.rom"], baud: 1200, wide: 1, inverted: 0, turbo: 4, cas: true });
 for (const c of cases) c.source = source;
@@ -348,7 +348,7 @@ async function suite() {
         assert(await page.isEnabled("#play-button"), "Play is not back");
     });
 
-    for (const name of ["bas-1200", "rom-3600", "turbo-4-rom", "multi-bas-bin-1200"]) {
+    for (const name of ["bas-1200", "bin-3600", "rom-2400", "turbo-4-rom", "multi-bas-bin-1200"]) {
         await check(`what Play sends through Web Audio for ${name}, rendered at 48 kHz, decodes to the program's files`, async () => {
             const c = cases.find((x) => x.name === name);
             await chooseTape(page, c);
@@ -379,26 +379,31 @@ async function suite() {
         assert((await page.locator("#read-blocks li").count()) > 0, "no block shown as it was read");
     });
 
-    await check("refused inputs show the program's error text", async () => {
-        const dir = freshDir("refused");
-        fs.copyFileSync(source["short.bin"], path.join(dir, "short.bin"));
-        fs.copyFileSync(source["hello.asc"], path.join(dir, "hello.asc"));
-        const short = program(["-e", "--baud=1200", "--bits=8", "--normal", "--no-mp3", "--no-play", "--force", "-q", "short.bin"], dir);
-        assert(short.status !== 0, "the program took short.bin");
-        await chooseTape(page, { files: ["short.bin"], source, baud: 1200, wide: 0, inverted: 0, turbo: 0 });
-        sameRefusal(await errorText(page, "#play-error"), short.stderr, "short.bin");
-        assert(await page.isHidden("#tape"), "a refused tape is still shown");
-
-        const turbo = program(["-e", "--baud=1200", "--bits=16", "--normal", "--no-mp3", "--no-play", "--force", "-q", "--turbo=2", "hello.asc"], dir);
-        assert(turbo.status !== 0, "the program took a turbo listing");
-        await chooseTape(page, { files: ["hello.asc"], source, baud: 1200, wide: 1, inverted: 0, turbo: 2 });
-        sameRefusal(await errorText(page, "#play-error"), turbo.stderr, "turbo listing");
-
+    // Refusals: the program's command and the page's same choices, one row each.
+    const standard = ["--baud=1200", "--normal", "--no-mp3", "--no-play", "--force", "-q"];
+    const refusals = [
+        { name: "an input too short to be a file", files: ["short.bin"], args: ["-e", "--bits=8", ...standard], wide: 0, turbo: 0 },
+        { name: "a listing on a turbo tape", files: ["hello.asc"], args: ["-e", "--bits=16", ...standard, "--turbo=2"], wide: 1, turbo: 2 },
+        { name: "a cartridge image on a multi-file tape", files: ["hello.bas", "hello.rom"], args: ["-m", "--bits=8", ...standard], wide: 0, turbo: 0 },
+    ];
+    for (const r of refusals) {
+        await check(`${r.name} is refused with the program's error text`, async () => {
+            const dir = freshDir("refused", r.files.join("+"));
+            for (const file of r.files) fs.copyFileSync(source[file], path.join(dir, file));
+            const run = program([...r.args, ...r.files], dir);
+            assert(run.status !== 0, `the program took ${r.files.join(", ")}`);
+            await chooseTape(page, { files: r.files, source, baud: 1200, wide: r.wide, inverted: 0, turbo: r.turbo });
+            sameRefusal(await errorText(page, "#play-error"), run.stderr, r.name);
+            assert(await page.isHidden("#tape"), "a refused tape is still shown");
+        });
+    }
+    await check("a file that is no WAV is refused in Read with the program's error text", async () => {
+        const dir = freshDir("refused", "not-a-tape");
         fs.copyFileSync(source["not-a-tape.wav"], path.join(dir, "not-a-tape.wav"));
-        const notWav = program(["-d", "-q", "not-a-tape.wav"], dir);
-        assert(notWav.status !== 0, "the program read not-a-tape.wav");
+        const run = program(["-d", "-q", "not-a-tape.wav"], dir);
+        assert(run.status !== 0, "the program read not-a-tape.wav");
         await page.setInputFiles("#read-file", source["not-a-tape.wav"]);
-        sameRefusal(await errorText(page, "#read-error"), notWav.stderr, "not-a-tape.wav");
+        sameRefusal(await errorText(page, "#read-error"), run.stderr, "not-a-tape.wav");
     });
 
     await check("screenshots at 360 px and desktop width, nothing wider than the phone", async () => {
