@@ -215,11 +215,12 @@ function showProgress(elapsed) {
     $("elapsed").textContent = clock(elapsed);
 }
 
+// The waveform of what is playing now (a flat line when nothing plays).
 function drawScope(analyser) {
     const canvas = $("scope");
     const g = canvas.getContext("2d");
-    const samples = new Float32Array(analyser.fftSize);
-    analyser.getFloatTimeDomainData(samples);
+    const samples = new Float32Array(analyser ? analyser.fftSize : 2);
+    if (analyser) analyser.getFloatTimeDomainData(samples);
     g.clearRect(0, 0, canvas.width, canvas.height);
     g.strokeStyle = "#0b5cad";
     g.lineWidth = 2;
@@ -235,6 +236,7 @@ function drawScope(analyser) {
 
 function showStopped() {
     showProgress(0);
+    drawScope(null);
     markBlock(-1);
     $("playing-block").textContent = "stopped";
     $("play-button").disabled = planes === null;

@@ -494,14 +494,24 @@ async function bench() {
     const browser = await launch();
     const page = await openPage(browser, url);
     await check(`a ${(seconds / 60).toFixed(1)}-minute recording decodes in the page's Worker`, async () => {
+        // How long the page's own thread is kept from a 10 ms timer while the
+        // Worker decodes: the page's responsiveness.
+        await page.evaluate(() => {
+            window.benchGap = 0;
+            let last = performance.now();
+            window.benchTimer = setInterval(() => {
+                const now = performance.now();
+                window.benchGap = Math.max(window.benchGap, now - last);
+                last = now;
+            }, 10);
+        });
         await page.setInputFiles("#read-file", wavPath);
-        // The page answers while the Worker decodes.
-        const responsive = await page.evaluate(() => new Promise((resolve) => setTimeout(() => resolve(Date.now()), 50)));
-        assert(responsive > 0, "the page did not answer");
         await page.waitForSelector("#read-result:not([hidden])", { timeout: 600000 });
         const took = await page.evaluate(() => window.tonelux.lastDecode.seconds);
         const files = await page.evaluate(() => window.tonelux.lastDecode.result.files.length);
-        console.log(`    ${seconds.toFixed(0)} s of recording (${fs.statSync(wavPath).size} bytes, ${files} files) in ${took.toFixed(2)} s: ${(seconds / took).toFixed(0)}x real time`);
+        const gap = await page.evaluate(() => (clearInterval(window.benchTimer), window.benchGap));
+        console.log(`    ${seconds.toFixed(0)} s of recording (${fs.statSync(wavPath).size} bytes, ${files} files) in ${took.toFixed(2)} s: ${(seconds / took).toFixed(0)}x real time; the page's thread waited at most ${gap.toFixed(0)} ms`);
+        assert(files > 0, "nothing decoded");
     });
     await browser.close();
     fs.rmSync(wavPath);
