@@ -113,11 +113,17 @@ function options() {
 
 // Every change of files or choices rebuilds the tape, one after another in
 // the order they came, so the tape shown is always the last one asked for.
+let builds = { asked: 0, done: 0, last: null }; // what the page's tests wait on
 function rebuild(before = async () => {}) {
+    builds.asked++;
     building = building
         .then(before)
         .then(build)
-        .catch((error) => showError($("play-error"), { message: "", detail: String(error), file: "" }));
+        .catch((error) => showError($("play-error"), { message: "", detail: String(error), file: "" }))
+        .finally(() => {
+            builds.done++;
+            builds.last = { files: chosen.map((file) => file.name), options: options() };
+        });
     return building;
 }
 
@@ -490,7 +496,9 @@ window.tonelux = {
     recorded: null,
     lastDecode: null,
     tape: () => tape,
-    settled: () => building,
+    // The files and choices of the tape shown, once no other is on its way.
+    built: () => (builds.done === builds.asked ? builds.last : null),
+    buildsAsked: () => builds.asked,
     // What Play sends to the speakers, rendered offline at `rate`, as a
     // 32-bit float WAV.
     playedWav: async (rate) => floatWav(await renderOffline(planes, tape.channels, tape.sampleRate, rate), rate),

@@ -212,8 +212,15 @@ async function chooseTape(page, c) {
     await page.check(`input[name=baud][value="${c.baud}"]`);
     await page.check(`input[name=wide][value="${c.wide ? 1 : 0}"]`);
     await page.check(`input[name=inverted][value="${c.inverted ? 1 : 0}"]`);
+    // Emptied first: choosing the same files again is no change.
+    await page.setInputFiles("#play-files", []);
+    const asked = await page.evaluate(() => window.tonelux.buildsAsked());
     await page.setInputFiles("#play-files", c.files.map((file) => c.source[file]));
-    await page.evaluate(() => window.tonelux.settled());
+    await page.waitForFunction((n) => window.tonelux.buildsAsked() > n, asked);
+    // Each change rebuilds the tape; the page may get the last one after
+    // Playwright returns, so wait for the tape of exactly these choices.
+    const want = { files: c.files.map((file) => path.basename(c.source[file])), options: { baud: c.baud, wide: c.wide ? 1 : 0, inverted: c.inverted ? 1 : 0, turbo: c.turbo || 0 } };
+    await page.waitForFunction((w) => JSON.stringify(window.tonelux.built()) === JSON.stringify(w), want);
 }
 
 async function downloaded(page, selector) {
