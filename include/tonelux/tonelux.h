@@ -107,16 +107,19 @@ typedef struct tl_tape tl_tape;
 typedef struct tl_tape_options {
     int baud;        /* 1200, 2400 or 3600 */
     int wide;        /* 0: 8-bit mono 11025 Hz; 1: 16-bit stereo 44100 Hz.
-                        2400 and 3600 baud and turbo tapes are always 16-bit. */
+                        2400 and 3600 baud and turbo tapes are always 16-bit
+                        (0 is taken as 1 there, as the program asks nothing). */
     int inverted;    /* 1: every cell's low and high levels swapped */
-    int turbo_level; /* 0: a standard tape; 1..4: a turbo tape of that level */
+    int turbo_level; /* 0: a standard tape; 1..4: a turbo tape of that level;
+                        `baud` is then the speed of the reader's own file */
 } tl_tape_options;
 
 /* 1200 baud, 8-bit, normal polarity, standard tape. */
 TL_API void tl_tape_options_default(tl_tape_options* options);
 
-/* A tape with these choices and no file yet; refuses choices the program
-   refuses (error 3). */
+/* A tape with these choices and no file yet; a value the program has no
+   answer for is refused with error 3 (" baud=1800: not one of 1200, 2400
+   or 3600 (baud)\n"). Destroy it with tl_tape_destroy (NULL is let be). */
 TL_API int tl_tape_create(const tl_tape_options* options, tl_tape** tape, tl_status* status);
 TL_API void tl_tape_destroy(tl_tape* tape);
 
@@ -126,7 +129,12 @@ TL_API void tl_tape_destroy(tl_tape* tape);
    CAS image) and checked as the program checks it, with the same refusals.
    One file makes the program's single-file tape (/e); several make its
    multi-file tape (/m), with the multi-file rules checked as each is added
-   and again when the tape is planned. */
+   and again when the tape is planned. The whole list with the new file is
+   checked (its name's check, sizes, kinds, the order rules, a turbo plan,
+   the 4 GB of a WAV), so a refusal names the file and its place as the
+   program's does (" game.rom (file 2 of 2): ..."); a refused file is not
+   added and the tape keeps every file it had. At most 15 files (error 1).
+   Two files may have the same name. */
 TL_API int tl_tape_add_file(tl_tape* tape, const char* name, const uint8_t* bytes, size_t size,
                             tl_status* status);
 
@@ -142,11 +150,14 @@ enum {
     TL_KIND_BROKEN = 9  /* a leader with too few bytes to be a file (decoded only) */
 };
 
-/* The program's name of a kind ("MSX BASIC tokenized", ...), "" for none. */
+/* The program's name of a kind ("BAS (tokenized Basic program)", ...,
+   "loader program"), "" for a number that is no kind. */
 TL_API const char* tl_kind_name(int kind);
 
 /* Plans the tape (the checks that need every file are made here); the
-   functions below plan it first if needed. */
+   functions below plan it first if needed. Planning renders the tape once
+   without keeping its samples (to find its blocks) and keeps what it found
+   in the handle until a file is added. Error 2 for a tape with no file. */
 TL_API int tl_tape_plan(tl_tape* tape, tl_status* status);
 
 typedef struct tl_tape_facts {
@@ -167,13 +178,25 @@ TL_API int tl_tape_facts_get(tl_tape* tape, int wide_form, tl_tape_facts* facts,
 
 typedef struct tl_file_info {
     char name[33];      /* as added, lower-cased last component */
-    char tape_name[7];  /* the six characters the MSX sees, NUL-terminated */
+    char tape_name[7];  /* the six characters the MSX sees, blanks kept,
+                           NUL-terminated: the first file's name for every
+                           file; a CAS image's own first header's name */
     int kind;           /* TL_KIND_* */
     size_t size;        /* bytes as added (a listing after its CR LF form) */
 } tl_file_info;
 
+/* File `index` (from 0, in the order added); error 1 beyond the last. */
+
 TL_API int tl_tape_file(tl_tape* tape, size_t index, tl_file_info* info, tl_status* status);
 
+/* The blocks in tape order, the loaders' included. A leader is the
+   silence and sync tone ahead of a header or custom block, the sync tone
+   ahead of a data block. A turbo tape's blocks are the reader's two BIOS
+   blocks, then its turbo blocks of 256 bytes; a turbo block's leader is
+   its pilot, with the part's silence ahead of the first block and a file's
+   gap ahead of a chain's next file (those count as long leaders). The
+   blocks follow one another from frame 0; the last runs to the tape's
+   end. */
 typedef struct tl_block_info {
     int long_leader;       /* 1: a header (or custom) block's long leader ahead of it */
     size_t bytes;          /* bytes of the block as framed on tape */
@@ -182,10 +205,15 @@ typedef struct tl_block_info {
     double seconds;        /* `frames` in seconds */
 } tl_block_info;
 
+/* Block `index` (from 0); error 1 beyond the last. */
+
 TL_API int tl_tape_block(tl_tape* tape, size_t index, tl_block_info* info, tl_status* status);
 
-/* Called with the tape's bytes in order, in chunks; returns 0 to go on, any
-   other value to stop (the render then fails with TL_ERROR_WRITE_OUTPUT). */
+/* Called with the tape's bytes in order, in chunks (up to 64 KB, often
+   that); returns 0 to go on, any other value to stop: the render then fails
+   with TL_ERROR_WRITE_OUTPUT (" game.wav: the write failed\n", the WAV the
+   program would write) and calls it no more. It may not call the library
+   on the same thread (error 1). */
 typedef int (*tl_write_fn)(void* context, const uint8_t* bytes, size_t count);
 
 /* Renders the tape into `write`: with `with_header` 1 the whole WAV file
@@ -197,11 +225,16 @@ TL_API int tl_tape_render(tl_tape* tape, int wide_form, int with_header, tl_writ
 /* The whole WAV file in memory (free it with tl_buffer_free). */
 TL_API int tl_tape_wav(tl_tape* tape, int wide_form, tl_buffer* wav, tl_status* status);
 
-/* The tape as a CAS image, as --cas writes it. */
+/* The tape as a CAS image, as --cas writes it: for a turbo tape the
+   standard tape of the same files (a CAS cannot hold the turbo signal);
+   for a tape of one CAS image, the blocks it plays, each behind an aligned
+   marker (the program writes none: that is the input itself). */
 TL_API int tl_tape_cas(tl_tape* tape, tl_buffer* cas, tl_status* status);
 
 /* What to type on the MSX to load the tape's first file: "CLOAD",
-   "RUN\"CAS:\"" or "BLOAD\"CAS:\",R"; "" before the tape has a file. */
+   "RUN\"CAS:\"" or "BLOAD\"CAS:\",R" (the kind of the tape's first
+   header: a CAS image's own, the reader's for a turbo tape); "" before the
+   tape has a file, or when its first block is no file header. */
 TL_API const char* tl_tape_load_command(tl_tape* tape);
 
 /* --verify: renders the tape, decodes it and compares the blocks with the
@@ -214,12 +247,15 @@ TL_API int tl_tape_verify(tl_tape* tape, tl_status* status);
 typedef struct tl_decoder tl_decoder;
 
 /* A decoder for raw samples at `sample_rate` (8000..192000) with `channels`
-   interleaved channels (1 or 2). `name` is the recording's name for the
-   report (may be NULL). */
+   interleaved channels (1 or 2); other values are refused with
+   TL_ERROR_WAV_NOT_PROCESSABLE and the reason (" sample rate 4000 Hz lies
+   outside 8000..192000 Hz", as /d says of such a WAV). `name` is the
+   recording's name as the user gave it, for the report's recording line
+   and the CAS's name (NULL: ""). */
 TL_API int tl_decoder_create(uint32_t sample_rate, unsigned channels, const char* name, tl_decoder** decoder,
                              tl_status* status);
 /* A decoder fed the bytes of a WAV file (any the program reads), from its
-   first byte on, through the bounded WAV reader. */
+   first byte on, through the bounded WAV reader. `name` as above. */
 TL_API int tl_decoder_create_wav(const char* name, tl_decoder** decoder, tl_status* status);
 TL_API void tl_decoder_destroy(tl_decoder* decoder);
 
@@ -244,9 +280,12 @@ TL_API int tl_decoder_feed_float(tl_decoder* decoder, const float* samples, size
    (/d gives no 21), as soon as the bytes fed decide them: the header is
    read from the same head as /d reads (the first 1 MB, or the whole file
    when shorter), so a header that fails to read may only be decided when
-   the head is complete or the file has ended; its detail is then the one
-   /d gives for a file of the length finally fed (tl_decoder_finish). No
-   sample is decoded before the header is read. */
+   the head is complete or the file has ended. No sample is decoded before
+   the header is read. A failure ends the recording: later feeds fail the
+   same way, but their bytes are still counted, so that a caller that feeds
+   the whole file gets from tl_decoder_finish the detail and the recording
+   line /d gives for it (for a header refused before the end, whether a
+   chunk runs past the end is known only then). */
 TL_API int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, tl_status* status);
 
 /* Events come in the order they happen. A block is announced as soon as
@@ -287,8 +326,8 @@ TL_API int tl_decoder_next_event(tl_decoder* decoder, tl_event* event);
    status is TL_OK or TL_ERROR_WAV_NOT_PROCESSABLE (23) as /d's exit status
    is: with /d's detail when there is no tape ("No MSX tape signal was found
    in the recording"), or the header or the memory guard failed (the report
-   then holds what /d printed before it: the recording line, or nothing for
-   a refused header); with no detail when files or bytes are in doubt (the
+   then holds what /d printed before it: the recording line, for the bytes
+   fed, or nothing for a refused header); with no detail when files or bytes are in doubt (the
    report's closing line counts them, tl_decoder_result too). Calling it
    again returns the same. */
 TL_API int tl_decoder_finish(tl_decoder* decoder, tl_status* status);

@@ -42,6 +42,7 @@ struct tl_decoder {
     std::uint32_t rate;
     unsigned channels;
     unsigned bits;  // of the first samples fed: 16 or 32 (float)
+    std::uint64_t frames_fed;
     Decoder raw;
     std::vector<float> planes;
     // A WAV file.
@@ -180,11 +181,18 @@ int feed_allowed(tl_decoder* d, Input input, const void* data, std::size_t count
     if (d->finished) {
         return refuse(status, TL_ERROR_INCORRECT_PARAMETER, finished_detail);
     }
-    if (d->failure != 0) {
-        return sticky(*d, status);
-    }
     if (data == nullptr && count > 0) {
         return refuse(status, TL_ERROR_INCORRECT_PARAMETER, no_samples_detail);
+    }
+    if (d->failure != 0) {
+        // Counted, not decoded: the recording line and the reading of a
+        // refused header are then those of the whole recording.
+        if (input == Input::wav) {
+            d->wav.received += count;
+        } else {
+            d->frames_fed += count;
+        }
+        return sticky(*d, status);
     }
     return 0;
 }
@@ -194,6 +202,7 @@ int feed_allowed(tl_decoder* d, Input input, const void* data, std::size_t count
 template <class Convert>
 int feed_raw(tl_decoder& d, std::size_t frame_count, Convert convert)
 {
+    d.frames_fed += frame_count;
     const unsigned channels = d.channels;
     d.planes.resize(raw_chunk_frames * channels);
     float* planes[max_raw_channels];
@@ -275,7 +284,7 @@ void finish_decoding(tl_decoder& d)
         wav.sample_rate = d.rate;
         wav.channels = static_cast<std::uint16_t>(d.channels);
         wav.bits_per_sample = static_cast<std::uint16_t>(d.bits);
-        wav.frame_count = static_cast<std::uint64_t>(d.raw.position);
+        wav.frame_count = d.frames_fed;
     } else {
         blocks = wav_stream_finish(d.wav.stream);
         turbo = std::move(d.wav.stream.decoder.turbo_blocks);
@@ -382,6 +391,8 @@ int tl_decoder_limit_bytes(tl_decoder* decoder, uint64_t max_bytes, tl_status* s
     set_status(status, TL_OK, "");
     if (max_bytes < decoder->byte_limit) {
         decoder->byte_limit = max_bytes;
+        decoder->wav.byte_limit = max_bytes;
+        decoder->wav.stream.byte_limit = max_bytes;
     }
     return 0;
 }
@@ -430,17 +441,11 @@ int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, 
     }
     return engine_call(status, [&] {
         tl_decoder& d = *decoder;
-        if (d.wav.state == WavFeedState::samples) {
-            d.wav.stream.byte_limit = d.byte_limit;
-        }
         const int code = wav_file_feed(d.wav, bytes, size);
         if (code != 0) {
             d.failure = code;
             d.failure_detail = d.wav.detail;
             return sticky(d, status);
-        }
-        if (d.wav.state == WavFeedState::samples) {
-            d.wav.stream.byte_limit = d.byte_limit;
         }
         if (check_guard(d) != 0) {
             return sticky(d, status);

@@ -113,13 +113,26 @@ void plan(tl_tape* tape)
     if (wide_already) {
         layout.facts[1] = layout.facts[0];
     } else {
-        TapeRun wide(tape->options, views, true);
-        layout.facts[1] = wide.facts();
+        try {
+            TapeRun wide(tape->options, views, true);
+            layout.facts[1] = wide.facts();
+        } catch (const EngineFailure& refusal) {
+            layout.wide_refusal = refusal;
+        }
     }
     layout.facts[0].block_count = layout.blocks.size();
     layout.facts[1].block_count = layout.blocks.size();
     layout.planned = true;
     tape->layout = std::move(layout);
+}
+
+// Inside an engine call, after plan(): the facts of the form asked for.
+const tl_tape_facts& planned_facts(const tl_tape* tape, int wide_form)
+{
+    if (wide_form != 0 && tape->layout.wide_refusal) {
+        throw *tape->layout.wide_refusal;
+    }
+    return tape->layout.facts[wide_form != 0 ? 1 : 0];
 }
 
 // The render's way out: the bytes of the part asked for (the whole WAV or
@@ -340,7 +353,7 @@ int tl_tape_facts_get(tl_tape* tape, int wide_form, tl_tape_facts* facts, tl_sta
         if (facts == nullptr) {
             fatal_error_detail(error_incorrect_parameter, " no place for the facts given (NULL)\n");
         }
-        *facts = tape->layout.facts[wide_form != 0 ? 1 : 0];
+        *facts = planned_facts(tape, wide_form);
         return 0;
     });
 }
@@ -397,7 +410,7 @@ int tl_tape_wav(tl_tape* tape, int wide_form, tl_buffer* wav, tl_status* status)
         if (wav == nullptr) {
             fatal_error_detail(error_incorrect_parameter, " no buffer given (NULL)\n");
         }
-        const std::uint64_t size = tape->layout.facts[wide_form != 0 ? 1 : 0].wav_bytes;
+        const std::uint64_t size = planned_facts(tape, wide_form).wav_bytes;
         if (size > SIZE_MAX) {
             fatal_error_detail(error_output_buffer_memory, " %llu bytes: more than this system can hold\n",
                                static_cast<unsigned long long>(size));

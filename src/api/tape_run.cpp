@@ -109,10 +109,9 @@ TapeRun::TapeRun(const tl_tape_options& options, std::span<const TapeFileView> f
     : inputs_{}, files_(files.begin(), files.end()), count_(files.size())
 {
     reset_program_state();
-    // What an earlier call on this thread may have left when it failed
-    // halfway: an open tape record, the turbo plans it kept.
-    tape_record_start();
-    tape_record_stop();
+    // The turbo plans an earlier run on this thread kept are known by the
+    // place of its input, which this run's input may take. (The tape
+    // record is left as it is: a verification records a render.)
     forget_turbo_tapes();
 
     EncodeSettings& settings = program.settings;
@@ -236,7 +235,11 @@ void TapeRun::lay_out(TapeLayout& layout) const
     const WavHeader& header = program.header;
     const std::uint64_t total_frames = header.data_size / header.block_align;
     sink_to_callback(take_nothing, nullptr);
-    tape_record_start();
+    // Recording ends however the render ends.
+    struct Recording {
+        Recording() { tape_record_start(); }
+        ~Recording() { tape_record_stop(); }
+    } recording;
     write();
     tape_record_stop();
 
@@ -274,4 +277,6 @@ void TapeRun::lay_out(TapeLayout& layout) const
         layout.blocks[i].frames = end - layout.blocks[i].first_frame;
     }
     layout.cas = cas_image_of(tape_record_blocks());
+    // The blocks are the layout's now; the thread keeps no copy.
+    tape_record_start();
 }

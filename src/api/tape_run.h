@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/memory_inputs.h"
 #include "core/settings.h"
 #include "tonelux/tonelux.h"
@@ -42,6 +44,9 @@ struct TapeBlockFacts {
 struct TapeLayout {
     bool planned = false;
     tl_tape_facts facts[2]{};  // the tape's own form, its 16-bit form
+    // Why the 16-bit form cannot be had (a tape too long for a WAV in it),
+    // for the calls that ask for that form.
+    std::optional<EngineFailure> wide_refusal;
     std::vector<tl_file_info> files;
     std::vector<TapeBlockFacts> blocks;
     std::vector<std::uint8_t> cas;

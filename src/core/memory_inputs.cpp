@@ -15,7 +15,8 @@ bool memory_inputs_in_use()
     return program.inputs.files != nullptr;
 }
 
-FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size)
+FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size,
+                                          std::size_t* found_size)
 {
     // Two inputs of a list may be named alike and hold different bytes (the
     // library's tapes take any names): an entry whose name is the very
@@ -33,6 +34,9 @@ FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size
     }
     if (found != nullptr) {
         const MemoryInput& input = *found;
+        if (found_size != nullptr) {
+            *found_size = input.size;
+        }
         if (input.size < min_size || input.size > max_size) {
             return FileReadStep::size;
         }

@@ -26,4 +26,6 @@ bool memory_inputs_in_use();
 
 // As read_file_into_slots, from the table: a copy of the bytes in a new
 // input_buffer (no input_file); `open` when the name is not in the table.
-FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size);
+// `found_size`, when given, receives the input's size.
+FileReadStep read_memory_input_into_slots(const char* name, std::size_t min_size, std::size_t max_size,
+                                          std::size_t* found_size = nullptr);

@@ -5,28 +5,19 @@
 
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/program_state.h"
 #include "core/settings.h"
 #include "core/texts.h"
 #include "decode/tape_files.h"
 #include "decode/turbo_files.h"
-#include "decode/wav_stream.h"
 #include "signal/sample_sink.h"
-#include "signal/wav_header.h"
-#include "core/program_state.h"
 
 namespace {
 
-struct Verifier {
-    std::uint8_t head[wav_header_size];
-    std::size_t head_bytes;
-    bool started;
-    bool refused;  // the header did not read as a WAV
-    WavStream stream;
-};
-
-// Lives from verify_begin to verify_end; the decoder's state is a few
-// hundred kilobytes, too much for the stack and not worth a slot.
-thread_local std::unique_ptr<Verifier> verifier;
+// The program's verifier lives from verify_begin to verify_end; the
+// decoder's state is a few hundred kilobytes, too much for the stack and
+// not worth a slot.
+thread_local std::unique_ptr<TapeVerifier> verifier;
 
 unsigned long long wide(std::size_t value)
 {
@@ -42,30 +33,78 @@ std::uint32_t declared_data_size(const std::uint8_t* head)
 
 }  // namespace
 
-void verify_tap(void* context, const std::uint8_t* bytes, std::size_t count)
+void tape_verifier_begin(TapeVerifier& v)
 {
-    auto* v = static_cast<Verifier*>(context);
-    if (v == nullptr || v->refused) {
+    v.head_bytes = 0;
+    v.started = false;
+    v.refused = false;
+}
+
+void tape_verifier_feed(TapeVerifier& v, const std::uint8_t* bytes, std::size_t count)
+{
+    if (v.refused) {
         return;
     }
-    if (!v->started) {
-        while (count > 0 && v->head_bytes < wav_header_size) {
-            v->head[v->head_bytes++] = *bytes++;
+    if (!v.started) {
+        while (count > 0 && v.head_bytes < wav_header_size) {
+            v.head[v.head_bytes++] = *bytes++;
             --count;
         }
-        if (v->head_bytes < wav_header_size) {
+        if (v.head_bytes < wav_header_size) {
             return;
         }
+        // The writers' header is the fixed one: its data size is the
+        // tape's, known before the samples are written.
         const WavReadResult r =
-            read_wav(v->head, wav_header_size, wav_header_size + static_cast<std::uint64_t>(declared_data_size(v->head)));
+            read_wav(v.head, wav_header_size, wav_header_size + static_cast<std::uint64_t>(declared_data_size(v.head)));
         if (r.verdict != WavVerdict::ok) {
-            v->refused = true;
+            v.refused = true;
             return;
         }
-        wav_stream_begin(v->stream, r.description);
-        v->started = true;
+        wav_stream_begin(v.stream, r.description);
+        v.started = true;
     }
-    wav_stream_feed(v->stream, bytes, count);
+    wav_stream_feed(v.stream, bytes, count);
+}
+
+std::string tape_verifier_finish(TapeVerifier& v, const std::vector<RecordedBlock>& recorded,
+                                 const std::vector<TurboBlock>& turbo)
+{
+    if (!v.started) {
+        return "the tape's header did not read as a WAV";
+    }
+    std::vector<DecodedBlock> blocks = wav_stream_finish(v.stream);
+    const std::vector<FoundTurboBlock>& found = v.stream.decoder.turbo_blocks;
+    drop_blocks_inside_turbo_parts(blocks, found);
+    const std::vector<DecodedFile> files = assemble_files(blocks);
+    bool clean = true;
+    std::vector<std::vector<std::uint8_t>> decoded;
+    for (const DecodedBlock& b : blocks) {
+        decoded.push_back(b.bytes);
+        for (ByteStatus s : b.status) {
+            clean = clean && s == ByteStatus::good;
+        }
+    }
+    std::string difference = compare_with_record(decoded, clean, recorded);
+    if (difference.empty()) {
+        difference = turbo_part_problem(files, found);
+    }
+    if (difference.empty()) {
+        difference = compare_with_turbo_blocks(found, turbo);
+    }
+    return difference;
+}
+
+std::string verify_failure_detail(const std::string& difference)
+{
+    return " The tape does not decode to what was written: " + difference + "\n";
+}
+
+void verify_tap(void* context, const std::uint8_t* bytes, std::size_t count)
+{
+    if (context != nullptr) {
+        tape_verifier_feed(*static_cast<TapeVerifier*>(context), bytes, count);
+    }
 }
 
 void* verify_tap_context()
@@ -78,7 +117,8 @@ void verify_begin()
     if (program.settings.verify == 0) {
         return;
     }
-    verifier = std::make_unique<Verifier>();
+    verifier = std::make_unique<TapeVerifier>();
+    tape_verifier_begin(*verifier);
     tape_record_start();
     turbo_record_clear();
     sink_set_tap(verify_tap, verifier.get());
@@ -123,32 +163,10 @@ void verify_end()
     }
     sink_set_tap(nullptr, nullptr);
     tape_record_stop();
-    std::string difference;
-    if (!verifier->started) {
-        difference = "the tape's header did not read as a WAV";
-    } else {
-        std::vector<DecodedBlock> blocks = wav_stream_finish(verifier->stream);
-        drop_blocks_inside_turbo_parts(blocks, verifier->stream.decoder.turbo_blocks);
-        const std::vector<DecodedFile> files = assemble_files(blocks);
-        bool clean = true;
-        std::vector<std::vector<std::uint8_t>> decoded;
-        for (const DecodedBlock& b : blocks) {
-            decoded.push_back(b.bytes);
-            for (ByteStatus s : b.status) {
-                clean = clean && s == ByteStatus::good;
-            }
-        }
-        difference = compare_with_record(decoded, clean, tape_record_blocks());
-        if (difference.empty()) {
-            difference = turbo_part_problem(files, verifier->stream.decoder.turbo_blocks);
-        }
-        if (difference.empty()) {
-            difference = compare_with_turbo_record(verifier->stream.decoder.turbo_blocks);
-        }
-    }
+    const std::string difference = tape_verifier_finish(*verifier, tape_record_blocks(), turbo_recorded_blocks());
     verifier.reset();
     if (!difference.empty()) {
-        set_error_detail((" The tape does not decode to what was written: " + difference + "\n").c_str());
+        set_error_detail(verify_failure_detail(difference).c_str());
         fatal_error(error_write_output);
     }
     const std::size_t blocks = tape_record_blocks().size();

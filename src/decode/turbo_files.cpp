@@ -280,18 +280,28 @@ void turbo_record_blocks(const std::vector<TurboBlock>& blocks)
     recorded_turbo_blocks = blocks;
 }
 
-std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found)
+const std::vector<TurboBlock>& turbo_recorded_blocks()
 {
-    for (const TurboBlock& written : recorded_turbo_blocks) {
+    return recorded_turbo_blocks;
+}
+
+std::string compare_with_turbo_blocks(const std::vector<FoundTurboBlock>& found, const std::vector<TurboBlock>& written)
+{
+    for (const TurboBlock& w : written) {
         const auto read = std::find_if(found.begin(), found.end(), [&](const FoundTurboBlock& b) {
-            return b.block.number() == written.number();
+            return b.block.number() == w.number();
         });
         if (read == found.end()) {
-            return "turbo block " + std::to_string(written.number() + 1u) + " was not read back";
+            return "turbo block " + std::to_string(w.number() + 1u) + " was not read back";
         }
-        if (read->block.bytes != written.bytes) {
-            return "turbo block " + std::to_string(written.number() + 1u) + " read back differs from what was written";
+        if (read->block.bytes != w.bytes) {
+            return "turbo block " + std::to_string(w.number() + 1u) + " read back differs from what was written";
         }
     }
     return "";
+}
+
+std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found)
+{
+    return compare_with_turbo_blocks(found, recorded_turbo_blocks);
 }

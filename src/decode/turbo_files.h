@@ -56,4 +56,7 @@ std::string turbo_part_problem(std::vector<DecodedFile> files, const std::vector
 // with the same bytes.
 void turbo_record_clear();
 void turbo_record_blocks(const std::vector<TurboBlock>& blocks);
+const std::vector<TurboBlock>& turbo_recorded_blocks();
 std::string compare_with_turbo_record(const std::vector<FoundTurboBlock>& found);
+// The same comparison with blocks the caller kept.
+std::string compare_with_turbo_blocks(const std::vector<FoundTurboBlock>& found, const std::vector<TurboBlock>& written);

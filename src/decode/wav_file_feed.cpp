@@ -39,6 +39,7 @@ void read_header(WavFileFeed& f, std::uint64_t file_size, bool final)
     }
     f.state = WavFeedState::samples;
     wav_stream_begin(f.stream, r.description);
+    f.stream.byte_limit = f.byte_limit;
     const std::size_t offset = static_cast<std::size_t>(r.description.data_offset);
     if (offset < f.head.size()) {
         wav_stream_feed(f.stream, f.head.data() + offset, f.head.size() - offset);
@@ -59,6 +60,7 @@ void wav_file_feed_begin(WavFileFeed& f, const char* name)
     f.refusal = 0;
     f.detail.clear();
     f.read = WavReadResult{};
+    f.byte_limit = max_decoded_bytes;
 }
 
 int wav_file_feed(WavFileFeed& f, const std::uint8_t* bytes, std::size_t count)

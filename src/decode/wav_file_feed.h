@@ -41,6 +41,7 @@ struct WavFileFeed {
     int refusal;               // the error code while refused
     std::string detail;        // its detail line(s)
     WavReadResult read;        // the header as read
+    std::uint64_t byte_limit;  // the stream's guard (max_decoded_bytes unless lowered)
     WavStream stream;          // valid in state samples
 };
 

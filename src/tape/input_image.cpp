@@ -65,8 +65,7 @@ void load_input(const char* path, const char* list_note)
     if (memory_inputs_in_use()) {
         // Tests and fuzz targets may hand the inputs over in memory instead;
         // a CAS image there has the CAS limit, as on disk.
-        step = read_memory_input_into_slots(path, min_input_size, max_cas_input_size);
-        found_size = program.slots.input_buffer_size;
+        step = read_memory_input_into_slots(path, min_input_size, max_cas_input_size, &found_size);
         if (step == FileReadStep::done && found_size > max_input_size &&
             !is_cas_image(program.slots.input_buffer, found_size)) {
             free_input_buffer();

@@ -5,22 +5,18 @@
 // parser must stay inside the span, and what it finds must hold: blocks in
 // order, each behind a marker and not empty, headers of 16 bytes with ten
 // equal identification bytes; the blocks written again as writers do read
-// back as the same blocks; and the tape of them, written to memory at both
-// speeds, is exactly as long as its plan says and carries those blocks.
+// back as the same blocks; and the tape of them, made through the library
+// and rendered into memory at both speeds, is exactly as long as its plan
+// says and carries those blocks.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "fuzz_harness.h"
-#include "core/settings.h"
-#include "signal/sample_sink.h"
 #include "tape/cas_image.h"
 #include "tape/cas_tape.h"
-#include "tape/tape_format.h"
-#include "tape/tape_plan.h"
-#include "tape/tape_record.h"
-#include "tape/wav_size_limit.h"
 
 namespace {
 
@@ -87,45 +83,55 @@ void check_rewritten(const std::uint8_t* data, const std::vector<CasBlock>& bloc
     }
 }
 
+// The tape of the image through the library, at `baud`: rendered whole,
+// exactly as long as its plan says, its blocks those of the image (each
+// behind the leader its kind takes), and its CAS the image as writers make
+// it.
 void check_tape(const std::uint8_t* data, std::size_t size, const std::vector<CasBlock>& blocks, int baud)
 {
-    fuzz_reset_state();
-    fuzz_prepare_signal(baud);
-    std::vector<std::uint8_t> samples;
-    sink_to_memory(&samples);
-    tape_record_start();
-    write_cas_blocks(data, size);
-    tape_record_stop();
-    const TapePlan plan = cas_tape_plan(data, size);
-    // The plan without its final silence, which write_tape_end adds, in
-    // the form's own bytes.
-    const UnitSamples units = current_unit_samples();
-    const std::uint64_t planned = (plan_sample_count(plan, units) - units.final_silence) * units.frame_bytes;
-    if (samples.size() != planned) {
-        fuzz_invariant_failed("the tape of a CAS image is as long as its plan", static_cast<long>(planned),
-                              static_cast<long>(samples.size()));
+    if (!is_cas_image(data, size)) {
+        return;  // blocks behind anything but a marker: no CAS image the library takes as one
     }
-    const std::vector<RecordedBlock>& recorded = tape_record_blocks();
-    if (recorded.size() != blocks.size()) {
+    const FuzzTape tape = fuzz_tape(fuzz_options(baud), {{"tape.cas", data, size}});
+    if (tape.code != 0) {
+        if (!blocks.empty() && tape.code != TL_ERROR_INPUT_NOT_PROCESSABLE) {
+            std::fprintf(stderr, "%s", tape.detail.c_str());
+            fuzz_invariant_failed("a CAS image with blocks is taken, or refused as its size is", 0, tape.code);
+        }
+        return;
+    }
+    fuzz_check_tape(tape);
+    tl_tape_options options = fuzz_options(baud);
+    tl_tape* handle = nullptr;
+    tl_status status{};
+    tl_tape_create(&options, &handle, &status);
+    tl_tape_add_file(handle, "tape.cas", data, size, &status);
+    tl_tape_facts facts{};
+    tl_tape_facts_get(handle, 0, &facts, &status);
+    if (facts.block_count != blocks.size()) {
         fuzz_invariant_failed("the tape carries every block", static_cast<long>(blocks.size()),
-                              static_cast<long>(recorded.size()));
+                              static_cast<long>(facts.block_count));
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
+        tl_block_info info{};
+        tl_tape_block(handle, i, &info, &status);
         const bool long_leader = blocks[i].kind != CasBlockKind::data;
-        if (recorded[i].long_leader != long_leader || recorded[i].bytes.size() != blocks[i].size ||
-            std::memcmp(recorded[i].bytes.data(), data + blocks[i].offset, blocks[i].size) != 0) {
+        if ((info.long_leader != 0) != long_leader || info.bytes != blocks[i].size) {
             fuzz_invariant_failed("each block goes to tape as it is, behind its leader", static_cast<long>(i), -1);
         }
     }
+    tl_buffer cas{};
+    tl_tape_cas(handle, &cas, &status);
+    const std::vector<std::uint8_t> expected = rewritten(data, blocks);
+    if (cas.size != expected.size() || (cas.size > 0 && std::memcmp(cas.data, expected.data(), cas.size) != 0)) {
+        fuzz_invariant_failed("the tape's CAS holds the image's blocks as they are", static_cast<long>(expected.size()),
+                              static_cast<long>(cas.size));
+    }
+    tl_buffer_free(&cas);
+    tl_tape_destroy(handle);
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_setup();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

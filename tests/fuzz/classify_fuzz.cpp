@@ -1,97 +1,93 @@
-// Loading and classification of one input image: the steps that decide
-// whether the program takes a file and as what, before anything is
-// written. Threat model: the image is any bytes at all, of any length; it
-// reaches the program as an input handed over in memory, through the same
-// loading as a file. Every outcome must be one of the refusals the program
-// has or an accepted kind whose tape plan can be computed.
+// Classification and checking of one input image through the library: the
+// steps that decide whether a file is taken and as what, before anything
+// is written, for a single-file tape and as a file of a multi-file tape.
+// Threat model: the image is any bytes at all, of any length, handed over
+// in memory under a name of no telling extension. Every outcome must be
+// one of the refusals the program has, or an accepted kind whose tape can
+// be planned in both forms.
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <string>
 
 #include "fuzz_harness.h"
-#include "loaders/loader_images.h"
-#include "multi/file_plan.h"
-#include "core/errors.h"
-#include "core/memory_inputs.h"
-#include "core/resources.h"
-#include "signal/signal_params.h"
-#include "tape/cartridge.h"
 #include "tape/cas_image.h"
-#include "tape/cas_tape.h"
 #include "tape/input_image.h"
-#include "tape/single_plan.h"
-#include "tape/tape_plan.h"
-#include "core/program_state.h"
 
 namespace {
 
 constexpr char input_name[] = "game.bin";
 
-void load_and_classify(void*)
+bool a_kind(int kind)
 {
-    load_input(input_name);
-    const std::uint8_t* image = program.slots.input_buffer;
-    const std::size_t size = program.slots.input_buffer_size;
-    if (size < min_input_size || (size > max_input_size && !is_cas_image(image, size))) {
-        fuzz_invariant_failed("load_input accepted a size outside 5..33000 for a file that is no CAS image",
-                              min_input_size, static_cast<long>(size));
+    switch (kind) {
+    case TL_KIND_BAS:
+    case TL_KIND_BIN:
+    case TL_KIND_ROM:
+    case TL_KIND_ASC:
+    case TL_KIND_CAS:
+        return true;
+    default:
+        return false;
     }
+}
 
-    // The single-file decision, as encode_single makes it.
-    TapeFileType type = tape_type_none;
-    int refusal = classify_image(image, size, &type);
-    if (refusal == 0 && type == tape_type_bin) {
-        refusal = check_bin_image(image, size, bin_stub_payload_address);
+// Adds the image (after `first`, when given) to a new tape and plans it;
+// the first refusal's code, or 0.
+int classify(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* data, std::size_t size,
+             std::string* detail = nullptr)
+{
+    tl_tape_options options;
+    tl_tape_options_default(&options);
+    tl_tape* tape = nullptr;
+    tl_status status{};
+    int code = tl_tape_create(&options, &tape, &status);
+    if (code == 0 && first != nullptr) {
+        code = tl_tape_add_file(tape, "first.bas", first, first_size, &status);
     }
-    if (refusal == 0 && type == tape_type_rom) {
-        refusal = check_cartridge_image(image, static_cast<std::uint32_t>(size));
+    if (code == 0) {
+        code = tl_tape_add_file(tape, input_name, data, size, &status);
     }
-    if (refusal == 0 && type == tape_type_cas) {
-        refusal = check_cas_image(image, size);
+    if (code == 0) {
+        code = tl_tape_plan(tape, &status);
     }
-    if (refusal == 0) {
-        if ((type < tape_type_bas || type > tape_type_asc) && type != tape_type_cas) {
-            fuzz_invariant_failed("accepted image without a kind", tape_type_bas, type);
+    if (code == 0) {
+        tl_file_info info{};
+        tl_tape_file(tape, first != nullptr ? 1 : 0, &info, &status);
+        if (!a_kind(info.kind)) {
+            fuzz_invariant_failed("an accepted image has a kind", TL_KIND_BAS, info.kind);
         }
-        for (const UnitSamples& units :
-             {unit_samples(SignalForm::eight_bit_1200), unit_samples(SignalForm::sixteen_bit_3600)}) {
-            plan_data_size(image_tape_plan(type, image, size), units);
-        }
-    }
-
-    // The multi-file decision, on both kinds of tape.
-    if (size >= multi_min_input_size) {
-        for (const bool loader_chain : {false, true}) {
-            TapeFileType multi_type = tape_type_none;
-            if (prescan_refusal(image, size, loader_chain, &multi_type) == 0) {
-                const FilePlan plan = multi_type == tape_type_cas
-                                          ? plan_cas_file(image, static_cast<std::uint32_t>(size))
-                                          : plan_file(multi_type, static_cast<std::uint32_t>(size), loader_chain);
-                multi_data_size(&plan, 1, unit_samples(SignalForm::eight_bit_1200));
+        for (const int wide : {0, 1}) {
+            tl_tape_facts facts{};
+            if (tl_tape_facts_get(tape, wide, &facts, &status) != 0 || facts.frames == 0) {
+                fuzz_invariant_failed("a planned tape has facts in both forms", 0, status.code);
             }
         }
     }
+    if (detail != nullptr) {
+        *detail = status.detail;
+    }
+    tl_tape_destroy(tape);
+    return code;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_setup();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz_reset_state();
-    const MemoryInput input{input_name, data, size};
-    use_memory_inputs(&input, 1);
-    const int code = fuzz_guarded(load_and_classify, nullptr);
-    // A CAS image may be larger than an MSX file.
+    std::string detail;
+    const int code = classify(nullptr, 0, data, size, &detail);
+    // A CAS image may be larger than an MSX file. The size is refused
+    // first, in words of its own.
     const bool size_refused = size < min_input_size || (size > max_input_size && !is_cas_image(data, size));
-    if (size_refused != (code == error_input_not_processable)) {
+    const bool refused_for_size =
+        code == TL_ERROR_INPUT_NOT_PROCESSABLE && detail.find(" bytes; an input holds ") != std::string::npos;
+    if (size_refused != refused_for_size) {
         fuzz_invariant_failed("loading: error 8 exactly for sizes outside 5..33000 (a CAS image: from 5)",
                               size_refused ? 8 : 0, code);
     }
+    // The multi-file decision: behind itself, and behind a BASIC program.
+    static const std::uint8_t basic[] = {0xFF, 0x01, 0x80, 0x0A, 0x00, 0x91, 0x00, 0x00, 0x00};
+    (void)classify(data, size, data, size);
+    (void)classify(basic, sizeof basic, data, size);
     return 0;
 }

@@ -1,42 +1,93 @@
-// Bytes taken as a WAV file: the bounded reader, then the whole decoder
-// (conditioning, edges, cycles, framing, blocks, files, names, report).
+// Bytes taken as a WAV file by the library's decoder: the bounded reader,
+// then the whole decoder (conditioning, edges, cycles, framing, blocks,
+// files, names, report), fed whole and again in two pieces.
 //
 // Threat model: the bytes are a recording from outside. Any header field
 // may lie (sizes past the end, zero or huge rates, odd block alignments),
 // and the samples may be anything: silence, noise, a tape with a hostile
 // name, a leader that never ends, a frame cut anywhere. What must hold:
-// no read outside the bytes, no crash, and every decoded file's name is a
-// plain file name (no separator, no leading dot or dash).
+// no read outside the bytes, no crash, the verdict one /d can end with,
+// every decoded file's name a plain file name (no separator, no leading
+// dot or dash), and the same answer whatever the pieces the file comes in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "decode/report.h"
-#include "decode/safe_names.h"
-#include "decode/tape_files.h"
-#include "decode/wav_stream.h"
+#include "tonelux/tonelux.h"
+
+namespace {
+
+[[noreturn]] void invariant_failed(const char* what, const std::string& about)
+{
+    std::fprintf(stderr, "decode invariant: %s: %s\n", what, about.c_str());
+    std::abort();
+}
+
+struct Answer {
+    int status;
+    std::string detail;
+    std::string report;
+    std::string names;
+};
+
+Answer decode(const std::uint8_t* data, std::size_t size, std::size_t split)
+{
+    Answer answer{};
+    tl_decoder* d = nullptr;
+    tl_status status{};
+    if (tl_decoder_create_wav("tape.wav", &d, &status) != 0) {
+        invariant_failed("a WAV decoder is made", status.detail);
+    }
+    tl_decoder_feed_wav(d, data, split, &status);
+    tl_decoder_feed_wav(d, data + split, size - split, &status);
+    answer.status = tl_decoder_finish(d, &status);
+    answer.detail = status.detail;
+    answer.report = tl_decoder_report(d);
+    if (answer.status != 0 && answer.status != TL_ERROR_NOT_A_WAV && answer.status != TL_ERROR_WAV_NOT_PROCESSABLE) {
+        invariant_failed("decoding ends with 0, 20 or 23", std::to_string(answer.status));
+    }
+    tl_decode_result result{};
+    tl_decoder_result(d, &result, &status);
+    for (std::size_t i = 0; i < result.file_count; ++i) {
+        tl_decoded_file f{};
+        if (tl_decoder_file(d, i, &f, &status) != 0) {
+            invariant_failed("every file counted can be had", status.detail);
+        }
+        const std::string n = f.output_name;
+        if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+            (!n.empty() && (n[0] == '.' || n[0] == '-'))) {
+            invariant_failed("output names are plain file names", n);
+        }
+        answer.names += n + "\n";
+    }
+    tl_buffer cas{};
+    if (tl_decoder_cas(d, &cas, &status) == 0) {
+        answer.names += std::string(tl_decoder_cas_name(d)) + " " + std::to_string(cas.size) + "\n";
+    }
+    tl_buffer_free(&cas);
+    tl_event e;
+    while (tl_decoder_next_event(d, &e) == 1) {
+        if (e.type == TL_EVENT_FILE && e.index >= result.file_count) {
+            invariant_failed("a file event names a file", std::to_string(e.index));
+        }
+    }
+    tl_decoder_destroy(d);
+    return answer;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    WavDecoding decoding = decode_wav_image(data, size);
-    if (decoding.read.verdict != WavVerdict::ok || decoding.refusal != nullptr) {
-        return 0;
+    const Answer whole = decode(data, size, size);
+    // A split the input chooses: inside the header when it is short.
+    const std::size_t split = size > 0 ? data[size - 1] % (size < 200 ? size : 200) : 0;
+    const Answer pieces = decode(data, size, split);
+    if (pieces.status != whole.status || pieces.detail != whole.detail || pieces.report != whole.report ||
+        pieces.names != whole.names) {
+        invariant_failed("a file in two pieces decodes as the whole file", whole.report + "\n---\n" + pieces.report);
     }
-    const std::vector<DecodedFile> files = assemble_files(decoding.blocks);
-    const std::vector<std::string> names = output_names(files);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& n = names[i];
-        if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
-            (!n.empty() && (n[0] == '.' || n[0] == '-'))) {
-            std::fprintf(stderr, "unsafe output name: %s\n", n.c_str());
-            std::abort();
-        }
-        // The report is built for every file, as the program prints it.
-        (void)file_report(files[i], n, decoding.read.description.sample_rate);
-    }
-    (void)count_doubts(files);
     return 0;
 }

@@ -1,8 +1,8 @@
 # libFuzzer targets over the input paths, with AddressSanitizer and
 # UndefinedBehaviorSanitizer. They link their own copy of the core library,
 # built with coverage instrumentation, so that tonelux2 and the test suite of
-# the same tree stay as they are. A failure reaches the target as the
-# engine's exception, which the harness catches.
+# the same tree stay as they are. The targets go through the public API
+# where it covers the path, so a failure reaches them as a returned code.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TONELUX_FUZZ needs clang's libFuzzer: configure with CXX=clang++")
 endif()

@@ -2,110 +2,91 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include "core/errors.h"
-#include "core/program_state.h"
-#include "core/resources.h"
-#include "core/settings.h"
-#include "run/command_line.h"
-#include "run/questions.h"
-#include "signal/signal_params.h"
 #include "signal/wav_header.h"
 
 namespace {
 
-// The answer the program gives amplitude: the questions never change it.
-constexpr std::int32_t full_amplitude = 100;
-
-void redirect(int fd, int flags)
+int into_vector(void* context, const std::uint8_t* bytes, std::size_t count)
 {
-    const int null_device = open("/dev/null", flags);
-    if (null_device >= 0) {
-        dup2(null_device, fd);
-        close(null_device);
-    }
+    auto* wav = static_cast<std::vector<std::uint8_t>*>(context);
+    wav->insert(wav->end(), bytes, bytes + count);
+    return 0;
 }
 
 }  // namespace
 
-void fuzz_setup()
+FuzzTape fuzz_tape(const tl_tape_options& options, const std::vector<FuzzFile>& files)
 {
-    // The console text of millions of runs is of no use to anyone;
-    // libFuzzer reports on standard error, which stays. Questions read
-    // standard input; none is asked of a tape in memory, and a stray one
-    // finds end of input.
-    redirect(STDOUT_FILENO, O_WRONLY);
-    redirect(STDIN_FILENO, O_RDONLY);
-    reset_program_state();
-}
-
-void fuzz_reset_state()
-{
-    reset_program_state();
-    program.settings.amplitude = full_amplitude;
-}
-
-int fuzz_guarded(void (*body)(void* context), void* context)
-{
-    int code = 0;
-    try {
-        body(context);
-    } catch (const EngineFailure& failure) {
-        code = failure.code();
+    FuzzTape result{};
+    tl_status status{};
+    tl_tape* tape = nullptr;
+    result.code = tl_tape_create(&options, &tape, &status);
+    std::size_t accepted = 0;
+    for (const FuzzFile& f : files) {
+        if (result.code != 0) {
+            break;
+        }
+        result.code = tl_tape_add_file(tape, f.name, f.bytes, f.size, &status);
+        accepted += result.code == 0 ? 1 : 0;
     }
-    release_resources();
-    return code;
+    result.detail = status.detail;
+    if (tape == nullptr) {
+        return result;
+    }
+    if (result.code == 0) {
+        result.code = tl_tape_facts_get(tape, 0, &result.facts, &status);
+        if (result.code == 0) {
+            result.code = tl_tape_render(tape, 0, 1, into_vector, &result.wav, &status);
+        } else if (tl_tape_render(tape, 0, 1, into_vector, &result.wav, nullptr) == 0) {
+            fuzz_invariant_failed("a tape its plan refuses renders", result.code, 0);
+        }
+        result.detail = status.detail;
+    } else if (accepted == 0) {
+        // A refused file is not on the tape: a tape of none renders nothing.
+        if (tl_tape_render(tape, 0, 1, into_vector, &result.wav, nullptr) != TL_ERROR_INSUFFICIENT_INFORMATION) {
+            fuzz_invariant_failed("a tape without a file refuses to render", TL_ERROR_INSUFFICIENT_INFORMATION, 0);
+        }
+    } else {
+        tl_tape_facts facts{};
+        if (tl_tape_facts_get(tape, 0, &facts, nullptr) == 0 && facts.file_count != accepted) {
+            fuzz_invariant_failed("a refused file is not on the tape", static_cast<long>(accepted),
+                                  static_cast<long>(facts.file_count));
+        }
+    }
+    tl_tape_destroy(tape);
+    return result;
 }
 
-void fuzz_read_command_line(const char* const* words, int count)
+tl_tape_options fuzz_options(int baud)
 {
-    // read_command_line lower-cases the names in place, so it gets copies.
-    constexpr int max_words = 20;
-    static char storage[1 + max_words][name_buffer_size];
-    static char* argv[1 + max_words + 1];
-    if (count > max_words) {
-        count = max_words;
-    }
-    std::snprintf(storage[0], name_buffer_size, "%s", "tonelux2");
-    argv[0] = storage[0];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(storage[1 + i], name_buffer_size, "%s", words[i]);
-        argv[1 + i] = storage[1 + i];
-    }
-    argv[1 + count] = nullptr;
-    // A refusal ends the run here, as the program does after its banner.
-    if (read_command_line(1 + count, argv) == command_line_refused) {
-        fail_command_line();
-    }
+    tl_tape_options options;
+    tl_tape_options_default(&options);
+    options.baud = baud;
+    options.wide = baud == 1200 ? 0 : 1;
+    return options;
 }
 
-void fuzz_prepare_signal(int baud)
+void fuzz_check_tape(const FuzzTape& tape)
 {
-    program.settings.baud = baud;
-    program.settings.wide_output = 0;
-    program.settings.inverted = 0;
-    program.settings.amplitude = full_amplitude;
-    apply_3600_baud_rule();
-    init_signal();
-}
-
-void fuzz_check_tape(const std::vector<std::uint8_t>& tape)
-{
-    if (tape.size() < wav_header_size) {
+    const std::vector<std::uint8_t>& wav = tape.wav;
+    if (wav.size() < wav_header_size) {
         fuzz_invariant_failed("a finished run leaves a tape with a whole header", static_cast<long>(wav_header_size),
-                              static_cast<long>(tape.size()));
+                              static_cast<long>(wav.size()));
     }
     WavHeader header{};
-    parse_header(tape.data(), &header);
+    parse_header(wav.data(), &header);
     if (header.riff_size != header.data_size + riff_size_overhead) {
         fuzz_invariant_failed("RIFF size is data size + 85", static_cast<long>(header.data_size + riff_size_overhead),
                               static_cast<long>(header.riff_size));
     }
     const long expected = static_cast<long>(header.data_size) + static_cast<long>(wav_overhead);
-    if (static_cast<long>(tape.size()) != expected) {
-        fuzz_invariant_failed("tape length is data size + 93", expected, static_cast<long>(tape.size()));
+    if (static_cast<long>(wav.size()) != expected) {
+        fuzz_invariant_failed("tape length is data size + 93", expected, static_cast<long>(wav.size()));
+    }
+    if (wav.size() != tape.facts.wav_bytes || header.data_size != tape.facts.data_bytes) {
+        fuzz_invariant_failed("the tape is as long as its plan says", static_cast<long>(tape.facts.wav_bytes),
+                              static_cast<long>(wav.size()));
     }
 }
 
