@@ -460,6 +460,8 @@ async function microphone() {
             const m = /Recording: (\d+):(\d+)/.exec(status);
             return m && Number(m[1]) * 60 + Number(m[2]) >= end;
         }, Math.ceil(seconds) + 1, { timeout: (seconds + 20) * 1000 });
+        const live = await page.locator("#read-blocks li").count();
+        assert(live > 0, "no block was shown while recording");
         await page.click("#record-stop");
         await page.waitForSelector("#read-result:not([hidden])");
         const decoded = await page.evaluate(() => ({
