@@ -1,6 +1,5 @@
 #include "signal/wav_reader.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -310,7 +309,10 @@ float sample_float(const std::uint8_t* at)
 {
     const std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
                               static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    const float value = std::bit_cast<float>(raw);
+    // memcpy rather than std::bit_cast: the WebAssembly toolchain's C++
+    // library predates it, and the compilers turn both into one move.
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
     if (std::isnan(value)) {
         return 0.0f;
     }
