@@ -173,7 +173,13 @@ FrameMeasure measure_of(const TrackBlock& b)
         if (b.faults[i] == fault_none) {
             margins.push_back(b.margins[i]);
             long_skews.push_back(b.long_skews[i]);
-            short_skews.push_back(b.short_skews[i]);
+            // A byte of no 1 bit has no short cycle in its data to measure:
+            // its skew of 0 is no measure. Counted, a block of mostly zero
+            // bytes (a cartridge's padding) would put the usual skew at 0 and
+            // doubt every other byte of a clean tape.
+            if (b.bytes[i] != 0) {
+                short_skews.push_back(b.short_skews[i]);
+            }
         }
     }
     const float usual_margin = median_of(margins);

@@ -3,6 +3,8 @@
 // the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/errors.h"
 
 #include <string>
@@ -85,11 +87,25 @@ void corrupting_tap(void*, const std::uint8_t* bytes, std::size_t count)
     verify_tap(verify_tap_context(), copy.data(), copy.size());
 }
 
+// A cartridge of a little code and zero padding to its 16 KB, as a small
+// game is: the blocks of mostly zero bytes once made the decoder doubt
+// every other byte of a clean 3600-baud tape (a zero byte has no short
+// cycle to measure, and counted as one it set the usual skew at nothing).
+Bytes padded_cartridge()
+{
+    Bytes image(16384, 0);
+    const Bytes code = rom_image(300, 0x4010);
+    std::copy(code.begin(), code.end(), image.begin());
+    return image;
+}
+
 TEST(DecodeVerify, CleanTapesPass)
 {
     for (int baud : {1200, 2400, 3600}) {
+        SCOPED_TRACE(baud);
         encode_verified(bin_image(0xC000, 0xC3FF, 0xC000, 1024), "prog.bin", baud, nullptr);
         encode_verified(rom_image(30000, 0x4010), "cart.rom", baud, nullptr);
+        encode_verified(padded_cartridge(), "padded.rom", baud, nullptr);
         encode_verified(asc_image(600), "list.asc", baud, nullptr);
     }
     SUCCEED();
