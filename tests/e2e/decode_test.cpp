@@ -179,7 +179,9 @@ std::vector<std::string> files_in(const ScratchDirectory& dir)
 
 struct Refusal {
     const char* name;
-    Bytes file;
+    // Made by the case that checks it: every test process registers every
+    // row, and only one of them runs in it.
+    Bytes (*file)();
     std::string expected_after_banner;
     int status;
 };
@@ -214,7 +216,7 @@ TEST_P(DecodeRefusal, EndsWithItsErrorAndWritesNothing)
 {
     const Refusal& c = GetParam();
     ScratchDirectory dir;
-    const ToolResult r = decode_run(dir, c.file, "/d");
+    const ToolResult r = decode_run(dir, c.file(), "/d");
     EXPECT_TRUE(shown_as(r, banner + c.expected_after_banner));
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"tape.wav"});
@@ -223,16 +225,17 @@ TEST_P(DecodeRefusal, EndsWithItsErrorAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeRefusal,
     testing::Values(
-        Refusal{"text_file_is_no_wav", text("10 PRINT \"HELLO\"\r\n"),
+        Refusal{"text_file_is_no_wav", [] { return text("10 PRINT \"HELLO\"\r\n"); },
                 error_text(20) + " tape.wav: no RIFF/WAVE header\n", 20},
-        Refusal{"empty_file_is_no_wav", {}, error_text(20) + " tape.wav: no RIFF/WAVE header\n", 20},
-        Refusal{"adpcm_cannot_be_taken", wav_with_format_tag(2),
+        Refusal{"empty_file_is_no_wav", [] { return Bytes{}; }, error_text(20) + " tape.wav: no RIFF/WAVE header\n", 20},
+        Refusal{"adpcm_cannot_be_taken", [] { return wav_with_format_tag(2); },
                 error_text(23) + " format tag 2 (ADPCM) is not PCM or float\n", 23},
-        Refusal{"rate_below_8_khz", to_wav(Recording{4000, std::vector<float>(4000, 0.0f)}),
+        Refusal{"rate_below_8_khz", [] { return to_wav(Recording{4000, std::vector<float>(4000, 0.0f)}); },
                 error_text(23) + " sample rate 4000 Hz lies outside 8000..192000 Hz\n", 23},
-        Refusal{"silence_holds_no_tape", to_wav(Recording{44100, std::vector<float>(44100 * 3, 0.0f)}),
+        Refusal{"silence_holds_no_tape",
+                [] { return to_wav(Recording{44100, std::vector<float>(44100 * 3, 0.0f)}); },
                 silence_report + error_text(23) + " No MSX tape signal was found in the recording\n", 23},
-        Refusal{"white_noise_holds_no_tape", to_wav(noise_only()),
+        Refusal{"white_noise_holds_no_tape", [] { return to_wav(noise_only()); },
                 silence_report + error_text(23) + " No MSX tape signal was found in the recording\n", 23}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 

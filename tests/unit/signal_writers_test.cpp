@@ -133,7 +133,9 @@ struct RunCase {
     int baud;
     bool wide;
     int kind;  // 0 short sync, 1 long sync, 2 final silence, 3 long silence
-    Bytes expected;
+    // Made by the case that checks it: every test process registers every
+    // row, and only one of them runs in it.
+    Bytes (*expected)();
 };
 
 // Shown by name, so test names stay the same from build to build.
@@ -155,21 +157,21 @@ TEST_P(Runs, HaveExactLengths)
         default: EXPECT_EQ(write_silence_run(signal_state.params.long_silence_frames), 0); break;
         }
     });
-    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(out, c.expected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, Runs,
-    testing::Values(RunCase{"short_sync_1200_is_1102_cells", 1200, false, 0, repeat(one_1200, 1102)},
-                    RunCase{"long_sync_1200_is_6615_cells", 1200, false, 1, repeat(one_1200, 6615)},
-                    RunCase{"final_silence_is_11050_samples", 1200, false, 2, Bytes(11050, 128)},
-                    RunCase{"short_sync_2400_is_2205_cells", 2400, true, 0, repeat(one_2400, 2205)},
-                    RunCase{"long_sync_2400_is_13230_cells", 2400, true, 1, repeat(one_2400, 13230)},
-                    RunCase{"final_silence_2400_is_44200_frames_of_0", 2400, true, 2, frames(0, 44200)},
+    testing::Values(RunCase{"short_sync_1200_is_1102_cells", 1200, false, 0, [] { return repeat(one_1200, 1102); }},
+                    RunCase{"long_sync_1200_is_6615_cells", 1200, false, 1, [] { return repeat(one_1200, 6615); }},
+                    RunCase{"final_silence_is_11050_samples", 1200, false, 2, [] { return Bytes(11050, 128); }},
+                    RunCase{"short_sync_2400_is_2205_cells", 2400, true, 0, [] { return repeat(one_2400, 2205); }},
+                    RunCase{"long_sync_2400_is_13230_cells", 2400, true, 1, [] { return repeat(one_2400, 13230); }},
+                    RunCase{"final_silence_2400_is_44200_frames_of_0", 2400, true, 2, [] { return frames(0, 44200); }},
                     // 0.75 s of 16-frame cells.
-                    RunCase{"short_sync_3600_is_2067_cells", 3600, true, 0, repeat(one_3600, 2067)},
-                    RunCase{"long_sync_3600_is_12403_cells", 3600, true, 1, repeat(one_3600, 12403)},
-                    RunCase{"long_silence_3600_is_1_5_seconds", 3600, true, 3, frames(0, 66150)}),
+                    RunCase{"short_sync_3600_is_2067_cells", 3600, true, 0, [] { return repeat(one_3600, 2067); }},
+                    RunCase{"long_sync_3600_is_12403_cells", 3600, true, 1, [] { return repeat(one_3600, 12403); }},
+                    RunCase{"long_silence_3600_is_1_5_seconds", 3600, true, 3, [] { return frames(0, 66150); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST(SignalParams, FollowTheSpeedAndTheSampleForm)

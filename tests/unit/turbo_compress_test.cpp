@@ -47,26 +47,28 @@ Bytes words(std::size_t count)
 
 struct RoundTripRow {
     const char* name;
-    Bytes data;
+    // Made by the case that checks it: every test process registers every
+    // row, and only one of them runs in it.
+    Bytes (*make)();
     std::size_t most_compressed;  // the stream is at most this long
 };
 
 std::vector<RoundTripRow> round_trip_rows()
 {
     return {
-        {"Empty", {}, 5},
-        {"OneByte", {0x42}, 7},
-        {"TwoEqualBytes", {7, 7}, 8},
-        {"RunOf1000Zeros", repeated(1000, 0x00), 12},
-        {"RunOf70000Bytes", repeated(70000, 0xFF), 20},  // longer than one match can be
-        {"AlternatingPair", pattern(4096, {0xAA, 0x55}), 16},
-        {"ShortCycle", pattern(5000, {1, 2, 3, 4, 5, 6, 7}), 24},
-        {"Noise1000", noise(1000, 1), 1000 + 1000 / 8 + 6},
-        {"Noise65536", noise(65536, 2), 65536 + 65536 / 8 + 6},
-        {"Words", words(20000), 20000 / 2},
-        {"RepeatBeyond256", far_repeat(1000), 1000 + 1000 / 8 + 40},
-        {"RepeatBeyond32K", far_repeat(40000), 40000 + 40000 / 8 + 40},
-        {"AllByteValues", pattern(256, noise(256, 3)), 256 + 256 / 8 + 6},
+        {"Empty", [] { return Bytes{}; }, 5},
+        {"OneByte", [] { return Bytes{0x42}; }, 7},
+        {"TwoEqualBytes", [] { return Bytes{7, 7}; }, 8},
+        {"RunOf1000Zeros", [] { return repeated(1000, 0x00); }, 12},
+        {"RunOf70000Bytes", [] { return repeated(70000, 0xFF); }, 20},  // longer than one match can be
+        {"AlternatingPair", [] { return pattern(4096, {0xAA, 0x55}); }, 16},
+        {"ShortCycle", [] { return pattern(5000, {1, 2, 3, 4, 5, 6, 7}); }, 24},
+        {"Noise1000", [] { return noise(1000, 1); }, 1000 + 1000 / 8 + 6},
+        {"Noise65536", [] { return noise(65536, 2); }, 65536 + 65536 / 8 + 6},
+        {"Words", [] { return words(20000); }, 20000 / 2},
+        {"RepeatBeyond256", [] { return far_repeat(1000); }, 1000 + 1000 / 8 + 40},
+        {"RepeatBeyond32K", [] { return far_repeat(40000); }, 40000 + 40000 / 8 + 40},
+        {"AllByteValues", [] { return pattern(256, noise(256, 3)); }, 256 + 256 / 8 + 6},
     };
 }
 
@@ -75,42 +77,46 @@ class TurboRoundTrip : public testing::TestWithParam<RoundTripRow> {};
 TEST_P(TurboRoundTrip, UnpacksToTheSameBytes)
 {
     const RoundTripRow& row = GetParam();
-    const Bytes packed = turbo_compress(row.data);
+    const Bytes data = row.make();
+    const Bytes packed = turbo_compress(data);
     EXPECT_LE(packed.size(), row.most_compressed);
-    const auto unpacked = turbo_decompress(packed, std::max<std::size_t>(row.data.size(), 1));
+    const auto unpacked = turbo_decompress(packed, std::max<std::size_t>(data.size(), 1));
     ASSERT_TRUE(unpacked.has_value());
-    EXPECT_EQ(*unpacked, row.data);
-    EXPECT_EQ(turbo_compressed_length(packed, row.data.size() + 1), packed.size());
+    EXPECT_EQ(*unpacked, data);
+    EXPECT_EQ(turbo_compressed_length(packed, data.size() + 1), packed.size());
 }
 
 TEST_P(TurboRoundTrip, BytesAfterTheEndMarkAreNotRead)
 {
     const RoundTripRow& row = GetParam();
-    Bytes packed = turbo_compress(row.data);
+    const Bytes data = row.make();
+    Bytes packed = turbo_compress(data);
     const std::size_t length = packed.size();
     packed.insert(packed.end(), {0x00, 0xFF, 0x80});
-    EXPECT_EQ(turbo_compressed_length(packed, row.data.size() + 1), length);
-    EXPECT_EQ(turbo_decompress(packed, row.data.size() + 1), row.data);
+    EXPECT_EQ(turbo_compressed_length(packed, data.size() + 1), length);
+    EXPECT_EQ(turbo_decompress(packed, data.size() + 1), data);
 }
 
 TEST_P(TurboRoundTrip, EveryCutStreamIsRefused)
 {
     const RoundTripRow& row = GetParam();
-    const Bytes packed = turbo_compress(row.data);
+    const Bytes data = row.make();
+    const Bytes packed = turbo_compress(data);
     // Every cut for a short stream; for a long one, cuts spread over it.
     const std::size_t stride = packed.size() > 2000 ? packed.size() / 500 : 1;
     for (std::size_t cut = 0; cut < packed.size(); cut += stride) {
         const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(turbo_decompress(part, row.data.size() + 1).has_value()) << "cut at " << cut;
+        EXPECT_FALSE(turbo_decompress(part, data.size() + 1).has_value()) << "cut at " << cut;
     }
 }
 
 TEST_P(TurboRoundTrip, InPlaceGapIsWhatTheCompressorReports)
 {
     const RoundTripRow& row = GetParam();
-    const TurboCompressed packed = turbo_compress_in_place(row.data);
-    EXPECT_EQ(packed.bytes, turbo_compress(row.data));
-    EXPECT_EQ(turbo_in_place_gap(packed.bytes, row.data.size() + 1), packed.in_place_gap);
+    const Bytes data = row.make();
+    const TurboCompressed packed = turbo_compress_in_place(data);
+    EXPECT_EQ(packed.bytes, turbo_compress(data));
+    EXPECT_EQ(turbo_in_place_gap(packed.bytes, data.size() + 1), packed.in_place_gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TurboRoundTrip, testing::ValuesIn(round_trip_rows()),

@@ -53,8 +53,10 @@ foreach(case ${windows_cases})
         TIMEOUT 300)
 endforeach()
 
-# Over 4 GB of recording is read, by both programs.
-set_tests_properties(windows.decode_beyond_4gb PROPERTIES TIMEOUT 900)
+# Over 4 GB of recording is read, by both programs: minutes, where every
+# other test takes seconds. Its cost has ctest start it first, so that
+# the rest of the suite runs beside it rather than after it.
+set_tests_properties(windows.decode_beyond_4gb PROPERTIES TIMEOUT 900 COST 1000)
 
 # Wine's sound path is set up inside each process, and under a fully loaded
 # machine (every other test running beside it) a playback run has been seen

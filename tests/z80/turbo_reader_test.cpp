@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "loaders/msx_memory.h"
 #include "support/msx_cassette_input.h"
@@ -250,6 +251,13 @@ struct MarginCase {
     AnalogPath path;
     int mp3_kbps;  // 0: no MP3 step
 };
+
+// Shown by name: gtest prints every row's parameter when it registers the
+// table, in every test process, and a byte dump of this one is slow.
+void PrintTo(const MarginCase& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 AnalogPath analog(double speed = 1.0, double lp = 0, double offset = 0, double hp = 0, double hysteresis = 0,
                   bool invert = false)

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -124,20 +125,22 @@ private:
 
 struct UnpackRow {
     std::string name;
-    Bytes data;
+    // Made (or read) by the case that checks it: every test process
+    // registers every row, and only one of them runs in it.
+    std::function<Bytes()> make;
 };
 
 std::vector<UnpackRow> unpack_rows()
 {
     std::vector<UnpackRow> rows = {
-        {"Empty", {}},
-        {"OneByte", {0x42}},
-        {"RunOf20000Bytes", Bytes(20000, 0xE5)},
-        {"Noise", noise(3000, 1)},
-        {"NoiseThenRun", [] { Bytes b = noise(2000, 4); b.resize(6000, 0); return b; }()},
-        {"RunThenNoise", [] { Bytes b(4000, 0x11); Bytes n = noise(4000, 8); b.insert(b.end(), n.begin(), n.end()); return b; }()},
-        {"RepeatBeyond256", far_repeat(1000)},
-        {"RepeatBeyond16K", far_repeat(17000)},
+        {"Empty", [] { return Bytes{}; }},
+        {"OneByte", [] { return Bytes{0x42}; }},
+        {"RunOf20000Bytes", [] { return Bytes(20000, 0xE5); }},
+        {"Noise", [] { return noise(3000, 1); }},
+        {"NoiseThenRun", [] { Bytes b = noise(2000, 4); b.resize(6000, 0); return b; }},
+        {"RunThenNoise", [] { Bytes b(4000, 0x11); Bytes n = noise(4000, 8); b.insert(b.end(), n.begin(), n.end()); return b; }},
+        {"RepeatBeyond256", [] { return far_repeat(1000); }},
+        {"RepeatBeyond16K", [] { return far_repeat(17000); }},
     };
     for (const auto& entry : std::filesystem::directory_iterator("/usr/share/cbios")) {
         if (entry.path().extension() == ".rom") {
@@ -147,7 +150,7 @@ std::vector<UnpackRow> unpack_rows()
                     c = '_';
                 }
             }
-            rows.push_back({"Cbios_" + name, read_file(entry.path())});
+            rows.push_back({"Cbios_" + name, [path = entry.path()] { return read_file(path); }});
         }
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -158,7 +161,7 @@ class TurboUnpack : public testing::TestWithParam<UnpackRow> {};
 
 TEST_P(TurboUnpack, GivesTheBytesTurboDecompressGivesApartFromTheStream)
 {
-    const Bytes& data = GetParam().data;
+    const Bytes data = GetParam().make();
     const Bytes packed = turbo_compress(data);
     ASSERT_EQ(turbo_decompress(packed, data.size() + 1), data);
     const std::uint16_t destination = lowest_free;
@@ -182,7 +185,7 @@ TEST_P(TurboUnpack, GivesTheBytesTurboDecompressGivesApartFromTheStream)
 
 TEST_P(TurboUnpack, UnpacksInPlaceAtTheEndOfTheDestinationWithTheReportedGap)
 {
-    const Bytes& data = GetParam().data;
+    const Bytes data = GetParam().make();
     const TurboCompressed packed = turbo_compress_in_place(data);
     const std::uint16_t destination = lowest_free;
     const std::size_t end = destination + data.size() + packed.in_place_gap;
