@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
@@ -137,6 +138,22 @@ inline void leave_work_directory(const WorkDirectory& dir)
         std::error_code ignored;
         std::filesystem::remove_all(dir.path, ignored);
     }
+}
+
+// `--one` ahead of the directory: the benchmark runs only its
+// representative case, once, in its own process, so that a tool such as
+// callgrind counts that case's instructions (a count that repeats where
+// wall times on a busy machine do not). The option is taken off the
+// command line.
+inline bool take_one_case_option(int& argc, char**& argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--one") == 0) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+        return true;
+    }
+    return false;
 }
 
 inline double median(std::vector<double> v)
