@@ -103,7 +103,7 @@ Measured measure(const std::string& dir, const char* name, const std::vector<uns
 
 int main(int argc, char** argv)
 {
-    const bool one_case = bench::take_one_case_option(argc, argv);
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
     const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     const std::string& dir = work.path;
     if (one_case) {

@@ -128,7 +128,7 @@ struct Length {
 
 int main(int argc, char** argv)
 {
-    const bool one_case = bench::take_one_case_option(argc, argv);
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
     const char* other = argc > 2 ? argv[2] : nullptr;
     const bench::WorkDirectory dir = bench::enter_work_directory(argc, argv);
     const std::vector<std::uint8_t> tape = tape_samples();

@@ -159,7 +159,7 @@ void plain_file_work(int files, long wav_bytes)
 
 int main(int argc, char** argv)
 {
-    const bool one_case = bench::take_one_case_option(argc, argv);
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
     const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     write_inputs();
     if (one_case) {
