@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
@@ -137,6 +138,33 @@ inline void leave_work_directory(const WorkDirectory& dir)
         std::error_code ignored;
         std::filesystem::remove_all(dir.path, ignored);
     }
+}
+
+// `--one` ahead of the directory: the benchmark runs only its
+// representative case, once, in its own process, so that a tool such as
+// callgrind counts that case's instructions (a count that repeats where
+// wall times on a busy machine do not). `--one=N` picks the Nth of a
+// benchmark's `cases` instead of the first. Gives the case's number, or 0
+// without the option, which is taken off the command line.
+inline int take_one_case_option(int& argc, char**& argv, int cases = 1)
+{
+    if (argc < 2 || std::strncmp(argv[1], "--one", 5) != 0) return 0;
+    int chosen = 0;
+    if (argv[1][5] == '\0') {
+        chosen = 1;
+    } else if (argv[1][5] == '=') {
+        char* end = nullptr;
+        const long n = std::strtol(argv[1] + 6, &end, 10);
+        if (end != argv[1] + 6 && *end == '\0' && n >= 1 && n <= cases) chosen = static_cast<int>(n);
+    }
+    if (chosen == 0) {
+        std::fprintf(stderr, "%s: give --one or --one=N with N from 1 to %d\n", argv[1], cases);
+        std::exit(2);
+    }
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    return chosen;
 }
 
 inline double median(std::vector<double> v)

@@ -4,8 +4,10 @@
 // over the last one. Both run side by side in this one run; the target is
 // a ratio of 1.3 at most. The encoder's peak memory is measured for a 64 KB
 // and a 256 KB image: what it needs beyond the image does not grow with it.
+// With --one it encodes the 64 KB image to the 16-bit WAV once, in its own
+// process, and prints the WAV's size.
 //
-//   build/cas_bench [directory]     (default: a fresh directory in /tmp)
+//   build/cas_bench [--one] [directory]     (default: a fresh directory in /tmp)
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -51,7 +53,8 @@ long file_size(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
-void encode_in_process(const char* name, int wide)
+// Not inlined, so that an instruction count can be limited to it.
+[[gnu::noinline]] void encode_in_process(const char* name, int wide)
 {
     reset_program_state();
     use_file_inputs();
@@ -100,8 +103,18 @@ Measured measure(const std::string& dir, const char* name, const std::vector<uns
 
 int main(int argc, char** argv)
 {
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
     const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     const std::string& dir = work.path;
+    if (one_case) {
+        bench::write_whole(dir + "/small.cas", game_image(2));
+        encode_in_process("small.cas", 1);
+        std::printf("%-44s %10ld bytes\n", "CAS 64 KB, 1200 baud, 16-bit", file_size(dir + "/bench.wav"));
+        std::remove((dir + "/bench.wav").c_str());
+        std::remove((dir + "/small.cas").c_str());
+        bench::leave_work_directory(work);
+        return 0;
+    }
 
     const std::vector<unsigned char> small = game_image(2);
     const std::vector<unsigned char> large = game_image(8);

@@ -5,9 +5,11 @@
 // in times real time on one core, and the decoder's peak resident memory,
 // which must not grow with the length. Given another build's program, it
 // decodes every recording with that one too (`tonelux2 /l`), in the same
-// run, for a before and after.
+// run, for a before and after. With --one it decodes a recording of
+// a minute or more (one whole tape at 44.1 kHz, about 3 minutes) once, in
+// its own process, and prints the decoder's status.
 //
-//   build/decode_bench [directory [other/tonelux2]]   (default: a fresh directory in /tmp)
+//   build/decode_bench [--one] [directory [other/tonelux2]]   (default: a fresh directory in /tmp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -102,13 +104,18 @@ double write_recording(const std::string& path, const std::vector<std::uint8_t>&
     return static_cast<double>(frames) / rate;
 }
 
-void decode_in_process(const char* name)
+// Not inlined, so that an instruction count can be limited to it.
+[[gnu::noinline]] int decode_once(const char* name)
 {
     reset_program_state();
     std::strcpy(program.run.first_name, name);
     std::strcpy(program.run.first_name_as_typed, name);
-    const int status = decode_recording(true);
-    std::exit(status == 0 ? 0 : 1);
+    return decode_recording(true);
+}
+
+void decode_in_process(const char* name)
+{
+    std::exit(decode_once(name) == 0 ? 0 : 1);
 }
 
 struct Length {
@@ -121,9 +128,18 @@ struct Length {
 
 int main(int argc, char** argv)
 {
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
     const char* other = argc > 2 ? argv[2] : nullptr;
     const bench::WorkDirectory dir = bench::enter_work_directory(argc, argv);
     const std::vector<std::uint8_t> tape = tape_samples();
+    if (one_case) {
+        const double seconds = write_recording("rec.wav", tape, 1, 44100);
+        const int status = decode_once("rec.wav");
+        std::printf("%.0f s 44.1k 16-bit stereo: decoder status %d\n", seconds, status);
+        std::remove("rec.wav");
+        bench::leave_work_directory(dir);
+        return status == 0 ? 0 : 1;
+    }
     std::printf("%-30s %10s %10s %8s %12s %10s\n", "recording", "decode s", "cat s", "ratio", "x real time",
                 "peak MB");
     std::printf("\n");

@@ -5,9 +5,11 @@
 // the same process, case by case, in turn. Prints one line per case: both
 // times (median of several runs), the ratio, and the encoder's peak
 // resident memory. The 16-bit tapes are synthesised directly at 44100 Hz;
-// the first case's target is a ratio of at most 1.2.
+// the first case's target is a ratio of at most 1.2. With --one it encodes
+// the first case once, in its own process, and prints the WAV's size;
+// --one=N the Nth.
 //
-//   build/encode_bench [directory]     (default: a fresh directory in /tmp)
+//   build/encode_bench [--one[=N]] [directory]     (default: a fresh directory in /tmp)
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -46,7 +48,8 @@ long file_size(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
-void encode_in_process(const char* name, int baud, int wide)
+// Not inlined, so that an instruction count can be limited to it.
+[[gnu::noinline]] void encode_in_process(const char* name, int baud, int wide)
 {
     reset_program_state();
     use_file_inputs();
@@ -121,6 +124,8 @@ void measure_encoding(const std::string& dir, const Case& c)
 
 int main(int argc, char** argv)
 {
+    constexpr int case_count = 5;
+    const int one_case = bench::take_one_case_option(argc, argv, case_count);
     const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     const std::string& dir = work.path;
     const Case cases[] = {
@@ -132,8 +137,18 @@ int main(int argc, char** argv)
         {"/e BIN 24281 bytes, 3600 baud, 16-bit", "prog.bin", bench::bin_file(largest_bin_file), 3600, 1},
         {"/e ROM 33000 bytes split, 1200 baud, 16-bit", "game.rom", split_rom_input(33000), 1200, 1},
     };
-    for (const Case& c : cases) {
-        measure_encoding(dir, c);
+    static_assert(sizeof cases / sizeof cases[0] == case_count);
+    if (one_case != 0) {
+        const Case& c = cases[one_case - 1];
+        bench::write_whole(dir + "/" + c.input_name, c.input);
+        encode_in_process(c.input_name, c.baud, c.wide);
+        std::printf("%-44s %9ld bytes\n", c.label, file_size(dir + "/bench.wav"));
+        std::remove((dir + "/bench.wav").c_str());
+        std::remove((dir + "/" + c.input_name).c_str());
+    } else {
+        for (const Case& c : cases) {
+            measure_encoding(dir, c);
+        }
     }
     bench::leave_work_directory(work);
     return 0;

@@ -6,7 +6,10 @@
 // its peak resident memory is its own; the chains of 3 files, in both
 // forms, show that the peak does not grow with the number of files (one
 // input is held at a time, and the 16-bit tape is written directly, never
-// held or read back).
+// held or read back). With --one it encodes the 3-file chain to the 8-bit
+// WAV once, in its own process, and prints the WAV's size.
+//
+//   build/multi_bench [--one] [directory]     (default: a fresh directory in /tmp)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/program_state.h"
 #include "multi/encode_multi.h"
 #include "core/resources.h"
@@ -108,7 +112,8 @@ Measured in_child(Work work)
     return m;
 }
 
-void encode_chain(int files, int wide)
+// Not inlined, so that an instruction count can be limited to it.
+[[gnu::noinline]] void encode_chain(int files, int wide)
 {
     reset_program_state();
     use_file_inputs();
@@ -152,14 +157,20 @@ void plain_file_work(int files, long wav_bytes)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    char directory[] = "/tmp/tonelux-multi-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr || chdir(directory) != 0) {
-        std::perror("scratch directory");
-        return 1;
-    }
+    const bool one_case = bench::take_one_case_option(argc, argv) != 0;
+    const bench::WorkDirectory work = bench::enter_work_directory(argc, argv);
     write_inputs();
+    if (one_case) {
+        encode_chain(small_chain_files, 0);
+        std::printf("multi-file loader chain, %d x %zu-byte BIN, 1200 baud, 8-bit WAV of %ld bytes\n",
+                    small_chain_files, bin_file_size, file_size("bin01.wav"));
+        std::remove("bin01.wav");
+        for (int k = 1; k <= chain_files; ++k) std::remove(input_name(k).c_str());
+        bench::leave_work_directory(work);
+        return 0;
+    }
 
     Measured encoder = in_child([] { encode_chain(chain_files, 0); });
     encoder.wav_bytes = file_size("bin01.wav");
@@ -180,7 +191,7 @@ int main()
     const Measured plain = in_child([wav_bytes] { plain_file_work(chain_files, wav_bytes); });
     std::remove("plain.wav");
     for (int k = 1; k <= chain_files; ++k) std::remove(input_name(k).c_str());
-    rmdir(directory);
+    bench::leave_work_directory(work);
 
     std::printf("multi-file loader chain, %d x %zu-byte BIN, 1200 baud, 8-bit WAV of %ld bytes\n", chain_files,
                 bin_file_size, encoder.wav_bytes);

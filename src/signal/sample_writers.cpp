@@ -1,7 +1,9 @@
 #include "signal/sample_writers.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/resources.h"
 #include "signal/sample_sink.h"
@@ -28,14 +30,25 @@ struct SampleTables {
     std::size_t sync_block_cells;
 };
 
+struct FreeTables {
+    void operator()(SampleTables* t) const { std::free(t); }
+};
+
 // One set per thread that writes a tape, made when it first does: 1.2 MB
-// that a thread which never writes a tape does not pay for.
-thread_local std::unique_ptr<SampleTables> thread_tables;
+// that a thread which never writes a tape does not pay for. calloc hands
+// it out zeroed from pages the system gives zeroed, where a value-
+// initialising new would first write every byte, most of which (the frame
+// table beyond the form's own frames) a tape never touches.
+thread_local std::unique_ptr<SampleTables, FreeTables> thread_tables;
 
 SampleTables& tables()
 {
     if (!thread_tables) {
-        thread_tables = std::make_unique<SampleTables>();
+        void* memory = std::calloc(1, sizeof(SampleTables));
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        thread_tables.reset(static_cast<SampleTables*>(memory));
     }
     return *thread_tables;
 }
@@ -58,8 +71,10 @@ void assemble_byte_frame(std::uint8_t value, std::uint8_t* frame)
     // Frame bit 0 is the start bit (0), bits 1..8 the data from the least
     // significant bit up, bits 9 and 10 the stop bits (1).
     const unsigned bits = (static_cast<unsigned>(value) << 1) | 0x600u;
+    const std::uint8_t* const one = one_bit_row();
+    const std::uint8_t* const zero = zero_bit_row();
     for (unsigned i = 0; i < frame_cell_count; ++i) {
-        const std::uint8_t* row = ((bits >> i) & 1u) != 0 ? one_bit_row() : zero_bit_row();
+        const std::uint8_t* row = ((bits >> i) & 1u) != 0 ? one : zero;
         std::memcpy(frame + i * length, row, length);
     }
 }
@@ -81,8 +96,9 @@ void prepare_frame_table()
                 sizeof t.silence_block);
     const std::size_t length = cell_bytes();
     t.sync_block_cells = sizeof t.sync_block / length;
+    const std::uint8_t* const one = one_bit_row();
     for (std::size_t i = 0; i < t.sync_block_cells; ++i) {
-        std::memcpy(t.sync_block + i * length, one_bit_row(), length);
+        std::memcpy(t.sync_block + i * length, one, length);
     }
 }
 
