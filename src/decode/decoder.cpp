@@ -14,7 +14,6 @@ void keep_tight(DecodedBlock& b)
     b.bytes.shrink_to_fit();
     b.status.shrink_to_fit();
     b.faults.shrink_to_fit();
-    b.times.shrink_to_fit();
 }
 
 void feed_track(Decoder& d, DecoderTrack& track, double time)
