@@ -201,20 +201,38 @@ Reading reading_of(const FrameMeasure& m, std::size_t i, std::uint8_t fault)
     return sure_measure(m, i) ? Reading::sure : Reading::unsure;
 }
 
-bool has_byte_at(const TrackBlock& other, double time, double tolerance)
+// The first of `times` (rising) not below `from`: std::lower_bound, from
+// `*hint` on, where the last search for a time no later ended. The bytes
+// of a block are asked for in their order, so the search moves a step or
+// two each time.
+std::size_t first_from(const std::vector<double>& times, double from, std::size_t* hint)
 {
-    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
-    return it != other.times.end() && *it <= time + tolerance;
+    std::size_t at = *hint;
+    if (at > times.size() || (at > 0 && !(times[at - 1] < from))) {
+        at = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), from) - times.begin());
+    } else {
+        while (at < times.size() && times[at] < from) {
+            ++at;
+        }
+    }
+    *hint = at;
+    return at;
+}
+
+bool has_byte_at(const TrackBlock& other, double time, double tolerance, std::size_t* hint)
+{
+    const std::size_t at = first_from(other.times, time - tolerance, hint);
+    return at != other.times.size() && other.times[at] <= time + tolerance;
 }
 
 // How `other` read the byte recorded at `time`, and its value.
-Reading reading_at(const TrackBlock& other, const FrameMeasure& m, double time, double tolerance, std::uint8_t* value)
+Reading reading_at(const TrackBlock& other, const FrameMeasure& m, double time, double tolerance, std::uint8_t* value,
+                   std::size_t* hint)
 {
-    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
-    if (it == other.times.end() || *it > time + tolerance) {
+    const std::size_t index = first_from(other.times, time - tolerance, hint);
+    if (index == other.times.size() || other.times[index] > time + tolerance) {
         return Reading::broken;
     }
-    const auto index = static_cast<std::size_t>(it - other.times.begin());
     *value = other.bytes[index];
     return reading_of(m, index, other.faults[index]);
 }
@@ -307,6 +325,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     }
     // A track that reads by nature near the boundaries is sure of no byte
     // that a track reading with room also read (cleanly or not).
+    std::vector<std::size_t> covered_hints(group.size(), 0);
+    std::vector<std::size_t> reading_hints(group.size(), 0);
     auto covered_by_wide = [&](std::size_t i) {
         for (std::size_t g = 0; g < group.size(); ++g) {
             if (g == best) {
@@ -315,7 +335,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
                 }
                 continue;
             }
-            if (!measures[g].narrow && measures[g].measured && has_byte_at(group[g], times[i], tolerance)) {
+            if (!measures[g].narrow && measures[g].measured &&
+                has_byte_at(group[g], times[i], tolerance, &covered_hints[g])) {
                 return true;
             }
         }
@@ -369,7 +390,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         for (std::size_t g = 0; g < group.size(); ++g) {
             std::uint8_t value = 0;
             if (g != best && voter[g]) {
-                Reading r = reading_at(group[g], measures[g], times[i], tolerance, &value);
+                Reading r = reading_at(group[g], measures[g], times[i], tolerance, &value, &reading_hints[g]);
                 r = r != Reading::broken && measures[g].narrow && covered_by_wide(i) ? Reading::broken : r;
                 vote(r, value);
             }
