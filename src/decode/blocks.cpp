@@ -207,20 +207,38 @@ Reading reading_of(const FrameMeasure& m, std::size_t i, std::uint8_t fault)
     return sure_measure(m, i) ? Reading::sure : Reading::unsure;
 }
 
-bool has_byte_at(const TrackBlock& other, double time, double tolerance)
+// The first of `times` (rising) not below `from`: std::lower_bound, from
+// `*hint` on, where the last search for a time no later ended. The bytes
+// of a block are asked for in their order, so the search moves a step or
+// two each time.
+std::size_t first_from(const std::vector<double>& times, double from, std::size_t* hint)
 {
-    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
-    return it != other.times.end() && *it <= time + tolerance;
+    std::size_t at = *hint;
+    if (at > times.size() || (at > 0 && !(times[at - 1] < from))) {
+        at = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), from) - times.begin());
+    } else {
+        while (at < times.size() && times[at] < from) {
+            ++at;
+        }
+    }
+    *hint = at;
+    return at;
+}
+
+bool has_byte_at(const TrackBlock& other, double time, double tolerance, std::size_t* hint)
+{
+    const std::size_t at = first_from(other.times, time - tolerance, hint);
+    return at != other.times.size() && other.times[at] <= time + tolerance;
 }
 
 // How `other` read the byte recorded at `time`, and its value.
-Reading reading_at(const TrackBlock& other, const FrameMeasure& m, double time, double tolerance, std::uint8_t* value)
+Reading reading_at(const TrackBlock& other, const FrameMeasure& m, double time, double tolerance, std::uint8_t* value,
+                   std::size_t* hint)
 {
-    const auto it = std::lower_bound(other.times.begin(), other.times.end(), time - tolerance);
-    if (it == other.times.end() || *it > time + tolerance) {
+    const std::size_t index = first_from(other.times, time - tolerance, hint);
+    if (index == other.times.size() || other.times[index] > time + tolerance) {
         return Reading::broken;
     }
-    const auto index = static_cast<std::size_t>(it - other.times.begin());
     *value = other.bytes[index];
     return reading_of(m, index, other.faults[index]);
 }
@@ -266,7 +284,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     FrameMeasure& chosen_measure = measures[best];
     tape.bytes = std::move(chosen.bytes);
     tape.faults = std::move(chosen.faults);
-    tape.times = std::move(chosen.times);
+    const std::vector<double> times = std::move(chosen.times);
     tape.status.assign(tape.bytes.size(), ByteStatus::good);
     // Half a frame: two tracks place the same frame within a cell of each
     // other, and the next frame is eleven cells away.
@@ -313,6 +331,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     }
     // A track that reads by nature near the boundaries is sure of no byte
     // that a track reading with room also read (cleanly or not).
+    std::vector<std::size_t> covered_hints(group.size(), 0);
+    std::vector<std::size_t> reading_hints(group.size(), 0);
     auto covered_by_wide = [&](std::size_t i) {
         for (std::size_t g = 0; g < group.size(); ++g) {
             if (g == best) {
@@ -321,7 +341,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
                 }
                 continue;
             }
-            if (!measures[g].narrow && measures[g].measured && has_byte_at(group[g], tape.times[i], tolerance)) {
+            if (!measures[g].narrow && measures[g].measured &&
+                has_byte_at(group[g], times[i], tolerance, &covered_hints[g])) {
                 return true;
             }
         }
@@ -375,7 +396,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         for (std::size_t g = 0; g < group.size(); ++g) {
             std::uint8_t value = 0;
             if (g != best && voter[g]) {
-                Reading r = reading_at(group[g], measures[g], tape.times[i], tolerance, &value);
+                Reading r = reading_at(group[g], measures[g], times[i], tolerance, &value, &reading_hints[g]);
                 r = r != Reading::broken && measures[g].narrow && covered_by_wide(i) ? Reading::broken : r;
                 vote(r, value);
             }
@@ -442,6 +463,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     while (tape.sound > 0 && !(clean(tape.sound - 1) && (tape.sound == 1 || clean(tape.sound - 2)))) {
         --tape.sound;
     }
+    keep_byte_times(tape, times);
     return tape;
 }
 
@@ -476,15 +498,57 @@ std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks)
     return tape;
 }
 
+void keep_byte_times(DecodedBlock& block, const std::vector<double>& times)
+{
+    block.timed.clear();
+    block.timed_at.clear();
+    const std::size_t n = std::min(times.size(), block.status.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % time_anchor_step == 0 || i + 1 == n || block.status[i] != ByteStatus::good) {
+            block.timed.push_back(static_cast<std::uint32_t>(i));
+            block.timed_at.push_back(times[i]);
+        }
+    }
+    block.timed.shrink_to_fit();
+    block.timed_at.shrink_to_fit();
+}
+
+double byte_time(const DecodedBlock& block, std::size_t index)
+{
+    if (block.timed.empty()) {
+        return block.start;
+    }
+    const auto after = std::lower_bound(block.timed.begin(), block.timed.end(), index);
+    if (after == block.timed.end()) {
+        return block.timed_at.back();
+    }
+    const auto k = static_cast<std::size_t>(after - block.timed.begin());
+    if (*after == index || k == 0) {
+        return block.timed_at[k];
+    }
+    const double from = block.timed[k - 1];
+    const double to = block.timed[k];
+    const double t = (static_cast<double>(index) - from) / (to - from);
+    return block.timed_at[k - 1] + t * (block.timed_at[k] - block.timed_at[k - 1]);
+}
+
 void cut_block(DecodedBlock& block, std::size_t length)
 {
     if (length >= block.bytes.size()) {
         return;
     }
+    const double last_time = length > 0 ? byte_time(block, length - 1) : 0.0;
     block.bytes.resize(length);
     block.status.resize(length);
     block.faults.resize(length);
-    block.times.resize(length);
+    const auto kept = std::lower_bound(block.timed.begin(), block.timed.end(), length) - block.timed.begin();
+    block.timed.resize(static_cast<std::size_t>(kept));
+    block.timed_at.resize(static_cast<std::size_t>(kept));
+    if (length > 0 && (block.timed.empty() || block.timed.back() != length - 1)) {
+        // The new last byte's start, as byte_time gave it before the cut.
+        block.timed.push_back(static_cast<std::uint32_t>(length - 1));
+        block.timed_at.push_back(last_time);
+    }
     if (block.sound > length) {
         block.sound = length;
     }

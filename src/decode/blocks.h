@@ -84,7 +84,11 @@ struct DecodedBlock {
     std::vector<std::uint8_t> bytes;
     std::vector<ByteStatus> status;
     std::vector<std::uint8_t> faults;  // as the chosen track saw them
-    std::vector<double> times;
+    // Where frames start, in samples (see byte_time): exactly for every
+    // byte not good and every `time_anchor_step`th, so that a long tape
+    // costs three bytes of memory a byte, not eleven.
+    std::vector<std::uint32_t> timed;  // byte indices, rising
+    std::vector<double> timed_at;      // their frames' starts
     // Bytes up to the last one read cleanly. The faulty bytes after it are
     // mostly the noise after a block's end, but may be its last bytes lost
     // in a dropout: the files stage knows from a file's structure how long
@@ -97,6 +101,19 @@ struct DecodedBlock {
     // leader's own tone framed after a long cycle (see FrameEventKind).
     bool leader_click = false;
 };
+
+// Every this many bytes a frame's start is kept, whatever its status.
+inline constexpr std::size_t time_anchor_step = 64;
+
+// Keeps the starts of the block's frames (one per byte, in samples):
+// those of its bytes not good, of every `time_anchor_step`th byte and of
+// its last. Call once its statuses are final.
+void keep_byte_times(DecodedBlock& block, const std::vector<double>& times);
+
+// Where the frame of byte `index` starts, in samples: exact for a byte not
+// good; between two kept starts the frames lie back to back, and the
+// time is the line between them.
+double byte_time(const DecodedBlock& block, std::size_t index);
 
 // Keeps the first `length` bytes of a block.
 void cut_block(DecodedBlock& block, std::size_t length);

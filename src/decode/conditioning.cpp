@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -451,6 +452,217 @@ std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& nar
     }
     store_lane(l, f, wide, narrow, narrow_step);
     return written;
+}
+
+namespace {
+
+// Four floats (or their bits) worked on at once. Only operations that
+// round each lane as the scalar ones do: no fused multiply-add, no
+// reordering.
+typedef float Floats __attribute__((vector_size(16)));
+typedef std::int32_t Masks __attribute__((vector_size(16)));
+
+Floats select(Masks m, Floats a, Floats b)
+{
+    return reinterpret_cast<Floats>((m & reinterpret_cast<Masks>(a)) | (~m & reinterpret_cast<Masks>(b)));
+}
+
+Floats magnitude_of(Floats v)
+{
+    return reinterpret_cast<Floats>(reinterpret_cast<Masks>(v) & 0x7fffffff);
+}
+
+bool any(Masks m)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &m, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+Floats splat(float v)
+{
+    return Floats{v, v, v, v};
+}
+
+Floats flushed(Floats v)
+{
+    return select(magnitude_of(v) < splat(1e-20f), splat(0.0f), v);
+}
+
+// The states of up to four lanes, a Lane's fields side by side.
+struct Lanes {
+    Floats x1, y1, r, last, slope, sum;
+    Masks held;
+    Floats current, previous;
+    Floats a_b0, a_b1, a_b2, a_a1, a_a2, a_x1, a_x2, a_y1, a_y2;
+    Floats b_b0, b_b1, b_b2, b_a1, b_a2, b_x1, b_x2, b_y1, b_y2;
+};
+
+}  // namespace
+
+bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, PathFilter* const* narrow,
+                        Decimator* const* narrow_steps, std::size_t lanes, const float* const* in,
+                        std::size_t count, float* const* wide_out, float* const* narrow_out,
+                        std::size_t* narrow_written)
+{
+    if (lanes < 2 || lanes > condition_lanes) {
+        return false;
+    }
+    Lane one[condition_lanes];
+    for (std::size_t c = 0; c < lanes; ++c) {
+        one[c] = load_lane(*fronts[c], *wide[c], *narrow[c], *narrow_steps[c]);
+        const bool in_step = fronts[c]->click_max == fronts[0]->click_max && one[c].w.span == one[0].w.span &&
+                             one[c].w.fill == one[0].w.fill && one[c].fill == one[0].fill &&
+                             narrow_steps[c]->factor == narrow_steps[0]->factor;
+        if (!in_step) {
+            return false;
+        }
+    }
+    // Lanes beyond the channels run on a copy of the first.
+    for (std::size_t c = lanes; c < condition_lanes; ++c) {
+        one[c] = one[0];
+    }
+    Lanes l;
+    auto pack = [&](auto field) { return Floats{field(one[0]), field(one[1]), field(one[2]), field(one[3])}; };
+    l.x1 = pack([](const Lane& o) { return o.x1; });
+    l.y1 = pack([](const Lane& o) { return o.y1; });
+    l.r = pack([](const Lane& o) { return o.r; });
+    l.last = pack([](const Lane& o) { return o.last; });
+    l.slope = pack([](const Lane& o) { return o.slope; });
+    l.sum = pack([](const Lane& o) { return o.sum; });
+    l.held = Masks{static_cast<std::int32_t>(one[0].held), static_cast<std::int32_t>(one[1].held),
+                   static_cast<std::int32_t>(one[2].held), static_cast<std::int32_t>(one[3].held)};
+    l.current = pack([](const Lane& o) { return o.w.current; });
+    l.previous = pack([](const Lane& o) { return o.w.previous; });
+    l.a_b0 = pack([](const Lane& o) { return o.a.b0; });
+    l.a_b1 = pack([](const Lane& o) { return o.a.b1; });
+    l.a_b2 = pack([](const Lane& o) { return o.a.b2; });
+    l.a_a1 = pack([](const Lane& o) { return o.a.a1; });
+    l.a_a2 = pack([](const Lane& o) { return o.a.a2; });
+    l.a_x1 = pack([](const Lane& o) { return o.a.x1; });
+    l.a_x2 = pack([](const Lane& o) { return o.a.x2; });
+    l.a_y1 = pack([](const Lane& o) { return o.a.y1; });
+    l.a_y2 = pack([](const Lane& o) { return o.a.y2; });
+    l.b_b0 = pack([](const Lane& o) { return o.b.b0; });
+    l.b_b1 = pack([](const Lane& o) { return o.b.b1; });
+    l.b_b2 = pack([](const Lane& o) { return o.b.b2; });
+    l.b_a1 = pack([](const Lane& o) { return o.b.a1; });
+    l.b_a2 = pack([](const Lane& o) { return o.b.a2; });
+    l.b_x1 = pack([](const Lane& o) { return o.b.x1; });
+    l.b_x2 = pack([](const Lane& o) { return o.b.x2; });
+    l.b_y1 = pack([](const Lane& o) { return o.b.y1; });
+    l.b_y2 = pack([](const Lane& o) { return o.b.y2; });
+    const Masks click_max = Masks{1, 1, 1, 1} * static_cast<std::int32_t>(fronts[0]->click_max);
+    const std::uint32_t span = one[0].w.span;
+    std::uint32_t level_fill = one[0].w.fill;
+    const std::uint32_t step = narrow_steps[0]->factor;
+    std::uint32_t fill = one[0].fill;
+    const Floats step_scale = splat(1.0f / static_cast<float>(step));
+    const Floats ratio = splat(click_ratio);
+    std::size_t written = 0;
+    const float* src[condition_lanes];
+    float* wide_to[condition_lanes];
+    float* narrow_to[condition_lanes];
+    float spare_wide, spare_narrow;
+    for (std::size_t c = 0; c < condition_lanes; ++c) {
+        src[c] = in[c < lanes ? c : 0];
+        wide_to[c] = c < lanes ? wide_out[c] : &spare_wide;
+        narrow_to[c] = c < lanes ? narrow_out[c] : &spare_narrow;
+    }
+    const std::size_t wide_stride[condition_lanes] = {1, 1, lanes > 2 ? 1u : 0u, lanes > 3 ? 1u : 0u};
+    for (std::size_t from = 0; from < count; from += flush_every) {
+        const std::size_t to = from + flush_every < count ? from + flush_every : count;
+        for (std::size_t i = from; i < to; ++i) {
+            const Floats x = Floats{src[0][i], src[1][i], src[2][i], src[3][i]};
+            // As lane_step, lane by lane.
+            Floats y = x - l.x1 + l.r * l.y1;
+            const Floats level = select(l.current > l.previous, l.current, l.previous);
+            const Masks click = (magnitude_of(y) > ratio * level) & (l.held < click_max);
+            Floats input = x;
+            if (__builtin_expect(any(click), 0)) {
+                const Floats line = l.last + l.slope;
+                const Floats low = -level;
+                const Floats raised = select(line < low, low, line);
+                const Floats bridged = select(level < raised, level, raised);
+                y = select(click, bridged, y);
+                input = select(click, l.x1 + y - l.r * l.y1, x);
+                l.slope = select(click, l.slope, y - l.last);
+                l.held = (l.held + 1) & click;
+            } else {
+                l.held = Masks{0, 0, 0, 0};
+                l.slope = y - l.last;
+            }
+            l.x1 = input;
+            l.y1 = y;
+            const Floats v = y;
+            l.last = v;
+            const Floats magnitude = magnitude_of(v);
+            l.current = select(magnitude > l.current, magnitude, l.current);
+            if (++level_fill == span) {
+                l.previous = l.current;
+                l.current = splat(0.0f);
+                level_fill = 0;
+            }
+            const Floats z = (l.a_b0 * v + l.a_b1 * l.a_x1 + l.a_b2 * l.a_x2 - l.a_a2 * l.a_y2) - l.a_a1 * l.a_y1;
+            l.a_x2 = l.a_x1;
+            l.a_x1 = v;
+            l.a_y2 = l.a_y1;
+            l.a_y1 = z;
+            wide_to[0][i] = z[0];
+            wide_to[1][i] = z[1];
+            wide_to[2][i * wide_stride[2]] = z[2];
+            wide_to[3][i * wide_stride[3]] = z[3];
+            l.sum += v;
+            if (++fill != step) {
+                continue;
+            }
+            const Floats u = l.sum * step_scale;
+            l.sum = splat(0.0f);
+            fill = 0;
+            const Floats zb = (l.b_b0 * u + l.b_b1 * l.b_x1 + l.b_b2 * l.b_x2 - l.b_a2 * l.b_y2) - l.b_a1 * l.b_y1;
+            l.b_x2 = l.b_x1;
+            l.b_x1 = u;
+            l.b_y2 = l.b_y1;
+            l.b_y1 = zb;
+            narrow_to[0][written] = zb[0];
+            narrow_to[1][written] = zb[1];
+            narrow_to[2][written * wide_stride[2]] = zb[2];
+            narrow_to[3][written * wide_stride[3]] = zb[3];
+            ++written;
+        }
+        // As flush_lane.
+        l.y1 = flushed(l.y1);
+        l.last = flushed(l.last);
+        l.sum = flushed(l.sum);
+        l.a_y1 = flushed(l.a_y1);
+        l.a_y2 = flushed(l.a_y2);
+        l.b_y1 = flushed(l.b_y1);
+        l.b_y2 = flushed(l.b_y2);
+    }
+    for (std::size_t c = 0; c < lanes; ++c) {
+        Lane& o = one[c];
+        o.x1 = l.x1[c];
+        o.y1 = l.y1[c];
+        o.last = l.last[c];
+        o.slope = l.slope[c];
+        o.sum = l.sum[c];
+        o.held = static_cast<std::uint32_t>(l.held[c]);
+        o.w.current = l.current[c];
+        o.w.previous = l.previous[c];
+        o.w.fill = level_fill;
+        o.fill = fill;
+        o.a.x1 = l.a_x1[c];
+        o.a.x2 = l.a_x2[c];
+        o.a.y1 = l.a_y1[c];
+        o.a.y2 = l.a_y2[c];
+        o.b.x1 = l.b_x1[c];
+        o.b.x2 = l.b_x2[c];
+        o.b.y1 = l.b_y1[c];
+        o.b.y2 = l.b_y2[c];
+        store_lane(o, *fronts[c], *wide[c], *narrow[c], *narrow_steps[c]);
+    }
+    *narrow_written = written;
+    return true;
 }
 
 void step_finder_init(StepFinder& s, std::uint32_t sample_rate)

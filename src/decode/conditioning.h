@@ -210,6 +210,23 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final);
 std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& narrow, Decimator& narrow_step,
                               const float* in, std::size_t count, float* wide_out, float* narrow_out,
                               const std::vector<LevelStep>& steps = {});
+// Up to this many channels conditioned at once (see condition_channels).
+inline constexpr std::size_t condition_lanes = 4;
+
+// The channels of one recording, `lanes` of them (2..condition_lanes),
+// through condition_channel each, with the same `count` samples and no
+// level step: each channel is a lane of the same vector operations, so
+// that their recursions, which each wait on the last sample, wait side by
+// side. Every lane's arithmetic is a scalar pass's, operation for
+// operation: the samples out are the same to the bit. Returns false, and
+// leaves everything as it was, when the channels are not in step (their
+// level stretches or narrow means begun at different samples, different
+// rates): then each takes condition_channel. `narrow_written` receives
+// the count of narrow samples each channel wrote (the same for all).
+bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, PathFilter* const* narrow,
+                        Decimator* const* narrow_steps, std::size_t lanes, const float* const* in,
+                        std::size_t count, float* const* wide_out, float* const* narrow_out,
+                        std::size_t* narrow_written);
 // The whole conditioning of one path, front included.
 void conditioner_init(Conditioner& c, std::uint32_t sample_rate, float cutoff_hz = 0.0f);
 

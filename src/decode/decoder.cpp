@@ -14,7 +14,6 @@ void keep_tight(DecodedBlock& b)
     b.bytes.shrink_to_fit();
     b.status.shrink_to_fit();
     b.faults.shrink_to_fit();
-    b.times.shrink_to_fit();
 }
 
 void feed_track(Decoder& d, DecoderTrack& track, double time)
@@ -133,9 +132,12 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
     d.joined.clear();
     d.position = 0.0;
     d.upsampled.assign(decoder_chunk * up, 0.0f);
-    d.input[0].assign(decoder_chunk * up, 0.0f);
-    d.wide[0].assign(decoder_chunk * up, 0.0f);
-    d.narrow[0].assign(decoder_chunk * up, 0.0f);
+    d.input.assign(decoder_chunk * up, 0.0f);
+    const std::size_t lanes = channel_count >= 2 && channel_count <= condition_lanes ? channel_count : 1;
+    for (std::size_t k = 0; k < condition_lanes; ++k) {
+        d.wide[k].assign(k < lanes ? decoder_chunk * up : 0, 0.0f);
+        d.narrow[k].assign(k < lanes ? decoder_chunk * up : 0, 0.0f);
+    }
     d.edges.clear();
     d.edges.reserve(decoder_chunk);
     d.events.clear();
@@ -194,24 +196,31 @@ void read_paths(Decoder& d, DecoderChannel& channel, unsigned channel_index, int
     feed_path(d, channel.paths[1]);
 }
 
-// The samples the step finder releases through the front and the paths.
+// The samples the step finder released through the front and the paths,
+// in scratch `k`.
+void condition_current(Decoder& d, DecoderChannel& channel, unsigned channel_index, int k)
+{
+    const std::vector<float>& released = channel.steps.out;
+    const std::size_t n = released.size();
+    if (d.wide[k].size() < n) {
+        d.wide[k].resize(n);
+        d.narrow[k].resize(n);
+    }
+    const std::size_t narrow_count =
+        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
+                          released.data(), n, d.wide[k].data(), d.narrow[k].data(), channel.steps.steps);
+    read_paths(d, channel, channel_index, k, n, narrow_count);
+}
+
 void condition_released(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* source,
                         std::size_t count, bool final)
 {
     find_steps(channel.steps, source, count, final);
-    const std::vector<float>& released = channel.steps.out;
-    const std::size_t n = released.size();
-    if (d.wide[0].size() < n) {
-        d.wide[0].resize(n);
-        d.narrow[0].resize(n);
-    }
-    const std::size_t narrow_count =
-        condition_channel(channel.front, channel.paths[0].filter, channel.paths[1].filter, channel.narrow_step,
-                          released.data(), n, d.wide[0].data(), d.narrow[0].data(), channel.steps.steps);
-    read_paths(d, channel, channel_index, 0, n, narrow_count);
+    condition_current(d, channel, channel_index, 0);
 }
 
-void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* samples, std::size_t n)
+// The chunk at the wide path's rate into the step finder.
+void prepare_one(Decoder& d, DecoderChannel& channel, const float* samples, std::size_t n)
 {
     const float* source = samples;
     std::size_t source_count = n;
@@ -222,10 +231,63 @@ void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, 
     }
     std::size_t wide_count = source_count;
     if (channel.input_step.factor > 1) {
-        wide_count = decimate(channel.input_step, source, source_count, d.input[0].data());
-        source = d.input[0].data();
+        wide_count = decimate(channel.input_step, source, source_count, d.input.data());
+        source = d.input.data();
     }
-    condition_released(d, channel, channel_index, source, wide_count, false);
+    find_steps(channel.steps, source, wide_count, false);
+}
+
+void condition_one(Decoder& d, DecoderChannel& channel, unsigned channel_index, const float* samples, std::size_t n)
+{
+    prepare_one(d, channel, samples, n);
+    condition_current(d, channel, channel_index, 0);
+}
+
+// Every channel's chunk, the channels' fronts in one pass where they are
+// in step (the same samples released, no level step among them), each in
+// its own scratch; then each channel's edges and tracks in turn, as one
+// channel at a time would give them.
+void condition_all(Decoder& d, const float* const* channels, std::size_t n)
+{
+    const std::size_t lanes = d.channels.size();
+    for (std::size_t c = 0; c < lanes; ++c) {
+        prepare_one(d, d.channels[c], channels[c], n);
+    }
+    const std::size_t released = d.channels[0].steps.out.size();
+    bool together = true;
+    ChannelFront* fronts[condition_lanes];
+    PathFilter* wide[condition_lanes];
+    PathFilter* narrow[condition_lanes];
+    Decimator* steps[condition_lanes];
+    const float* in[condition_lanes];
+    float* wide_out[condition_lanes];
+    float* narrow_out[condition_lanes];
+    for (std::size_t c = 0; c < lanes; ++c) {
+        DecoderChannel& channel = d.channels[c];
+        together = together && channel.steps.out.size() == released && channel.steps.steps.empty();
+        if (d.wide[c].size() < released) {
+            d.wide[c].resize(released);
+            d.narrow[c].resize(released);
+        }
+        fronts[c] = &channel.front;
+        wide[c] = &channel.paths[0].filter;
+        narrow[c] = &channel.paths[1].filter;
+        steps[c] = &channel.narrow_step;
+        in[c] = channel.steps.out.data();
+        wide_out[c] = d.wide[c].data();
+        narrow_out[c] = d.narrow[c].data();
+    }
+    std::size_t narrow_count = 0;
+    if (together &&
+        condition_channels(fronts, wide, narrow, steps, lanes, in, released, wide_out, narrow_out, &narrow_count)) {
+        for (std::size_t c = 0; c < lanes; ++c) {
+            read_paths(d, d.channels[c], static_cast<unsigned>(c), static_cast<int>(c), released, narrow_count);
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < lanes; ++c) {
+        condition_current(d, d.channels[c], static_cast<unsigned>(c), static_cast<int>(c));
+    }
 }
 
 }  // namespace
@@ -254,8 +316,16 @@ void decoder_feed_frames(Decoder& d, const float* const* channels, std::size_t c
     std::size_t at = 0;
     while (at < count) {
         const std::size_t n = std::min(count - at, decoder_chunk);
-        for (std::size_t c = 0; c < d.channels.size(); ++c) {
-            condition_one(d, d.channels[c], static_cast<unsigned>(c), channels[c] + at, n);
+        if (d.channels.size() >= 2 && d.channels.size() <= condition_lanes) {
+            const float* chunk[condition_lanes];
+            for (std::size_t c = 0; c < d.channels.size(); ++c) {
+                chunk[c] = channels[c] + at;
+            }
+            condition_all(d, chunk, n);
+        } else {
+            for (std::size_t c = 0; c < d.channels.size(); ++c) {
+                condition_one(d, d.channels[c], static_cast<unsigned>(c), channels[c] + at, n);
+            }
         }
         at += n;
         d.position += static_cast<double>(n);

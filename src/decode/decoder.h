@@ -61,9 +61,10 @@ struct Decoder {
     // Scratch of one chunk.
     // The chunk at the wide path's rate, and each path's conditioned signal.
     std::vector<float> upsampled;
-    std::vector<float> input[1];
-    std::vector<float> wide[1];
-    std::vector<float> narrow[1];
+    std::vector<float> input;
+    // One of each for every channel conditioned in one pass.
+    std::vector<float> wide[condition_lanes];
+    std::vector<float> narrow[condition_lanes];
     std::vector<Edge> edges;
     std::vector<FrameEvent> events;
     std::uint64_t decoded_bytes;

@@ -4,6 +4,31 @@
 
 namespace {
 
+// std::fmin and std::fmax as the C library gives them (a NaN loses; of
+// two equal values the second), here where the compiler can inline them:
+// they are taken on every cycle.
+inline double smaller(double a, double b)
+{
+    if (std::isnan(a)) {
+        return b;
+    }
+    if (std::isnan(b)) {
+        return a;
+    }
+    return a < b ? a : b;
+}
+
+inline double larger(double a, double b)
+{
+    if (std::isnan(a)) {
+        return b;
+    }
+    if (std::isnan(b)) {
+        return a;
+    }
+    return a > b ? a : b;
+}
+
 // Every event goes through here. A block's first bytes are held back
 // until it shows it is one: a cycle of a leader lost in a dip or a gain
 // drop makes a long cycle that frames as a start bit and the leader after
@@ -119,12 +144,12 @@ double cycle_deviation(const Framer& f, double length, double nominal_cells)
 double room(const Framer& f, double length, double low, double high)
 {
     const double cells = length / f.cell;
-    return std::fmin(cells - low, high - cells);
+    return smaller(cells - low, high - cells);
 }
 
 void narrow_margin(Framer& f, double m)
 {
-    f.margin = std::fmin(f.margin, m);
+    f.margin = smaller(f.margin, m);
 }
 
 // The measure of a frame is taken over its start bit and data cells: the
@@ -137,7 +162,7 @@ bool measuring_data(const Framer& f)
 
 void note_skew(double& skew, const Pulse& p)
 {
-    skew = std::fmax(skew, std::fabs(p.split - 0.5));
+    skew = larger(skew, std::fabs(p.split - 0.5));
 }
 
 // The frame opens with its start bit, one long cycle.

@@ -41,30 +41,3 @@ std::uint32_t leader_feed(LeaderDetector& d, const Pulse& pulse)
     d.mean += (length - d.mean) * weight;
     return d.run;
 }
-
-double leader_cell(const LeaderDetector& d)
-{
-    return 2.0 * d.mean;
-}
-
-PulseKind classify_pulse(double length, double cell)
-{
-    if (length < runt_fraction * cell) {
-        return PulseKind::runt;
-    }
-    if (length < short_long_threshold * cell) {
-        return PulseKind::short_cycle;
-    }
-    if (length < gap_threshold * cell) {
-        return PulseKind::long_cycle;
-    }
-    return PulseKind::gap;
-}
-
-double track_cell(double cell, double measured)
-{
-    if (std::fabs(measured - cell) > cell / 3.0) {
-        return cell;
-    }
-    return cell + (measured - cell) * speed_tracking_gain;
-}

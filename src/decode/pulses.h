@@ -6,6 +6,7 @@
 // bits, and then follows the tape as it drifts.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct Pulse {
@@ -59,7 +60,11 @@ std::uint32_t leader_feed(LeaderDetector& d, const Pulse& pulse);
 void leader_reset(LeaderDetector& d);
 
 // The bit cell a leader's cycles give: two of them make one 1 bit.
-double leader_cell(const LeaderDetector& d);
+// Defined here, as those below: the framer asks for them on every cycle.
+inline double leader_cell(const LeaderDetector& d)
+{
+    return 2.0 * d.mean;
+}
 
 // Short and long cycles are told apart at three quarters of a cell, the
 // middle between the two nominal lengths; cycles below a fifth of a cell
@@ -68,7 +73,19 @@ inline constexpr double runt_fraction = 0.2;
 inline constexpr double short_long_threshold = 0.75;
 inline constexpr double gap_threshold = 1.6;
 
-PulseKind classify_pulse(double length, double cell);
+inline PulseKind classify_pulse(double length, double cell)
+{
+    if (length < runt_fraction * cell) {
+        return PulseKind::runt;
+    }
+    if (length < short_long_threshold * cell) {
+        return PulseKind::short_cycle;
+    }
+    if (length < gap_threshold * cell) {
+        return PulseKind::long_cycle;
+    }
+    return PulseKind::gap;
+}
 
 // Follows the speed: each decoded bit's measured cell moves the estimate
 // by a sixteenth of the difference, which follows the wow of a deck (a
@@ -76,4 +93,10 @@ PulseKind classify_pulse(double length, double cell);
 // a third away from the estimate is no bit and is ignored.
 inline constexpr double speed_tracking_gain = 1.0 / 16.0;
 
-double track_cell(double cell, double measured);
+inline double track_cell(double cell, double measured)
+{
+    if (std::fabs(measured - cell) > cell / 3.0) {
+        return cell;
+    }
+    return cell + (measured - cell) * speed_tracking_gain;
+}

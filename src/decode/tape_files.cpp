@@ -101,7 +101,7 @@ void add_block(DecodedFile& file, const std::vector<DecodedBlock>& blocks, std::
     for (std::size_t i = 0; i < b.status.size(); ++i) {
         if (b.status[i] != ByteStatus::good) {
             file.doubts.push_back(
-                {index, i, b.times[i], b.status[i] == ByteStatus::recovered, b.faults[i], outside_file});
+                {index, i, byte_time(b, i), b.status[i] == ByteStatus::recovered, b.faults[i], outside_file});
         }
     }
 }

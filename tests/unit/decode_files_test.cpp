@@ -25,7 +25,9 @@ DecodedBlock block(const Bytes& bytes, double start = 44100.0)
     b.bytes = bytes;
     b.status.assign(bytes.size(), ByteStatus::good);
     b.faults.assign(bytes.size(), 0);
-    for (std::size_t i = 0; i < bytes.size(); ++i) b.times.push_back(start + 440.0 * i);
+    std::vector<double> times;
+    for (std::size_t i = 0; i < bytes.size(); ++i) times.push_back(start + 440.0 * i);
+    keep_byte_times(b, times);
     b.sound = bytes.size();
     return b;
 }

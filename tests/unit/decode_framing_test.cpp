@@ -436,3 +436,72 @@ TEST(DecodeBlocks, BlockWithoutAGoodByteIsKeptToBeReported)
 }
 
 }  // namespace
+
+namespace {
+
+// A block of `n` bytes whose frames start at uneven times (a wobbling
+// tape), with the bytes at `doubted` not good.
+struct TimedBlock {
+    DecodedBlock block;
+    std::vector<double> times;
+};
+
+TimedBlock timed_block(std::size_t n, const std::vector<std::size_t>& doubted)
+{
+    TimedBlock t{};
+    t.block.start = 1000.0;
+    t.block.bytes.assign(n, 0x41);
+    t.block.status.assign(n, ByteStatus::good);
+    t.block.faults.assign(n, fault_none);
+    for (std::size_t i : doubted) t.block.status[i] = ByteStatus::bad;
+    for (std::size_t i = 0; i < n; ++i) t.times.push_back(1000.0 + 110.0 * i + 3.0 * ((i * 7) % 5));
+    keep_byte_times(t.block, t.times);
+    return t;
+}
+
+}  // namespace
+
+TEST(DecodeBlocks, ByteTimesAreExactWhereTheReportNamesThem)
+{
+    struct Row {
+        std::size_t bytes;
+        std::vector<std::size_t> doubted;
+    };
+    for (const Row& row : {Row{1, {}}, Row{2, {1}}, Row{200, {5, 6, 70, 199}}, Row{1000, {0, 63, 64, 65, 999}},
+                           Row{130, {}}}) {
+        const TimedBlock t = timed_block(row.bytes, row.doubted);
+        for (std::size_t i = 0; i < row.bytes; ++i) {
+            const bool exact = t.block.status[i] != ByteStatus::good || i % time_anchor_step == 0 || i + 1 == row.bytes;
+            if (exact) {
+                EXPECT_EQ(byte_time(t.block, i), t.times[i]) << row.bytes << " bytes, byte " << i;
+            } else {
+                // Between kept starts the frames lie back to back: within the wobble.
+                EXPECT_NEAR(byte_time(t.block, i), t.times[i], 12.0) << row.bytes << " bytes, byte " << i;
+            }
+        }
+        // Three bytes of memory a byte, not eleven: few starts are kept.
+        EXPECT_LE(t.block.timed.size(), row.bytes / time_anchor_step + 2 + row.doubted.size());
+    }
+}
+
+TEST(DecodeBlocks, ACutBlockKeepsTheStartsOfTheBytesItKeeps)
+{
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{100},
+                               std::size_t{150}}) {
+        TimedBlock t = timed_block(150, {10, 120});
+        std::vector<double> before;
+        for (std::size_t i = 0; i < length; ++i) before.push_back(byte_time(t.block, i));
+        cut_block(t.block, length);
+        ASSERT_EQ(t.block.bytes.size(), length);
+        for (std::size_t i = 0; i < length; ++i) {
+            // A doubted byte's start is kept as it was; the others lie on the same line.
+            if (t.block.status[i] != ByteStatus::good) {
+                EXPECT_EQ(byte_time(t.block, i), before[i]) << "cut at " << length << ", byte " << i;
+            } else {
+                EXPECT_NEAR(byte_time(t.block, i), before[i], 1e-6) << "cut at " << length << ", byte " << i;
+            }
+        }
+        for (std::uint32_t kept : t.block.timed) EXPECT_LT(kept, std::max<std::size_t>(length, 1));
+        EXPECT_EQ(t.block.timed.size(), t.block.timed_at.size());
+    }
+}

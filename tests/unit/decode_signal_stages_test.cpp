@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -180,6 +181,137 @@ TEST(DecodeConditioning, NoHissFilterBelowThirtyKilohertz)
     EXPECT_TRUE(c.low_pass_on);  // 3200 Hz lies below 0.45 of 11025
     conditioner_init(c, 6000, narrow_cutoff_hz);
     EXPECT_FALSE(c.low_pass_on);
+}
+
+// One channel's conditioning state, as the decoder keeps it.
+struct FrontState {
+    ChannelFront front;
+    PathFilter wide, narrow;
+    Decimator step;
+};
+
+FrontState front_state(std::uint32_t rate, std::uint32_t narrow_factor)
+{
+    FrontState s;
+    channel_front_init(s.front, rate);
+    path_filter_init(s.wide, rate);
+    path_filter_init(s.narrow, rate / narrow_factor, narrow_cutoff_hz);
+    decimator_init(s.step, narrow_factor);
+    return s;
+}
+
+bool same_bits(float a, float b)
+{
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, 4);
+    std::memcpy(&y, &b, 4);
+    return x == y;
+}
+
+// Channel c's samples: a tone whose level and offset differ per channel,
+// with clicks of 3x its peak, a gain drop, and a silence long enough for
+// the states to fall below what is flushed to zero.
+std::vector<float> lane_signal(std::size_t c, std::size_t n)
+{
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float level = (0.2f + 0.15f * static_cast<float>(c)) * (i > n / 3 && i < n / 2 ? 0.05f : 1.0f);
+        const float tone = static_cast<float>(std::sin(0.31 * static_cast<double>(i) * (1.0 + 0.2 * c)));
+        x[i] = i > 2 * n / 3 && i < 2 * n / 3 + 30000 ? 0.0f : level * tone + 0.1f * static_cast<float>(c);
+        if (i % (997 + 31 * c) == 5) x[i] = 3.0f * level;
+        if (i % (1499 + 17 * c) == 9) x[i] = -3.0f * level;
+    }
+    return x;
+}
+
+TEST(DecodeConditioning, ChannelsInOnePassGiveEachChannelsOwnSamplesToTheBit)
+{
+    struct Row {
+        std::size_t lanes;
+        std::uint32_t rate;
+        std::uint32_t narrow_factor;
+    };
+    for (const Row& row : {Row{2, 44100, 2}, Row{3, 48000, 2}, Row{4, 44100, 2}, Row{2, 22050, 1},
+                           Row{2, 32000, 2}}) {
+        const std::size_t n = 120000;
+        std::vector<FrontState> one, many;
+        std::vector<std::vector<float>> in;
+        for (std::size_t c = 0; c < row.lanes; ++c) {
+            one.push_back(front_state(row.rate, row.narrow_factor));
+            many.push_back(front_state(row.rate, row.narrow_factor));
+            in.push_back(lane_signal(c, n));
+        }
+        std::vector<std::vector<float>> wide_one(row.lanes, std::vector<float>(n)), narrow_one = wide_one;
+        std::vector<std::vector<float>> wide_many = wide_one, narrow_many = wide_one;
+        // Chunks of uneven lengths, so that the level stretches and the
+        // narrow means run across the calls.
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < n; ++k) {
+            const std::size_t count = std::min<std::size_t>(n - at, 777 + 391 * (k % 5));
+            std::size_t written_one = 0;
+            for (std::size_t c = 0; c < row.lanes; ++c) {
+                written_one = condition_channel(one[c].front, one[c].wide, one[c].narrow, one[c].step,
+                                                in[c].data() + at, count, wide_one[c].data() + at,
+                                                narrow_one[c].data() + at / row.narrow_factor);
+            }
+            ChannelFront* fronts[condition_lanes];
+            PathFilter* wide[condition_lanes];
+            PathFilter* narrow[condition_lanes];
+            Decimator* steps[condition_lanes];
+            const float* from[condition_lanes];
+            float* wide_to[condition_lanes];
+            float* narrow_to[condition_lanes];
+            for (std::size_t c = 0; c < row.lanes; ++c) {
+                fronts[c] = &many[c].front;
+                wide[c] = &many[c].wide;
+                narrow[c] = &many[c].narrow;
+                steps[c] = &many[c].step;
+                from[c] = in[c].data() + at;
+                wide_to[c] = wide_many[c].data() + at;
+                narrow_to[c] = narrow_many[c].data() + at / row.narrow_factor;
+            }
+            std::size_t written_many = 0;
+            ASSERT_TRUE(condition_channels(fronts, wide, narrow, steps, row.lanes, from, count, wide_to, narrow_to,
+                                           &written_many));
+            ASSERT_EQ(written_many, written_one) << "at " << at;
+            at += count;
+        }
+        std::size_t differing = 0, nonzero = 0;
+        for (std::size_t c = 0; c < row.lanes; ++c) {
+            for (std::size_t i = 0; i < n; ++i) {
+                differing += same_bits(wide_one[c][i], wide_many[c][i]) ? 0 : 1;
+                differing += same_bits(narrow_one[c][i], narrow_many[c][i]) ? 0 : 1;
+                nonzero += wide_one[c][i] != 0.0f ? 1 : 0;
+            }
+            EXPECT_TRUE(same_bits(one[c].front.dc_y1, many[c].front.dc_y1));
+            EXPECT_EQ(one[c].front.held, many[c].front.held);
+            EXPECT_TRUE(same_bits(one[c].front.slope, many[c].front.slope));
+        }
+        EXPECT_EQ(differing, 0u) << row.lanes << " lanes at " << row.rate << " Hz";
+        EXPECT_GT(nonzero, n / 2);
+    }
+}
+
+TEST(DecodeConditioning, ChannelsOutOfStepAreLeftAsTheyWere)
+{
+    std::vector<FrontState> s = {front_state(44100, 2), front_state(44100, 2)};
+    // One channel's level stretch has begun a sample before the other's.
+    const std::vector<float> in = lane_signal(0, 1000);
+    std::vector<float> out(1000);
+    condition_channel(s[0].front, s[0].wide, s[0].narrow, s[0].step, in.data(), 1, out.data(), out.data());
+    const FrontState kept = s[1];
+    ChannelFront* fronts[] = {&s[0].front, &s[1].front};
+    PathFilter* wide[] = {&s[0].wide, &s[1].wide};
+    PathFilter* narrow[] = {&s[0].narrow, &s[1].narrow};
+    Decimator* steps[] = {&s[0].step, &s[1].step};
+    const float* from[] = {in.data(), in.data()};
+    std::vector<float> a(1000, 7.0f), b(1000, 7.0f);
+    float* to[] = {a.data(), b.data()};
+    std::size_t written = 0;
+    EXPECT_FALSE(condition_channels(fronts, wide, narrow, steps, 2, from, 1000, to, to, &written));
+    EXPECT_EQ(s[1].front.level.fill, kept.front.level.fill);
+    EXPECT_TRUE(same_bits(s[1].front.dc_y1, kept.front.dc_y1));
+    EXPECT_EQ(std::count(a.begin(), a.end(), 7.0f), 1000);
 }
 
 // ---- edges ------------------------------------------------------------------

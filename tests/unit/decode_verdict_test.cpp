@@ -86,11 +86,11 @@ Recording asc_tape()
 std::size_t byte_start(const Recording& r, std::size_t block, std::size_t index)
 {
     const Decoded clean = decode(r);
-    if (block >= clean.blocks.size() || index >= clean.blocks[block].times.size()) {
+    if (block >= clean.blocks.size() || index >= clean.blocks[block].bytes.size()) {
         ADD_FAILURE() << "the clean recording has no byte " << index << " in block " << block;
         return 0;
     }
-    return static_cast<std::size_t>(clean.blocks[block].times[index]);
+    return static_cast<std::size_t>(byte_time(clean.blocks[block], index));
 }
 
 // The recording up to two samples into the start bit of byte `index` of
