@@ -160,15 +160,16 @@ Biquad as_run(const PathFilter& p)
 void keep_state(PathFilter& p, const Biquad& f)
 {
     if (p.low_pass_on) {
-        p.low_pass.x1 = flush(f.x1);
-        p.low_pass.x2 = flush(f.x2);
-        p.low_pass.y1 = flush(f.y1);
-        p.low_pass.y2 = flush(f.y2);
+        p.low_pass.x1 = f.x1;
+        p.low_pass.x2 = f.x2;
+        p.low_pass.y1 = f.y1;
+        p.low_pass.y2 = f.y2;
     }
 }
 
 // The states are flushed every this many samples rather than on every
-// one, out of the filters' recursions.
+// one, out of the filters' recursions; counted from the stream's start
+// (ChannelFront::flush_phase), not from each call's.
 constexpr std::size_t flush_every = 64;
 
 }  // namespace
@@ -322,8 +323,7 @@ void store_lane(Lane& l, ChannelFront& f, PathFilter& wide, PathFilter& narrow, 
     f.dc_y1 = l.y1;
     f.held = l.held;
     f.last = l.last;
-    f.slope = flush(l.slope);
-    l.w.previous = flush(l.w.previous);
+    f.slope = l.slope;
     f.level = l.w;
     step.fill = l.fill;
     step.sum = l.sum;
@@ -434,8 +434,10 @@ std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& nar
     const float step_scale = 1.0f / static_cast<float>(step);
     std::size_t written = 0;
     std::size_t next_step = 0;
-    for (std::size_t from = 0; from < count; from += flush_every) {
-        std::size_t to = from + flush_every < count ? from + flush_every : count;
+    std::uint32_t phase = f.flush_phase;
+    for (std::size_t from = 0; from < count;) {
+        const std::size_t due = flush_every - phase;
+        const std::size_t to = due < count - from ? from + due : count;
         std::size_t i = from;
         while (next_step < steps.size() && steps[next_step].at < to) {
             const std::size_t at = steps[next_step].at;
@@ -448,9 +450,15 @@ std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& nar
         for (; i < to; ++i) {
             written += lane_step(l, in[i], click_max, step, step_scale, wide_out + i, narrow_out + written) ? 1 : 0;
         }
-        flush_lane(l);
+        phase += static_cast<std::uint32_t>(to - from);
+        if (phase == flush_every) {
+            flush_lane(l);
+            phase = 0;
+        }
+        from = to;
     }
     store_lane(l, f, wide, narrow, narrow_step);
+    f.flush_phase = phase;
     return written;
 }
 
@@ -513,7 +521,8 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         one[c] = load_lane(*fronts[c], *wide[c], *narrow[c], *narrow_steps[c]);
         const bool in_step = fronts[c]->click_max == fronts[0]->click_max && one[c].w.span == one[0].w.span &&
                              one[c].w.fill == one[0].w.fill && one[c].fill == one[0].fill &&
-                             narrow_steps[c]->factor == narrow_steps[0]->factor;
+                             narrow_steps[c]->factor == narrow_steps[0]->factor &&
+                             fronts[c]->flush_phase == fronts[0]->flush_phase;
         if (!in_step) {
             return false;
         }
@@ -570,8 +579,10 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         narrow_to[c] = c < lanes ? narrow_out[c] : &spare_narrow;
     }
     const std::size_t wide_stride[condition_lanes] = {1, 1, lanes > 2 ? 1u : 0u, lanes > 3 ? 1u : 0u};
-    for (std::size_t from = 0; from < count; from += flush_every) {
-        const std::size_t to = from + flush_every < count ? from + flush_every : count;
+    std::uint32_t phase = fronts[0]->flush_phase;
+    for (std::size_t from = 0; from < count;) {
+        const std::size_t due = flush_every - phase;
+        const std::size_t to = due < count - from ? from + due : count;
         for (std::size_t i = from; i < to; ++i) {
             const Floats x = Floats{src[0][i], src[1][i], src[2][i], src[3][i]};
             // As lane_step, lane by lane.
@@ -630,6 +641,12 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
             narrow_to[3][written * wide_stride[3]] = zb[3];
             ++written;
         }
+        phase += static_cast<std::uint32_t>(to - from);
+        from = to;
+        if (phase != flush_every) {
+            continue;
+        }
+        phase = 0;
         // As flush_lane.
         l.y1 = flushed(l.y1);
         l.last = flushed(l.last);
@@ -660,6 +677,7 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         o.b.y1 = l.b_y1[c];
         o.b.y2 = l.b_y2[c];
         store_lane(o, *fronts[c], *wide[c], *narrow[c], *narrow_steps[c]);
+        fronts[c]->flush_phase = phase;
     }
     *narrow_written = written;
     return true;

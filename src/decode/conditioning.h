@@ -46,6 +46,10 @@ struct ChannelFront {
     float last;   // the last value given
     float slope;  // from the one before it
     PeakWindow level;
+    // Samples since the states were last flushed (see flush_every): the
+    // flushes fall on the same samples however the recording is cut into
+    // chunks, so the decoder's answer does not depend on how it is fed.
+    std::uint32_t flush_phase;
 };
 
 // The part each path runs: a hiss filter.

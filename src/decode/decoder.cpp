@@ -4,7 +4,15 @@
 
 namespace {
 
-constexpr double join_margin_seconds = 0.01;
+// How far behind the samples fed a track may still open a block: the
+// step finder holds some 4 ms back, the edge finder looks 0.3 ms ahead,
+// the upsampler of a slow rate lags by half its filter, and a block opens
+// with its first byte frame (12 ms at 900 baud) or after a resync. Blocks
+// are joined only once every track is this far past them, so that the
+// tape's blocks are the same however the recording is cut into chunks:
+// a block joined before another track's overlapping reading of it had
+// opened would lose that reading's vote.
+constexpr double join_margin_seconds = 0.1;
 
 // A joined block is kept to the end of the recording: without the room
 // its vectors grew into (up to as much again), so that memory holds the

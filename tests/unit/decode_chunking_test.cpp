@@ -1,0 +1,102 @@
+// The decoder's answer does not depend on how the recording is cut into
+// pieces: the program reads a WAV in blocks, the library's callers feed
+// whatever their microphone or file hands them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode/conditioning.h"
+#include "decode/decoder.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+// A tone that stops dead: behind it the high-pass and the hiss filters
+// decay towards nothing, through the range where their states are flushed
+// to zero.
+std::vector<float> tone_then_silence(std::uint32_t rate)
+{
+    std::vector<float> samples(rate / 4, 0.0f);
+    for (std::size_t i = 0; i < samples.size() / 8; ++i) {
+        samples[i] = 0.5f * std::sin(2.0f * 3.14159265f * 1200.0f * static_cast<float>(i) / static_cast<float>(rate));
+    }
+    return samples;
+}
+
+std::vector<float> conditioned(const std::vector<float>& in, std::uint32_t rate, std::size_t piece)
+{
+    ChannelFront front;
+    channel_front_init(front, rate);
+    PathFilter wide;
+    PathFilter narrow;
+    path_filter_init(wide, rate, 0.0f);
+    path_filter_init(narrow, rate, narrow_cutoff_hz);
+    Decimator step;
+    decimator_init(step, 1);
+    std::vector<float> out(in.size());
+    std::vector<float> narrow_out(in.size() + 1);
+    std::size_t narrow_written = 0;
+    for (std::size_t at = 0; at < in.size(); at += piece) {
+        const std::size_t n = std::min(piece, in.size() - at);
+        narrow_written += condition_channel(front, wide, narrow, step, in.data() + at, n, out.data() + at,
+                                            narrow_out.data() + narrow_written);
+    }
+    out.insert(out.end(), narrow_out.begin(), narrow_out.begin() + static_cast<long>(narrow_written));
+    return out;
+}
+
+TEST(DecodeChunking, ConditioningIsTheSameSampleForSampleInAnyPieces)
+{
+    for (const std::uint32_t rate : {22050u, 44100u}) {
+        const std::vector<float> in = tone_then_silence(rate);
+        const std::vector<float> whole = conditioned(in, rate, in.size());
+        for (const std::size_t piece : {1u, 7u, 63u, 65u, 1000u}) {
+            const std::vector<float> cut = conditioned(in, rate, piece);
+            ASSERT_EQ(cut.size(), whole.size());
+            std::size_t first = 0;
+            while (first < cut.size() && cut[first] == whole[first]) {
+                ++first;
+            }
+            EXPECT_EQ(first, cut.size()) << rate << " Hz in pieces of " << piece << ": first differs at " << first;
+        }
+    }
+}
+
+std::string blocks_of(const std::vector<float>& samples, std::uint32_t rate, std::size_t split)
+{
+    Decoder d;
+    decoder_init(d, rate, 1);
+    decoder_feed(d, 0, samples.data(), split);
+    decoder_feed(d, 0, samples.data() + split, samples.size() - split);
+    std::string text;
+    for (const DecodedBlock& b : decoder_finish(d)) {
+        text += std::to_string(b.start) + ".." + std::to_string(b.end) + ": " + std::to_string(b.bytes.size()) + " bytes\n";
+    }
+    return text;
+}
+
+// The fuzzer's recording: 8-bit 11025 Hz, short blocks among noise. Cut
+// early, a block was joined before the other tracks' readings of it had
+// opened, and a stray block of five bytes came or went with the cut.
+TEST(DecodeChunking, BlocksAreTheSameWhereverTheRecordingIsCut)
+{
+    const std::vector<unsigned char> wav =
+        read_file_bytes(std::string(TONELUX_SOURCE_DIR) + "/tests/fuzz/corpus/decode/regression-join-timing");
+    constexpr std::size_t data_start = 44;
+    constexpr std::size_t data_bytes = 8280;  // as its data chunk says
+    ASSERT_GE(wav.size(), data_start + data_bytes);
+    std::vector<float> samples(data_bytes);
+    for (std::size_t i = 0; i < data_bytes; ++i) {
+        samples[i] = static_cast<float>(wav[data_start + i] - 128) / 128.0f;
+    }
+    const std::string whole = blocks_of(samples, 11025, samples.size());
+    ASSERT_FALSE(whole.empty());
+    for (std::size_t split = 1; split < 3000; split += 37) {
+        EXPECT_EQ(blocks_of(samples, 11025, split), whole) << "split at sample " << split;
+    }
+}
+
+}  // namespace
