@@ -229,7 +229,7 @@ void write_multi_tape(bool show_names)
                             format_names[file_plans[i].type - 1]);
             }
             engine_note(NoteKind::text, "\n");
-            engine_note(NoteKind::turbo_plan, "");
+            engine_note(NoteKind::turbo_plan, "%s", "");
         }
         write_turbo_tape(chain_turbo_tape(turbo_chain, opened_name(0)), tape_name);
         return;

@@ -119,10 +119,10 @@ TEST(TapeOptions, RefusesChoicesTheProgramHasNot)
         const char* detail;
     };
     const Row rows[] = {
-        {"a speed of no form", {1800, 0, 0, 0}, " baud=1800: not one of 1200, 2400 or 3600 (baud)\n"},
-        {"a sample form of no number", {1200, 2, 0, 0}, " wide=2: not one of 0 (8-bit) or 1 (16-bit)\n"},
-        {"a polarity of no number", {1200, 0, -1, 0}, " inverted=-1: not one of 0 (normal) or 1 (inverted)\n"},
-        {"a turbo level beyond the fastest", {1200, 1, 0, 5},
+        {"a speed of no form", {1800, 0, 0, 0, 0}, " baud=1800: not one of 1200, 2400 or 3600 (baud)\n"},
+        {"a sample form of no number", {1200, 2, 0, 0, 0}, " wide=2: not one of 0 (8-bit) or 1 (16-bit)\n"},
+        {"a polarity of no number", {1200, 0, -1, 0, 0}, " inverted=-1: not one of 0 (normal) or 1 (inverted)\n"},
+        {"a turbo level beyond the fastest", {1200, 1, 0, 5, 0},
          " turbo_level=5: not one of 0 (a standard tape), 1, 2, 3 or 4\n"},
     };
     for (const Row& r : rows) {

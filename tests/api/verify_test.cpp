@@ -102,7 +102,7 @@ TEST(TapeVerifyRefusal, FromInsideARender)
     ApiTape tape({1200, false, false, 0});
     ASSERT_EQ(tape.add({{"game.bas", bas_image(300)}}).code, TL_OK);
     const Bytes alone = tape.wav();
-    Inner inner{tape.tape};
+    Inner inner{tape.tape, -1, {}};
     Bytes rendered;
     struct Both {
         Inner* inner;
