@@ -62,3 +62,12 @@ set_tests_properties(windows.decode_beyond_4gb PROPERTIES TIMEOUT 900 COST 1000)
 # machine (every other test running beside it) a playback run has been seen
 # to reach no sound device at all; played alone, it always does.
 set_tests_properties(windows.playback_8bit windows.playback_16bit PROPERTIES RUN_SERIAL TRUE)
+
+# The interrupted MP3 export is a race the test sets up on purpose: Wine
+# hands the Ctrl-C to the program and to the encoder it started, and the
+# program must be the one that ends the encoder. On a machine loaded by
+# every other test (seen with a dozen suites' worth of Wine processes),
+# the program was once ended from outside before its handler ran (status
+# 137) and once the encoder first (13); alone, it ends as an interrupted
+# program should, every time.
+set_tests_properties(windows.mp3_interrupted PROPERTIES RUN_SERIAL TRUE)
