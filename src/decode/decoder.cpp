@@ -70,6 +70,13 @@ void join_finished(Decoder& d)
                 if (track.builder.open && track.builder.block.start < watermark) {
                     watermark = track.builder.block.start;
                 }
+                // A block the framer holds back until it proves to be one
+                // (framing.cpp: tentative) reaches the builder only then,
+                // or at its end, however far behind the samples that is.
+                const std::vector<FrameEvent>& held = track.framer.held;
+                if (!held.empty() && held.front().time < watermark) {
+                    watermark = held.front().time;
+                }
             }
         }
     }

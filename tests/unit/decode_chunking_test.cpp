@@ -3,6 +3,7 @@
 // whatever their microphone or file hands them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -78,25 +79,41 @@ std::string blocks_of(const std::vector<float>& samples, std::uint32_t rate, std
     return text;
 }
 
-// The fuzzer's recording: 8-bit 11025 Hz, short blocks among noise. Cut
-// early, a block was joined before the other tracks' readings of it had
-// opened, and a stray block of five bytes came or went with the cut.
-TEST(DecodeChunking, BlocksAreTheSameWhereverTheRecordingIsCut)
+// The fuzzer's recordings: 8-bit 11025 Hz, short blocks among noise. Cut
+// early, a block was joined before another track's reading of it had
+// reached the joiner: one track's reading had not opened yet (the first),
+// or its framer still held it back, not yet sure it was a block (the
+// second, whose file ends before its data chunk does). A stray block came
+// or went with the cut.
+struct ChunkingCase {
+    const char* name;
+    const char* file;
+};
+
+class DecodeChunkingRecording : public testing::TestWithParam<ChunkingCase> {};
+
+TEST_P(DecodeChunkingRecording, BlocksAreTheSameWhereverTheRecordingIsCut)
 {
     const std::vector<unsigned char> wav =
-        read_file_bytes(std::string(TONELUX_SOURCE_DIR) + "/tests/fuzz/corpus/decode/regression-join-timing");
+        read_file_bytes(std::string(TONELUX_SOURCE_DIR) + "/tests/fuzz/corpus/decode/" + GetParam().file);
     constexpr std::size_t data_start = 44;
-    constexpr std::size_t data_bytes = 8280;  // as its data chunk says
-    ASSERT_GE(wav.size(), data_start + data_bytes);
-    std::vector<float> samples(data_bytes);
-    for (std::size_t i = 0; i < data_bytes; ++i) {
+    constexpr std::size_t data_bytes = 8280;  // as both data chunks say
+    ASSERT_GT(wav.size(), data_start);
+    const std::size_t count = std::min(data_bytes, wav.size() - data_start);
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
         samples[i] = static_cast<float>(wav[data_start + i] - 128) / 128.0f;
     }
     const std::string whole = blocks_of(samples, 11025, samples.size());
     ASSERT_FALSE(whole.empty());
-    for (std::size_t split = 1; split < 3000; split += 37) {
+    for (std::size_t split = 1; split < samples.size(); split += 37) {
         EXPECT_EQ(blocks_of(samples, 11025, split), whole) << "split at sample " << split;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fuzzed, DecodeChunkingRecording,
+                         testing::Values(ChunkingCase{"reading_not_open_yet", "regression-join-timing"},
+                                         ChunkingCase{"reading_held_back", "regression-held-block"}),
+                         [](const testing::TestParamInfo<ChunkingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
