@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/platform.h"
 #include "core/file_names.h"
@@ -19,6 +20,13 @@
 #include "core/program_state.h"
 #include "run/file_slots.h"
 #include "run/program_run.h"
+
+namespace {
+
+// How long a broken feed waits for an interruption to end the run first.
+constexpr int interruption_grace_ms = 300;
+
+}  // namespace
 
 namespace {
 
@@ -165,7 +173,21 @@ void export_mp3()
     if (feed != nullptr) {
         next_dot = std::chrono::steady_clock::now() + std::chrono::milliseconds(progress_interval_ms);
         sink_set_tap(progress_tap, nullptr);
-        write_encoder_input(feed);
+        try {
+            write_encoder_input(feed);
+        } catch (const EngineFailure&) {
+            // The encoder stopped taking the tape. A Ctrl-C reaches the
+            // encoder and the program together (one console, one process
+            // group), and the encoder may be the first to end: the
+            // program's own handler then ends the run as interrupted, and
+            // a moment's wait lets it, rather than the broken pipe be told
+            // as a failed write.
+            int ignored = 0;
+            for (int i = 0; i < 20 && !platform_encoder_wait(50, &ignored); ++i) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(interruption_grace_ms));
+            throw;
+        }
         sink_set_tap(nullptr, nullptr);
     }
     int exit_status = 0;
