@@ -323,6 +323,28 @@ void finish_decoding(tl_decoder& d)
     }
 }
 
+// The checks and the call both raw feeds share: `bits` is what the
+// decoder reports as the recording's sample size unless it was told.
+template <class Sample, class Convert>
+int feed_samples(tl_decoder* decoder, const Sample* samples, std::size_t frame_count, unsigned bits,
+                 Convert convert, tl_status* status)
+{
+    const int refused = feed_allowed(decoder, Input::raw, samples, frame_count, status);
+    if (refused != 0) {
+        return refused;
+    }
+    return engine_call(status, [&] {
+        tl_decoder& d = *decoder;
+        if (d.bits == 0) {
+            d.bits = bits;
+        }
+        if (feed_raw(d, frame_count, [&](std::size_t i) { return convert(samples[i]); }) != 0) {
+            return sticky(d, status);
+        }
+        return 0;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -399,38 +421,12 @@ int tl_decoder_limit_bytes(tl_decoder* decoder, uint64_t max_bytes, tl_status* s
 
 int tl_decoder_feed_s16(tl_decoder* decoder, const int16_t* samples, size_t frame_count, tl_status* status)
 {
-    const int refused = feed_allowed(decoder, Input::raw, samples, frame_count, status);
-    if (refused != 0) {
-        return refused;
-    }
-    return engine_call(status, [&] {
-        tl_decoder& d = *decoder;
-        if (d.bits == 0) {
-            d.bits = 16;
-        }
-        if (feed_raw(d, frame_count, [&](std::size_t i) { return samples[i] * (1.0f / 32768.0f); }) != 0) {
-            return sticky(d, status);
-        }
-        return 0;
-    });
+    return feed_samples(decoder, samples, frame_count, 16, [](int16_t v) { return v * (1.0f / 32768.0f); }, status);
 }
 
 int tl_decoder_feed_float(tl_decoder* decoder, const float* samples, size_t frame_count, tl_status* status)
 {
-    const int refused = feed_allowed(decoder, Input::raw, samples, frame_count, status);
-    if (refused != 0) {
-        return refused;
-    }
-    return engine_call(status, [&] {
-        tl_decoder& d = *decoder;
-        if (d.bits == 0) {
-            d.bits = 32;
-        }
-        if (feed_raw(d, frame_count, [&](std::size_t i) { return clamped(samples[i]); }) != 0) {
-            return sticky(d, status);
-        }
-        return 0;
-    });
+    return feed_samples(decoder, samples, frame_count, 32, clamped, status);
 }
 
 int tl_decoder_feed_wav(tl_decoder* decoder, const uint8_t* bytes, size_t size, tl_status* status)

@@ -38,10 +38,10 @@ bool one_of_speeds(int baud)
 void refuse_unplannable(const tl_tape& tape)
 {
     if (tape.files.empty()) {
-        fatal_error_detail(error_insufficient_information, " the tape has no file yet\n");
+        fail_with_detail(error_insufficient_information, " the tape has no file yet\n");
     }
     if (tape.options.multi != 0 && tape.files.size() < 2) {
-        fatal_error_detail(error_insufficient_information, " a multi-file tape needs two files or more (one: multi=0)\n");
+        fail_with_detail(error_insufficient_information, " a multi-file tape needs two files or more (one: multi=0)\n");
     }
 }
 
@@ -76,13 +76,13 @@ int refuse_options(const tl_tape_options* options, tl_status* status)
 void check_name(const char* name)
 {
     if (name == nullptr) {
-        fatal_error_detail(error_incorrect_parameter, " a file needs a name (NULL given)\n");
+        fail_with_detail(error_incorrect_parameter, " a file needs a name (NULL given)\n");
     }
     if (std::strlen(name) >= max_path_size) {
-        fatal_error_detail(error_incorrect_parameter, " %.60s...: %s\n", name, "the path is too long");
+        fail_with_detail(error_incorrect_parameter, " %.60s...: %s\n", name, "the path is too long");
     }
     if (const char* reason = name_refusal(path_file_name(name))) {
-        fatal_error_detail(error_incorrect_parameter, " %s: %s\n", name, reason);
+        fail_with_detail(error_incorrect_parameter, " %s: %s\n", name, reason);
     }
 }
 
@@ -100,7 +100,7 @@ std::string lower_cased_file_name(const char* path)
 void require_tape(const tl_tape* tape)
 {
     if (tape == nullptr) {
-        fatal_error_detail(error_incorrect_parameter, " no tape given (NULL)\n");
+        fail_with_detail(error_incorrect_parameter, " no tape given (NULL)\n");
     }
 }
 
@@ -225,7 +225,7 @@ int render(tl_tape* tape, int wide_form, int with_header, tl_write_fn write, voi
 {
     require_tape(tape);
     if (write == nullptr) {
-        fatal_error_detail(error_incorrect_parameter, " no write function given (NULL)\n");
+        fail_with_detail(error_incorrect_parameter, " no write function given (NULL)\n");
     }
     refuse_unplannable(*tape);
     const std::vector<TapeFileView> views = tape_file_views(*tape);
@@ -237,7 +237,7 @@ int render(tl_tape* tape, int wide_form, int with_header, tl_write_fn write, voi
     sink_to_writer(RenderOutput::take, nullptr, &output);
     run.write();
     if (output.flush() != 0) {
-        fatal_error_detail(error_write_output, " %s: the write failed\n", program.run.wav_path);
+        fail_with_detail(error_write_output, " %s: the write failed\n", program.run.wav_path);
     }
     return 0;
 }
@@ -315,10 +315,10 @@ int tl_tape_add_file(tl_tape* tape, const char* name, const uint8_t* bytes, size
         require_tape(tape);
         check_name(name);
         if (bytes == nullptr && size != 0) {
-            fatal_error_detail(error_incorrect_parameter, " %s: no bytes given (NULL)\n", name);
+            fail_with_detail(error_incorrect_parameter, " %s: no bytes given (NULL)\n", name);
         }
         if (tape->files.size() >= static_cast<std::size_t>(max_file_count)) {
-            fatal_error_detail(error_incorrect_parameter, " %s: a tape holds at most %d files\n", name,
+            fail_with_detail(error_incorrect_parameter, " %s: a tape holds at most %d files\n", name,
                                max_file_count);
         }
         const std::string lowered = lower_cased_file_name(name);
@@ -362,7 +362,7 @@ int tl_tape_facts_get(tl_tape* tape, int wide_form, tl_tape_facts* facts, tl_sta
     return engine_call(status, [&] {
         plan(tape);
         if (facts == nullptr) {
-            fatal_error_detail(error_incorrect_parameter, " no place for the facts given (NULL)\n");
+            fail_with_detail(error_incorrect_parameter, " no place for the facts given (NULL)\n");
         }
         *facts = planned_facts(tape, wide_form);
         return 0;
@@ -374,10 +374,10 @@ int tl_tape_file(tl_tape* tape, size_t index, tl_file_info* info, tl_status* sta
     return engine_call(status, [&] {
         plan(tape);
         if (info == nullptr) {
-            fatal_error_detail(error_incorrect_parameter, " no place for the file's facts given (NULL)\n");
+            fail_with_detail(error_incorrect_parameter, " no place for the file's facts given (NULL)\n");
         }
         if (index >= tape->layout.files.size()) {
-            fatal_error_detail(error_incorrect_parameter, " file %zu: the tape holds %zu (numbered from 0)\n", index,
+            fail_with_detail(error_incorrect_parameter, " file %zu: the tape holds %zu (numbered from 0)\n", index,
                                tape->layout.files.size());
         }
         *info = tape->layout.files[index];
@@ -390,11 +390,11 @@ int tl_tape_block(tl_tape* tape, size_t index, tl_block_info* info, tl_status* s
     return engine_call(status, [&] {
         plan(tape);
         if (info == nullptr) {
-            fatal_error_detail(error_incorrect_parameter, " no place for the block's facts given (NULL)\n");
+            fail_with_detail(error_incorrect_parameter, " no place for the block's facts given (NULL)\n");
         }
         const TapeLayout& layout = tape->layout;
         if (index >= layout.blocks.size()) {
-            fatal_error_detail(error_incorrect_parameter, " block %zu: the tape holds %zu (numbered from 0)\n", index,
+            fail_with_detail(error_incorrect_parameter, " block %zu: the tape holds %zu (numbered from 0)\n", index,
                                layout.blocks.size());
         }
         const TapeBlockFacts& block = layout.blocks[index];
@@ -419,17 +419,17 @@ int tl_tape_wav(tl_tape* tape, int wide_form, tl_buffer* wav, tl_status* status)
     return engine_call(status, [&] {
         plan(tape);
         if (wav == nullptr) {
-            fatal_error_detail(error_incorrect_parameter, " no buffer given (NULL)\n");
+            fail_with_detail(error_incorrect_parameter, " no buffer given (NULL)\n");
         }
         const std::uint64_t size = planned_facts(tape, wide_form).wav_bytes;
         if (size > SIZE_MAX) {
-            fatal_error_detail(error_output_buffer_memory, " %llu bytes: more than this system can hold\n",
+            fail_with_detail(error_output_buffer_memory, " %llu bytes: more than this system can hold\n",
                                static_cast<unsigned long long>(size));
         }
         MemoryImage image{static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size))),
                           static_cast<std::size_t>(size), 0};
         if (image.data == nullptr) {
-            fatal_error_detail(error_output_buffer_memory, " %llu bytes for the WAV\n",
+            fail_with_detail(error_output_buffer_memory, " %llu bytes for the WAV\n",
                                static_cast<unsigned long long>(size));
         }
         try {
@@ -450,12 +450,12 @@ int tl_tape_cas(tl_tape* tape, tl_buffer* cas, tl_status* status)
     return engine_call(status, [&] {
         plan(tape);
         if (cas == nullptr) {
-            fatal_error_detail(error_incorrect_parameter, " no buffer given (NULL)\n");
+            fail_with_detail(error_incorrect_parameter, " no buffer given (NULL)\n");
         }
         const std::vector<std::uint8_t>& image = tape->layout.cas;
         auto* data = static_cast<std::uint8_t*>(std::malloc(image.empty() ? 1 : image.size()));
         if (data == nullptr) {
-            fatal_error_detail(error_output_buffer_memory, " %zu bytes for the CAS\n", image.size());
+            fail_with_detail(error_output_buffer_memory, " %zu bytes for the CAS\n", image.size());
         }
         if (!image.empty()) {
             std::memcpy(data, image.data(), image.size());

@@ -164,7 +164,7 @@ TapeRun::TapeRun(const tl_tape_options& options, std::span<const TapeFileView> f
                                       current_unit_samples(), files_[0].path);
         }
         if (too_long != 0) {
-            fatal_error(too_long);
+            fail_with(too_long);
         }
     }
     if (multi()) {

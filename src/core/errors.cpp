@@ -49,16 +49,16 @@ void set_error_detail(const char* text)
     error_detail[sizeof error_detail - 1] = '\0';
 }
 
-void fatal_error_detail(int code, const char* format, ...)
+void fail_with_detail(int code, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(error_detail, sizeof error_detail, format, arguments);
     va_end(arguments);
-    fatal_error(code);
+    fail_with(code);
 }
 
-void fatal_error(int code)
+void fail_with(int code)
 {
     std::string detail(error_detail);
     error_detail[0] = '\0';

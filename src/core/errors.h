@@ -1,5 +1,5 @@
 // The table of errors and the one way the engine fails. A failure is a call
-// of fatal_error: the step in progress is abandoned (the exception unwinds
+// of fail_with: the step in progress is abandoned (the exception unwinds
 // every frame, so whatever a frame holds is released on the way) and the
 // caller at the top learns the code and the detail text. The library's
 // functions turn it into their returned status; the program prints the
@@ -47,7 +47,7 @@ inline constexpr int error_entry_size = 80;
 // line breaks.
 extern const char ErrorTable[error_code_count][error_entry_size];
 
-// What fatal_error throws: the code and the detail line(s) set for it (empty
+// What fail_with throws: the code and the detail line(s) set for it (empty
 // when there are none). Nothing but the top of a call into the engine
 // catches it.
 class EngineFailure : public std::exception {
@@ -64,13 +64,13 @@ private:
 
 // Abandons the step in progress with `code`, taking along the detail text
 // set by set_error_detail (which is emptied).
-[[noreturn]] void fatal_error(int code);
+[[noreturn]] void fail_with(int code);
 
 // Text printed under the error message, for details that only the platform
 // knows (such as what the MP3 encoder said). Empty unless set; the next
-// fatal_error takes it along. Kept per thread.
+// fail_with takes it along. Kept per thread.
 void set_error_detail(const char* text);
 
 // Formats the detail line (what was wrong and where: the file, the reason,
-// the limit), then fails as fatal_error(code) does.
-[[noreturn, gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void fatal_error_detail(int code, const char* format, ...);
+// the limit), then fails as fail_with(code) does.
+[[noreturn, gnu::format(TONELUX_PRINTF_FORMAT, 2, 3)]] void fail_with_detail(int code, const char* format, ...);

@@ -342,6 +342,20 @@ void flush_lane(Lane& l)
     l.b.y2 = flush(l.b.y2);
 }
 
+// One value through a direct-form-I section (a Biquad, or four of them side
+// by side as BiquadLanes). The feedback of the last output comes last, so
+// each recursion waits on one multiply and one subtraction.
+template <class Section, class Value>
+inline Value section_step(Section& s, Value in)
+{
+    const Value out = (s.b0 * in + s.b1 * s.x1 + s.b2 * s.x2 - s.a2 * s.y2) - s.a1 * s.y1;
+    s.x2 = s.x1;
+    s.x1 = in;
+    s.y2 = s.y1;
+    s.y1 = out;
+    return out;
+}
+
 // One sample through the front and the wide filter; every `step` samples
 // a mean through the narrow one (returns true when it wrote one).
 inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t step, float step_scale, float* wide_out,
@@ -374,14 +388,7 @@ inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t s
         l.w.current = 0.0f;
         l.w.fill = 0;
     }
-    // The feedback of the last output comes last, so each recursion waits
-    // on one multiply and one subtraction.
-    const float z = (l.a.b0 * v + l.a.b1 * l.a.x1 + l.a.b2 * l.a.x2 - l.a.a2 * l.a.y2) - l.a.a1 * l.a.y1;
-    l.a.x2 = l.a.x1;
-    l.a.x1 = v;
-    l.a.y2 = l.a.y1;
-    l.a.y1 = z;
-    *wide_out = z;
+    *wide_out = section_step(l.a, v);
     l.sum += v;
     if (++l.fill != step) {
         return false;
@@ -389,12 +396,7 @@ inline bool lane_step(Lane& l, float x, std::uint32_t click_max, std::uint32_t s
     const float u = l.sum * step_scale;
     l.sum = 0.0f;
     l.fill = 0;
-    const float zb = (l.b.b0 * u + l.b.b1 * l.b.x1 + l.b.b2 * l.b.x2 - l.b.a2 * l.b.y2) - l.b.a1 * l.b.y1;
-    l.b.x2 = l.b.x1;
-    l.b.x1 = u;
-    l.b.y2 = l.b.y1;
-    l.b.y1 = zb;
-    *narrow_out = zb;
+    *narrow_out = section_step(l.b, u);
     return true;
 }
 
@@ -498,12 +500,53 @@ Floats flushed(Floats v)
 }
 
 // The states of up to four lanes, a Lane's fields side by side.
+// Four biquad sections side by side, one a lane.
+struct BiquadLanes {
+    Floats b0, b1, b2, a1, a2;
+    Floats x1, x2, y1, y2;
+};
+
+BiquadLanes pack_sections(const Lane* one, Biquad Lane::*which)
+{
+    BiquadLanes s;
+    auto pack = [&](float Biquad::*field) {
+        return Floats{(one[0].*which).*field, (one[1].*which).*field, (one[2].*which).*field,
+                      (one[3].*which).*field};
+    };
+    s.b0 = pack(&Biquad::b0);
+    s.b1 = pack(&Biquad::b1);
+    s.b2 = pack(&Biquad::b2);
+    s.a1 = pack(&Biquad::a1);
+    s.a2 = pack(&Biquad::a2);
+    s.x1 = pack(&Biquad::x1);
+    s.x2 = pack(&Biquad::x2);
+    s.y1 = pack(&Biquad::y1);
+    s.y2 = pack(&Biquad::y2);
+    return s;
+}
+
+void unpack_section(const BiquadLanes& s, std::size_t lane, Biquad& to)
+{
+    to.x1 = s.x1[lane];
+    to.x2 = s.x2[lane];
+    to.y1 = s.y1[lane];
+    to.y2 = s.y2[lane];
+}
+
+// Writes each lane's value where that lane's output goes.
+inline void put_lanes(float* const* to, const std::size_t* stride, std::size_t i, Floats v)
+{
+    to[0][i] = v[0];
+    to[1][i] = v[1];
+    to[2][i * stride[2]] = v[2];
+    to[3][i * stride[3]] = v[3];
+}
+
 struct Lanes {
     Floats x1, y1, r, last, slope, sum;
     Masks held;
     Floats current, previous;
-    Floats a_b0, a_b1, a_b2, a_a1, a_a2, a_x1, a_x2, a_y1, a_y2;
-    Floats b_b0, b_b1, b_b2, b_a1, b_a2, b_x1, b_x2, b_y1, b_y2;
+    BiquadLanes a, b;
 };
 
 }  // namespace
@@ -543,24 +586,8 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
                    static_cast<std::int32_t>(one[2].held), static_cast<std::int32_t>(one[3].held)};
     l.current = pack([](const Lane& o) { return o.w.current; });
     l.previous = pack([](const Lane& o) { return o.w.previous; });
-    l.a_b0 = pack([](const Lane& o) { return o.a.b0; });
-    l.a_b1 = pack([](const Lane& o) { return o.a.b1; });
-    l.a_b2 = pack([](const Lane& o) { return o.a.b2; });
-    l.a_a1 = pack([](const Lane& o) { return o.a.a1; });
-    l.a_a2 = pack([](const Lane& o) { return o.a.a2; });
-    l.a_x1 = pack([](const Lane& o) { return o.a.x1; });
-    l.a_x2 = pack([](const Lane& o) { return o.a.x2; });
-    l.a_y1 = pack([](const Lane& o) { return o.a.y1; });
-    l.a_y2 = pack([](const Lane& o) { return o.a.y2; });
-    l.b_b0 = pack([](const Lane& o) { return o.b.b0; });
-    l.b_b1 = pack([](const Lane& o) { return o.b.b1; });
-    l.b_b2 = pack([](const Lane& o) { return o.b.b2; });
-    l.b_a1 = pack([](const Lane& o) { return o.b.a1; });
-    l.b_a2 = pack([](const Lane& o) { return o.b.a2; });
-    l.b_x1 = pack([](const Lane& o) { return o.b.x1; });
-    l.b_x2 = pack([](const Lane& o) { return o.b.x2; });
-    l.b_y1 = pack([](const Lane& o) { return o.b.y1; });
-    l.b_y2 = pack([](const Lane& o) { return o.b.y2; });
+    l.a = pack_sections(one, &Lane::a);
+    l.b = pack_sections(one, &Lane::b);
     const Masks click_max = Masks{1, 1, 1, 1} * static_cast<std::int32_t>(fronts[0]->click_max);
     const std::uint32_t span = one[0].w.span;
     std::uint32_t level_fill = one[0].w.fill;
@@ -578,7 +605,7 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         wide_to[c] = c < lanes ? wide_out[c] : &spare_wide;
         narrow_to[c] = c < lanes ? narrow_out[c] : &spare_narrow;
     }
-    const std::size_t wide_stride[condition_lanes] = {1, 1, lanes > 2 ? 1u : 0u, lanes > 3 ? 1u : 0u};
+    const std::size_t lane_stride[condition_lanes] = {1, 1, lanes > 2 ? 1u : 0u, lanes > 3 ? 1u : 0u};
     std::uint32_t phase = fronts[0]->flush_phase;
     for (std::size_t from = 0; from < count;) {
         const std::size_t due = flush_every - phase;
@@ -614,15 +641,7 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
                 l.current = splat(0.0f);
                 level_fill = 0;
             }
-            const Floats z = (l.a_b0 * v + l.a_b1 * l.a_x1 + l.a_b2 * l.a_x2 - l.a_a2 * l.a_y2) - l.a_a1 * l.a_y1;
-            l.a_x2 = l.a_x1;
-            l.a_x1 = v;
-            l.a_y2 = l.a_y1;
-            l.a_y1 = z;
-            wide_to[0][i] = z[0];
-            wide_to[1][i] = z[1];
-            wide_to[2][i * wide_stride[2]] = z[2];
-            wide_to[3][i * wide_stride[3]] = z[3];
+            put_lanes(wide_to, lane_stride, i, section_step(l.a, v));
             l.sum += v;
             if (++fill != step) {
                 continue;
@@ -630,15 +649,7 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
             const Floats u = l.sum * step_scale;
             l.sum = splat(0.0f);
             fill = 0;
-            const Floats zb = (l.b_b0 * u + l.b_b1 * l.b_x1 + l.b_b2 * l.b_x2 - l.b_a2 * l.b_y2) - l.b_a1 * l.b_y1;
-            l.b_x2 = l.b_x1;
-            l.b_x1 = u;
-            l.b_y2 = l.b_y1;
-            l.b_y1 = zb;
-            narrow_to[0][written] = zb[0];
-            narrow_to[1][written] = zb[1];
-            narrow_to[2][written * wide_stride[2]] = zb[2];
-            narrow_to[3][written * wide_stride[3]] = zb[3];
+            put_lanes(narrow_to, lane_stride, written, section_step(l.b, u));
             ++written;
         }
         phase += static_cast<std::uint32_t>(to - from);
@@ -651,10 +662,10 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         l.y1 = flushed(l.y1);
         l.last = flushed(l.last);
         l.sum = flushed(l.sum);
-        l.a_y1 = flushed(l.a_y1);
-        l.a_y2 = flushed(l.a_y2);
-        l.b_y1 = flushed(l.b_y1);
-        l.b_y2 = flushed(l.b_y2);
+        l.a.y1 = flushed(l.a.y1);
+        l.a.y2 = flushed(l.a.y2);
+        l.b.y1 = flushed(l.b.y1);
+        l.b.y2 = flushed(l.b.y2);
     }
     for (std::size_t c = 0; c < lanes; ++c) {
         Lane& o = one[c];
@@ -668,14 +679,8 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
         o.w.previous = l.previous[c];
         o.w.fill = level_fill;
         o.fill = fill;
-        o.a.x1 = l.a_x1[c];
-        o.a.x2 = l.a_x2[c];
-        o.a.y1 = l.a_y1[c];
-        o.a.y2 = l.a_y2[c];
-        o.b.x1 = l.b_x1[c];
-        o.b.x2 = l.b_x2[c];
-        o.b.y1 = l.b_y1[c];
-        o.b.y2 = l.b_y2[c];
+        unpack_section(l.a, c, o.a);
+        unpack_section(l.b, c, o.b);
         store_lane(o, *fronts[c], *wide[c], *narrow[c], *narrow_steps[c]);
         fronts[c]->flush_phase = phase;
     }

@@ -167,7 +167,7 @@ void verify_end()
     verifier.reset();
     if (!difference.empty()) {
         set_error_detail(verify_failure_detail(difference).c_str());
-        fatal_error(error_write_output);
+        fail_with(error_write_output);
     }
     const std::size_t blocks = tape_record_blocks().size();
     engine_note(NoteKind::text, verify_success_format, blocks, blocks == 1 ? "" : "s");

@@ -82,7 +82,7 @@ bool prescan(int file_count)
         std::snprintf(list_note, sizeof list_note, " (file %d of %d)", i + 1, file_count);
         load_input(opened_name(i), list_note);
         if (program.slots.input_buffer_size < multi_min_input_size) {
-            fatal_error_detail(error_read_input, " %s%s: %zu bytes; a file of a multi-file tape holds at least %u\n",
+            fail_with_detail(error_read_input, " %s%s: %zu bytes; a file of a multi-file tape holds at least %u\n",
                                opened_name(i), list_note, program.slots.input_buffer_size, multi_min_input_size);
         }
         const std::uint8_t* image = program.slots.input_buffer;
@@ -103,9 +103,9 @@ bool prescan(int file_count)
         }
         if (refusal != 0) {
             if (reason[0] == '\0') {
-                fatal_error_detail(refusal, " %s%s\n", opened_name(i), list_note);
+                fail_with_detail(refusal, " %s%s\n", opened_name(i), list_note);
             }
-            fatal_error_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
+            fail_with_detail(refusal, " %s%s: %s\n", opened_name(i), list_note, reason);
         }
         if (type == tape_type_asc) {
             convert_listing_line_ends(opened_name(i));
@@ -115,7 +115,7 @@ bool prescan(int file_count)
         if (program.settings.turbo_level != 0 && (!loader_chain || type != tape_type_bin)) {
             // A turbo /m tape is a chain of BIN files, each loaded by our
             // reader and started in turn.
-            fatal_error_detail(error_not_supported_multi, " %s%s: --turbo with /m takes BIN files only, not %s\n",
+            fail_with_detail(error_not_supported_multi, " %s%s: --turbo with /m takes BIN files only, not %s\n",
                                opened_name(i), list_note, format_names[type - 1]);
         }
         file_plans[i] = type == tape_type_cas ? plan_cas_file(image, static_cast<std::uint32_t>(size))
@@ -184,7 +184,7 @@ void write_input_file(int index, int file_count, bool loader_chain, const char t
     // checks were made on the pre-scan's bytes: a file that changed since
     // cannot be sent.
     if (size != plan.size || image_fingerprint(image, size) != file_fingerprints[index]) {
-        fatal_error_detail(error_input_not_processable, " %s (file %d of %d): changed while the tape was made\n",
+        fail_with_detail(error_input_not_processable, " %s (file %d of %d): changed while the tape was made\n",
                            opened_name(index), index + 1, file_count);
     }
 
@@ -263,7 +263,7 @@ void plan_multi_tape(int argument_count)
     const int too_long = program.settings.turbo_level != 0 ? 0
         : check_wav_size(multi_tape_plan(file_plans, planned_file_count), current_unit_samples(), opened_name(0));
     if (too_long != 0) {
-        fatal_error(too_long);
+        fail_with(too_long);
     }
     plan_multi_tape_header();
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // As for the WAV itself: many small units, so a large stream buffer. It
-// is static because it must outlive the stream, which fatal_error may close
+// is static because it must outlive the stream, which fail_with may close
 // at any moment.
 constexpr std::size_t stream_buffer_size = 1 << 20;
 char stream_buffer[stream_buffer_size];
@@ -32,7 +32,7 @@ void write_encoder_input(std::FILE* stream)
         plan_single_tape_header();
     }
     // The output slot holds the stream while the tape goes into it, so that
-    // fatal_error closes it.
+    // fail_with closes it.
     file_slots.wav_file = stream;
     std::setvbuf(file_slots.wav_file, stream_buffer, _IOFBF, sizeof stream_buffer);
     sink_to_wav_file();

@@ -96,7 +96,7 @@ void form_names()
 [[noreturn]] void export_failed()
 {
     set_error_detail(platform_encoder_output());
-    fatal_error(error_convert_mp3);
+    fail_with(error_convert_mp3);
 }
 
 bool mp3_written()

@@ -37,7 +37,7 @@ constexpr unsigned seconds_per_minute = 60;
     std::vsnprintf(detail, sizeof detail, format, arguments);
     va_end(arguments);
     set_error_detail(detail);
-    fatal_error(error_play_wav);
+    fail_with(error_play_wav);
 }
 
 SoundSampleFormat sample_format(WavEncoding encoding)

@@ -38,7 +38,7 @@ void write_cas_output()
     errno = 0;
     if (std::fwrite(image.data(), 1, image.size(), file_slots.wav_file) != image.size()) {
         const int reason = errno;
-        fatal_error_detail(error_write_output, " %s: %s\n", path,
+        fail_with_detail(error_write_output, " %s: %s\n", path,
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
     complete_output(cas_output, file_slots.wav_file);

@@ -560,7 +560,7 @@ CommandLineOutcome read_command_line(int argument_count, char** arguments)
 
 void fail_command_line()
 {
-    fatal_error(refusal_code);
+    fail_with(refusal_code);
 }
 
 int names_argument_count()

@@ -37,7 +37,7 @@ const char overwrite_question[] = "\n ATTENTION: Overwrite previously decoded fi
 [[noreturn]] void read_failed()
 {
     const bool error = file_slots.input_file != nullptr && std::ferror(file_slots.input_file) != 0;
-    fatal_error_detail(error_read_input, " %s: %s\n", program.run.first_name_as_typed,
+    fail_with_detail(error_read_input, " %s: %s\n", program.run.first_name_as_typed,
                        error ? std::strerror(errno) : "the file ended before the size it had when measured");
 }
 
@@ -46,22 +46,22 @@ std::uint64_t open_recording()
     const char* path = program.run.first_name_as_typed;
     errno = 0;
     if (!platform_file_exists(path)) {
-        fatal_error_detail(error_open_input, " %s: %s\n", path,
+        fail_with_detail(error_open_input, " %s: %s\n", path,
                            errno != 0 ? std::strerror(errno) : "not a regular file");
     }
     file_slots.input_file = std::fopen(path, "rb");
     if (file_slots.input_file == nullptr) {
-        fatal_error_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
+        fail_with_detail(error_open_input, " %s: %s\n", path, std::strerror(errno));
     }
     // 64 bits wide: recordings of several GB are common, and Win32's long
     // (what ftell gives) is 32 bits.
     std::uint64_t end = 0;
     if (!platform_file_size(file_slots.input_file, &end)) {
-        fatal_error_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
+        fail_with_detail(error_input_file_pointer, " %s: %s\n", path, std::strerror(errno));
     }
     program.slots.input_buffer = static_cast<std::uint8_t*>(std::malloc(read_block_size));
     if (program.slots.input_buffer == nullptr) {
-        fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes to read it in\n", path, read_block_size);
+        fail_with_detail(error_input_buffer_memory, " %s: %zu bytes to read it in\n", path, read_block_size);
     }
     program.slots.input_buffer_size = read_block_size;
     return end;
@@ -78,7 +78,7 @@ WavDescription read_header(std::uint64_t file_size)
     const int refusal = wav_header_refusal(r, program.run.first_name_as_typed, &detail);
     if (refusal != 0) {
         set_error_detail(detail.c_str());
-        fatal_error(refusal);
+        fail_with(refusal);
     }
     return r.description;
 }
@@ -86,7 +86,7 @@ WavDescription read_header(std::uint64_t file_size)
 std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<FoundTurboBlock>* turbo)
 {
     if (!platform_file_seek(file_slots.input_file, wav.data_offset)) {
-        fatal_error_detail(error_input_file_pointer, " %s: %s\n", program.run.first_name_as_typed,
+        fail_with_detail(error_input_file_pointer, " %s: %s\n", program.run.first_name_as_typed,
                            std::strerror(errno));
     }
     WavStream stream;
@@ -118,7 +118,7 @@ std::vector<DecodedBlock> decode_data(const WavDescription& wav, std::vector<Fou
     close_slot(file_slots.input_file);
     if (stream.overflow) {
         set_error_detail(too_many_bytes_detail);
-        fatal_error(error_wav_not_processable);
+        fail_with(error_wav_not_processable);
     }
     std::vector<DecodedBlock> blocks = wav_stream_finish(stream);
     *turbo = std::move(stream.decoder.turbo_blocks);
@@ -136,7 +136,7 @@ std::string output_path(const std::string& name)
 void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     // Each file as every output is written (tape/output_file.h); the
-    // output slot holds it meanwhile, so fatal_error closes it and its
+    // output slot holds it meanwhile, so fail_with closes it and its
     // temporary file goes.
     NewOutput output;
     file_slots.wav_file = begin_output(output, path.c_str());
@@ -145,7 +145,7 @@ void write_output(const std::string& path, const std::vector<std::uint8_t>& byte
     // whole without a write: fwrite may not be given a null buffer.
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_slots.wav_file) != bytes.size()) {
         const int reason = errno;
-        fatal_error_detail(error_write_output, " %s: %s\n", path.c_str(),
+        fail_with_detail(error_write_output, " %s: %s\n", path.c_str(),
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
     complete_output(output, file_slots.wav_file);
@@ -184,7 +184,7 @@ int decode_recording(bool list_only)
     DecodedTape tape;
     if (!read_decoded_tape(std::move(blocks), turbo, &tape)) {
         set_error_detail(no_tape_signal_detail);
-        fatal_error(error_wav_not_processable);
+        fail_with(error_wav_not_processable);
     }
     // The report is what /l is asked for, and what /d found: it stays under
     // --quiet, which leaves out only the banner, description and farewell.

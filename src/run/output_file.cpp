@@ -100,7 +100,7 @@ void refuse_input_as_output(const char* output, const char* const* inputs, int i
     // needs again (or, for /e and /m, which is still to be read).
     for (int i = 0; i < input_count; ++i) {
         if (platform_same_file(inputs[i], output)) {
-            fatal_error_detail(error_input_not_processable, " %s: this input is also the output file %s\n",
+            fail_with_detail(error_input_not_processable, " %s: this input is also the output file %s\n",
                                inputs[i], output);
         }
     }
@@ -111,7 +111,7 @@ bool output_name_taken(const char* output)
     const PlatformFileKind kind = platform_file_kind(output);
     const char* why = refusal_of(kind);
     if (why != nullptr) {
-        fatal_error_detail(error_create_output, " %s: %s\n", output, why);
+        fail_with_detail(error_create_output, " %s: %s\n", output, why);
     }
     return kind == PlatformFileKind::regular;
 }
@@ -123,7 +123,7 @@ void ask_before_replacing(const char* question, const char* existing)
         // --force or --no-clobber answered before the run began.
         console_write_coloured(colour_yellow, question);
         if (given == 'N') {
-            fatal_error_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", existing);
+            fail_with_detail(error_overwrite_canceled, " %s: kept (--no-clobber)\n", existing);
         }
         console_print("%c\n", given);
         return;
@@ -133,11 +133,11 @@ void ask_before_replacing(const char* question, const char* existing)
     // End of input is no answer, and no answer keeps the files; the
     // reason line names the first of them that exists.
     if (key < 0) {
-        fatal_error_detail(error_overwrite_canceled,
+        fail_with_detail(error_overwrite_canceled,
                            " %s: kept (end of input at the overwrite question: give --force or --no-clobber)\n", existing);
     }
     if (upper_key(key) == 'N') {
-        fatal_error_detail(error_overwrite_canceled, " %s: kept\n", existing);
+        fail_with_detail(error_overwrite_canceled, " %s: kept\n", existing);
     }
     console_print_to(console_prompts, "%c\n", upper_key(key));
 }
@@ -151,7 +151,7 @@ std::FILE* begin_output(NewOutput& output, const char* path)
     // entry stands there then, a link included, and never writes through it.
     const PlatformFileKind kind = platform_file_kind(path);
     if (kind == PlatformFileKind::directory) {
-        fatal_error_detail(error_create_output, " %s: %s\n", path, std::strerror(EISDIR));
+        fail_with_detail(error_create_output, " %s: %s\n", path, std::strerror(EISDIR));
     }
     output_name_taken(path);
     // Beside the output, so that the rename stays within one file system
@@ -178,11 +178,11 @@ std::FILE* begin_output(NewOutput& output, const char* path)
         }
         if (reason != EEXIST) {
             output.temporary[0] = '\0';
-            fatal_error_detail(error_create_output, " %s: %s\n", path, std::strerror(reason));
+            fail_with_detail(error_create_output, " %s: %s\n", path, std::strerror(reason));
         }
     }
     output.temporary[0] = '\0';
-    fatal_error_detail(error_create_output, " %s: %s\n", path, std::strerror(EEXIST));
+    fail_with_detail(error_create_output, " %s: %s\n", path, std::strerror(EEXIST));
 }
 
 void complete_output(NewOutput& output, std::FILE*& slot)
@@ -204,7 +204,7 @@ void complete_output(NewOutput& output, std::FILE*& slot)
     if (!done) {
         platform_file_delete(output.temporary);
         forget_output_in_progress(output.temporary);
-        fatal_error_detail(error_write_output, " %s: %s\n", output.path,
+        fail_with_detail(error_write_output, " %s: %s\n", output.path,
                            reason != 0 ? std::strerror(reason) : "the write failed");
     }
     forget_output_in_progress(output.temporary);
@@ -255,7 +255,7 @@ void create_wav_file()
     // the cost of writing a file grows with the number of write calls. The
     // buffer is given, not left to the library: with a null buffer glibc
     // ignores the size and keeps its 4 KB one. It is static because it
-    // must outlive the stream, which fatal_error may close at any moment.
+    // must outlive the stream, which fail_with may close at any moment.
     static char wav_stream_buffer[wav_stream_buffer_size];
     std::setvbuf(file_slots.wav_file, wav_stream_buffer, _IOFBF, sizeof wav_stream_buffer);
     sink_to_wav_file();

@@ -45,13 +45,13 @@ int ask(const Question& q, char given)
         }
     }
     if (key < 0) {
-        fatal_error_detail(error_incorrect_value, " end of input at the %s question: give %s\n", q.name, q.option);
+        fail_with_detail(error_incorrect_value, " end of input at the %s question: give %s\n", q.name, q.option);
     }
     if (key >= ' ' && key < 0x7f) {
-        fatal_error_detail(error_incorrect_value, " key '%c': press %s\n", key, q.keys_in_words);
+        fail_with_detail(error_incorrect_value, " key '%c': press %s\n", key, q.keys_in_words);
     }
     // A control byte (an arrow key's escape, Enter) shows as its number.
-    fatal_error_detail(error_incorrect_value, " key 0x%02X: press %s\n", static_cast<unsigned>(key),
+    fail_with_detail(error_incorrect_value, " key 0x%02X: press %s\n", static_cast<unsigned>(key),
                        q.keys_in_words);
 }
 
@@ -95,7 +95,7 @@ void ask_questions()
         echo("%c", key, given.sampling);
     } else if (given.sampling == '1') {
         // Typed at the speed question, so the command line could not tell.
-        fatal_error_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", program.settings.baud);
+        fail_with_detail(error_incorrect_value, " --bits=8: %d baud has only the 16-bit form\n", program.settings.baud);
     }
 
     key = ask(waveform, given.waveform);

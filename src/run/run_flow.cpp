@@ -64,7 +64,7 @@ int write_result(const char* text)
 void refuse_mp3_without_encoder()
 {
     if (program_run.given.mp3 == 'Y' && !platform_encoder_present()) {
-        fatal_error_detail(error_convert_mp3, " --mp3: %s\n",
+        fail_with_detail(error_convert_mp3, " --mp3: %s\n",
                            "the LAME encoder (lame) is not found; install it, or give --no-mp3");
     }
 }

@@ -3,25 +3,32 @@
 #include "core/program_state.h"
 #include "signal/signal_state.h"
 
+namespace {
+
+// Points the sink at one target; what was written so far is forgotten.
+void aim_sink(SinkTarget target, std::vector<std::uint8_t>* memory, SinkWriter writer, SinkFlush flush,
+              void* context)
+{
+    SampleSink& sink = signal_state.sink;
+    sink.target = target;
+    sink.memory = memory;
+    sink.writer = writer;
+    sink.flush = flush;
+    sink.writer_context = context;
+    sink.bytes_written = 0;
+}
+
+}  // namespace
+
 void sink_to_memory(std::vector<std::uint8_t>* memory)
 {
     memory->clear();
-    signal_state.sink.target = SinkTarget::memory;
-    signal_state.sink.memory = memory;
-    signal_state.sink.writer = nullptr;
-    signal_state.sink.flush = nullptr;
-    signal_state.sink.writer_context = nullptr;
-    signal_state.sink.bytes_written = 0;
+    aim_sink(SinkTarget::memory, memory, nullptr, nullptr, nullptr);
 }
 
 void sink_to_writer(SinkWriter writer, SinkFlush flush, void* context)
 {
-    signal_state.sink.target = SinkTarget::writer;
-    signal_state.sink.memory = nullptr;
-    signal_state.sink.writer = writer;
-    signal_state.sink.flush = flush;
-    signal_state.sink.writer_context = context;
-    signal_state.sink.bytes_written = 0;
+    aim_sink(SinkTarget::writer, nullptr, writer, flush, context);
 }
 
 void sink_set_tap(SinkTap tap, void* context)

@@ -93,7 +93,7 @@ void init_signal_form(SignalForm form)
     const std::size_t frame_buffer_size = cell_bytes() * frame_cell_count;
     program.slots.frame_buffer = static_cast<std::uint8_t*>(std::malloc(frame_buffer_size));
     if (program.slots.frame_buffer == nullptr) {
-        fatal_error_detail(error_output_buffer_memory, " %zu bytes for the samples of one byte frame\n",
+        fail_with_detail(error_output_buffer_memory, " %zu bytes for the samples of one byte frame\n",
                            frame_buffer_size);
     }
 }

@@ -78,15 +78,15 @@ void check_single_image()
     }
     if (refusal != 0) {
         if (reason[0] == '\0') {
-            fatal_error(refusal);
+            fail_with(refusal);
         }
-        fatal_error_detail(refusal, " %s: %s\n", program.run.first_name_as_typed, reason);
+        fail_with_detail(refusal, " %s: %s\n", program.run.first_name_as_typed, reason);
     }
     if (program.settings.turbo_level != 0 && type != tape_type_bin && type != tape_type_rom && type != tape_type_bas) {
         // Our turbo reader loads a program into memory and starts it; a
         // listing must go through BASIC's own LOAD, a CAS image brings its
         // own loaders.
-        fatal_error_detail(error_format_not_supported,
+        fail_with_detail(error_format_not_supported,
                            " %s: --turbo takes a BIN, a ROM or a tokenized BASIC program, not %s\n",
                            program.run.first_name_as_typed, format_names[type - 1]);
     }
@@ -172,7 +172,7 @@ void plan_single_tape()
         : check_wav_size(image_tape_plan(type, image, size), current_unit_samples(),
                          program.run.first_name_as_typed);
     if (too_long != 0) {
-        fatal_error(too_long);
+        fail_with(too_long);
     }
     plan_single_tape_header();
 }

@@ -57,7 +57,7 @@ void load_input(const char* path, const char* list_note)
     } else {
         const InputFileReader read_file = input_file_reader();
         if (read_file == nullptr) {
-            fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note, "inputs are taken only from memory");
+            fail_with_detail(error_open_input, " %s%s: %s\n", path, list_note, "inputs are taken only from memory");
         }
         const InputFileOutcome got = read_file(path, min_input_size, max_input_size, max_cas_input_size);
         step = got.step;
@@ -68,15 +68,15 @@ void load_input(const char* path, const char* list_note)
     const char* reason = file_reason != nullptr ? file_reason : "unknown reason";
     switch (step) {
     case FileReadStep::done: return;
-    case FileReadStep::open: fatal_error_detail(error_open_input, " %s%s: %s\n", path, list_note, reason);
-    case FileReadStep::seek: fatal_error_detail(error_input_file_pointer, " %s%s: %s\n", path, list_note, reason);
+    case FileReadStep::open: fail_with_detail(error_open_input, " %s%s: %s\n", path, list_note, reason);
+    case FileReadStep::seek: fail_with_detail(error_input_file_pointer, " %s%s: %s\n", path, list_note, reason);
     case FileReadStep::size:
-        fatal_error_detail(error_input_not_processable, " %s%s: %zu bytes; an input holds %s %u\n", path, list_note,
+        fail_with_detail(error_input_not_processable, " %s%s: %zu bytes; an input holds %s %u\n", path, list_note,
                            found_size, found_size < min_input_size ? "at least" : "at most",
                            found_size < min_input_size ? min_input_size : size_limit);
     case FileReadStep::allocate:
-        fatal_error_detail(error_input_buffer_memory, " %s%s: %zu bytes\n", path, list_note, found_size);
-    case FileReadStep::read: fatal_error_detail(error_read_input, " %s%s: %s\n", path, list_note, reason);
+        fail_with_detail(error_input_buffer_memory, " %s%s: %zu bytes\n", path, list_note, found_size);
+    case FileReadStep::read: fail_with_detail(error_read_input, " %s%s: %s\n", path, list_note, reason);
     }
 }
 
@@ -141,7 +141,7 @@ void convert_listing_line_ends(const char* name, bool announce)
     const std::size_t size = program.slots.input_buffer_size + count;
     auto* converted = static_cast<std::uint8_t*>(std::malloc(size));
     if (converted == nullptr) {
-        fatal_error_detail(error_input_buffer_memory, " %s: %zu bytes in the CR LF form\n", name, size);
+        fail_with_detail(error_input_buffer_memory, " %s: %zu bytes in the CR LF form\n", name, size);
     }
     add_carriage_returns(program.slots.input_buffer, program.slots.input_buffer_size, converted);
     free_input_buffer();

@@ -21,7 +21,7 @@ namespace {
 void check(int result)
 {
     if (result != 0) {
-        fatal_error_detail(error_write_output, " %s: %s\n", program.run.wav_path,
+        fail_with_detail(error_write_output, " %s: %s\n", program.run.wav_path,
                            errno != 0 ? std::strerror(errno) : "the write failed");
     }
 }

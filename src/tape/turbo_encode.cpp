@@ -100,7 +100,7 @@ const TurboTape& single_turbo_tape()
         }
     }
     if (!kept_tape) {
-        fatal_error_detail(error_input_not_processable, " %s: %s\n", program.run.first_name_as_typed, reason);
+        fail_with_detail(error_input_not_processable, " %s: %s\n", program.run.first_name_as_typed, reason);
     }
     kept_image = image;
     kept_size = size;
@@ -119,7 +119,7 @@ void write_turbo_tape(const TurboTape& tape, const char tape_name[6])
                       tape.first_part_payload.size());
     errno = 0;
     if (write_turbo_tape_part(tape, program.settings.inverted != 0) != 0) {
-        fatal_error_detail(error_write_output, " %s: %s\n", program.run.wav_path,
+        fail_with_detail(error_write_output, " %s: %s\n", program.run.wav_path,
                            errno != 0 ? std::strerror(errno) : "the write failed");
     }
     write_tape_end();
@@ -170,7 +170,7 @@ const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, cons
     char reason[512] = "";
     kept_chain.reset();
     {
-        // Scoped: no plan may be alive when fatal_error jumps (fuzz builds).
+        // Scoped: no plan may be alive when fail_with jumps (fuzz builds).
         TurboPayload chain;
         chain.kind = TurboKind::bin_chain;
         chain.chain = files;
@@ -182,7 +182,7 @@ const TurboTape& chain_turbo_tape(const std::vector<TurboChainFile>& files, cons
         }
     }
     if (!kept_chain) {
-        fatal_error_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
+        fail_with_detail(error_input_not_processable, " %s: %s\n", first_name, reason);
     }
     kept_files = &files;
     kept_count = files.size();

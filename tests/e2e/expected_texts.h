@@ -79,7 +79,7 @@ inline const std::string closing_wav =
 inline const std::string closing_mp3 =
     "\n The output files were created successfully!\n Do you want to playback the created WAV file now? [Y/N] - ";
 
-// What fatal_error prints for a code.
+// What fail_with prints for a code.
 std::string error_text(int code);
 
 // The key, then "--" so that every name after it is a name even when it
@@ -93,10 +93,10 @@ inline std::vector<std::string> names_after_end_of_options(std::vector<std::stri
 struct ToolResult;
 
 // Whether the run showed `transcript` with each part on its own stream:
-// everything before fatal_error's message on standard output, the message
+// everything before fail_with's message on standard output, the message
 // and its reason line on standard error (nothing there when the transcript
 // holds no error).
 bool shown_as(const ToolResult& result, const std::string& transcript);
 
-// Where `transcript` holds fatal_error's message (std::string::npos: none).
+// Where `transcript` holds fail_with's message (std::string::npos: none).
 std::size_t error_position(const std::string& transcript);
