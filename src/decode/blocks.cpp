@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decode/frame_grid.h"
+
 void block_builder_init(BlockBuilder& b, unsigned channel, bool falling)
 {
     b = BlockBuilder{};
@@ -26,6 +28,7 @@ void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
         block.faults[last - 1] = fault_none;
     }
     block.end = end;
+    keep_frames_on_grid(block);
     done.push_back(std::move(block));
     block = TrackBlock{};
 }
@@ -197,14 +200,27 @@ bool sure_measure(const FrameMeasure& m, std::size_t i)
                             b.short_skews[i] <= m.most_short_skew);
 }
 
-enum class Reading : std::uint8_t { broken, unsure, sure };
+// Sure, and with the room of the block's usual frame within the tighter
+// slack asked of a byte next to one in doubt.
+bool firm_measure(const FrameMeasure& m, std::size_t i)
+{
+    const TrackBlock& b = *m.track;
+    return !m.measured || (b.margins[i] >= m.least_margin + sure_margin_slack - firm_margin_slack &&
+                            b.long_skews[i] <= m.most_long_skew - sure_skew_slack + firm_skew_slack &&
+                            b.short_skews[i] <= m.most_short_skew - sure_short_skew_slack + firm_short_skew_slack);
+}
+
+enum class Reading : std::uint8_t { broken, unsure, sure, firm };
 
 Reading reading_of(const FrameMeasure& m, std::size_t i, std::uint8_t fault)
 {
     if (fault != fault_none) {
         return Reading::broken;
     }
-    return sure_measure(m, i) ? Reading::sure : Reading::unsure;
+    if (!sure_measure(m, i)) {
+        return Reading::unsure;
+    }
+    return firm_measure(m, i) ? Reading::firm : Reading::sure;
 }
 
 // The first of `times` (rising) not below `from`: std::lower_bound, from
@@ -248,6 +264,34 @@ double mean_irregularity(const TrackBlock& b)
 {
     const std::size_t good = good_bytes(b);
     return good == 0 ? 0.0 : b.irregularity / static_cast<double>(good);
+}
+
+// A byte next to one in doubt lies where the tape was disturbed (a dip,
+// hiss, a step): there a frame can pass within the usual slack and still
+// be wrong, so it stays clean only when read firmly, or surely by two
+// tracks. The bytes after the block's last clean one are the noise after
+// its end, not a disturbance inside it.
+void doubt_beside_doubt(DecodedBlock& tape, const std::vector<std::uint8_t>& firm)
+{
+    const std::size_t n = tape.sound;
+    std::vector<std::uint8_t> beside(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tape.status[i] != ByteStatus::bad) {
+            continue;
+        }
+        const std::size_t from = i >= doubt_reach ? i - doubt_reach : 0;
+        for (std::size_t j = from; j <= i + doubt_reach && j < n; ++j) {
+            beside[j] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (beside[i] != 0 && firm[i] == 0 && tape.status[i] != ByteStatus::bad) {
+            tape.status[i] = ByteStatus::bad;
+            if (tape.faults[i] == fault_none || tape.faults[i] == fault_disputed) {
+                tape.faults[i] = fault_unsure;
+            }
+        }
+    }
 }
 
 DecodedBlock join_group(std::vector<TrackBlock>& group)
@@ -348,6 +392,8 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         }
         return false;
     };
+    // Per byte: its value was read firmly, or surely by two tracks.
+    std::vector<std::uint8_t> firm(tape.bytes.size(), 0);
     for (std::size_t i = 0; i < tape.bytes.size(); ++i) {
         // Every track's clean reading of the byte votes. A frame can pass
         // every check and still be wrong (noise that takes away the edge
@@ -356,6 +402,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         // a tie is a byte in doubt.
         std::uint8_t values[max_votes];
         unsigned counts[max_votes];
+        unsigned firms[max_votes] = {};
         unsigned distinct = 0;
         unsigned sure = 0;
         // Clean readings too narrow to vote, and whether one of them (or
@@ -370,7 +417,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
                 ++unsure;
                 return;
             }
-            if (reading != Reading::sure) {
+            if (reading != Reading::sure && reading != Reading::firm) {
                 return;
             }
             unsigned k = 0;
@@ -386,6 +433,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
                 ++distinct;
             }
             ++counts[k];
+            firms[k] += reading == Reading::firm ? 1 : 0;
             ++sure;
         };
         {
@@ -452,6 +500,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
         const bool unanimous = distinct == 1 && tape.faults[i] == fault_none && !dissent;
         tape.bytes[i] = values[winner];
         tape.status[i] = unanimous ? ByteStatus::good : ByteStatus::recovered;
+        firm[i] = firms[winner] > 0 || counts[winner] > 1 ? 1 : 0;
         if (!unanimous && tape.faults[i] == fault_none) {
             tape.faults[i] = fault_disputed;
         }
@@ -459,10 +508,15 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     // A clean byte alone among broken ones at the end is noise that framed
     // by chance, not the block's last byte.
     auto clean = [&](std::size_t i) { return tape.status[i] != ByteStatus::bad; };
-    tape.sound = tape.bytes.size();
-    while (tape.sound > 0 && !(clean(tape.sound - 1) && (tape.sound == 1 || clean(tape.sound - 2)))) {
-        --tape.sound;
-    }
+    auto find_sound = [&] {
+        tape.sound = tape.bytes.size();
+        while (tape.sound > 0 && !(clean(tape.sound - 1) && (tape.sound == 1 || clean(tape.sound - 2)))) {
+            --tape.sound;
+        }
+    };
+    find_sound();
+    doubt_beside_doubt(tape, firm);
+    find_sound();
     keep_byte_times(tape, times);
     return tape;
 }

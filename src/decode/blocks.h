@@ -35,6 +35,14 @@ struct TrackBlock {
 inline constexpr double sure_margin_slack = 0.1;
 inline constexpr double sure_skew_slack = 0.1;
 inline constexpr double sure_short_skew_slack = 0.2;
+// Next to a byte in doubt (within `doubt_reach` bytes) a clean byte must
+// be read firmly: no less room than the usual frame's less
+// `firm_margin_slack`, the edges within the usual frame's and the firm
+// skew slacks.
+inline constexpr std::size_t doubt_reach = 2;
+inline constexpr double firm_margin_slack = 0.05;
+inline constexpr double firm_skew_slack = 0.05;
+inline constexpr double firm_short_skew_slack = 0.1;
 // On a block whose usual frame leaves at least `spread_margin`, the long
 // cycles' edges may also lie up to `spread_skew_slack` beyond the upper
 // quartile of its frames' (see blocks.cpp).

@@ -64,7 +64,12 @@ TEST_P(DecodeDoubtSeeds, NoWrongByteOutsideTheDoubt)
 INSTANTIATE_TEST_SUITE_P(Table, DecodeDoubtSeeds,
                          testing::Values(KnownSeed{"program_2400_drops_20_db", 72},
                                          KnownSeed{"program_2400_dips_24_db", 19},
-                                         KnownSeed{"program_2400_dips_24_db", 60}),
+                                         KnownSeed{"program_2400_dips_24_db", 60},
+                                         // A frame lost in a dip without being counted: every byte
+                                         // after it one place early.
+                                         KnownSeed{"classic_2400_dips_40_db", 117},
+                                         // A byte beside two in doubt, within the usual slack, wrong.
+                                         KnownSeed{"classic_2400_dips_40_db", 21}),
                          [](const testing::TestParamInfo<KnownSeed>& info) {
                              return std::string(info.param.row) + "_seed_" + std::to_string(info.param.seed);
                          });

@@ -505,3 +505,55 @@ TEST(DecodeBlocks, ACutBlockKeepsTheStartsOfTheBytesItKeeps)
         EXPECT_EQ(t.block.timed.size(), t.block.timed_at.size());
     }
 }
+
+namespace {
+
+// A measured track: every frame with the room and edges of `usual`, but
+// for the ones given.
+TrackBlock measured_track(std::vector<std::uint8_t> bytes, std::vector<std::uint8_t> faults,
+                          const std::vector<std::pair<std::size_t, float>>& narrow_margins)
+{
+    TrackBlock b = track(100, std::move(bytes), std::move(faults), true);
+    b.margins.assign(b.bytes.size(), 0.2f);
+    b.long_skews.assign(b.bytes.size(), 0.02f);
+    b.short_skews.assign(b.bytes.size(), 0.03f);
+    for (const auto& [index, margin] : narrow_margins) b.margins[index] = margin;
+    return b;
+}
+
+}  // namespace
+
+// Next to a byte in doubt, a clean byte within the usual slack but short
+// of the usual frame's room is in doubt too; the same byte away from any
+// doubt, or with the usual room, stays clean. The noise after a block's
+// last clean byte is no disturbance inside it.
+TEST(DecodeBlocks, BesideADoubtACleanByteMustBeReadFirmly)
+{
+    const std::vector<std::uint8_t> bytes(12, 0x5a);
+    std::vector<std::uint8_t> faults(12, fault_none);
+    faults[5] = fault_data_bit;
+    struct Case {
+        std::size_t narrow_at;
+        float margin;
+        ByteStatus expected;
+    };
+    for (const Case& c : {Case{4, 0.13f, ByteStatus::bad}, Case{7, 0.13f, ByteStatus::bad},
+                          Case{4, 0.17f, ByteStatus::good}, Case{9, 0.13f, ByteStatus::good}}) {
+        std::vector<TrackBlock> tracks = {measured_track(bytes, faults, {{c.narrow_at, c.margin}})};
+        const std::vector<DecodedBlock> b = join_tracks(tracks);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].status[c.narrow_at], c.expected) << "byte " << c.narrow_at << ", room " << c.margin;
+        EXPECT_EQ(b[0].status[5], ByteStatus::bad);
+        EXPECT_EQ(b[0].status[2], ByteStatus::good);
+    }
+    // A clean last byte before the broken tail keeps its place in the block.
+    std::vector<std::uint8_t> tail = faults;
+    tail[5] = fault_none;
+    tail[10] = fault_data_bit;
+    tail[11] = fault_data_bit;
+    std::vector<TrackBlock> tracks = {measured_track(bytes, tail, {{9, 0.13f}})};
+    const std::vector<DecodedBlock> b = join_tracks(tracks);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].sound, 10u);
+    EXPECT_EQ(b[0].status[9], ByteStatus::good);
+}

@@ -1,0 +1,183 @@
+#include "decode/frame_grid.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// How many of the last regular frame spacings give the grid's pitch: the
+// tape's speed drifts (wow), so the pitch is the recent one.
+constexpr std::size_t pitch_frames = 8;
+
+struct Stretch {
+    std::size_t from;  // the last frame on the grid before it
+    std::size_t to;    // the first frame on the grid after it
+    long frames;       // frames of the tape from `from` to `to`
+};
+
+class Pitch {
+public:
+    explicit Pitch(double nominal) : sum_(0.0), count_(0), next_(0), nominal_(nominal) {}
+    double value() const { return count_ == 0 ? nominal_ : sum_ / static_cast<double>(count_); }
+    void add(double spacing)
+    {
+        if (count_ == pitch_frames) {
+            sum_ -= recent_[next_];
+        } else {
+            ++count_;
+        }
+        recent_[next_] = spacing;
+        sum_ += spacing;
+        next_ = (next_ + 1) % pitch_frames;
+    }
+
+private:
+    double recent_[pitch_frames] = {};
+    double sum_;
+    std::size_t count_;
+    std::size_t next_;
+    double nominal_;
+};
+
+bool clean(const TrackBlock& b, std::size_t i)
+{
+    return b.faults[i] == 0;
+}
+
+// The stretches to put back on the grid, in order.
+std::vector<Stretch> stretches_off_grid(const TrackBlock& b)
+{
+    std::vector<Stretch> found;
+    const std::size_t n = b.bytes.size();
+    const double tolerance = grid_tolerance_cells * b.cell;
+    Pitch pitch(frame_cells * b.cell);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double pitch_now = pitch.value();
+        const double spacing = b.times[i] - b.times[i - 1];
+        if (std::fabs(spacing - pitch_now) <= tolerance) {
+            if (clean(b, i - 1) && clean(b, i)) {
+                pitch.add(spacing);  // two clean frames on the grid measure its pitch
+            }
+            continue;
+        }
+        // Frame i is off the grid of the frame before it: find the next
+        // clean frame back on that grid, with a clean frame on the grid
+        // after it (so that the grid is the tape's, not a chance).
+        const std::size_t from = i - 1;
+        const double limit = (grid_max_span_frames + 0.5) * pitch_now;
+        for (std::size_t j = i + 1; j < n && b.times[j] - b.times[from] <= limit; ++j) {
+            const double passed = b.times[j] - b.times[from];
+            const long frames = std::lround(passed / pitch_now);
+            const bool on_grid = frames >= 1 && std::fabs(passed - static_cast<double>(frames) * pitch_now) <= tolerance;
+            const bool held = j + 1 == n || (clean(b, j + 1) && std::fabs(b.times[j + 1] - b.times[j] - pitch_now) <= tolerance);
+            if (!on_grid || !clean(b, j) || !held) {
+                continue;
+            }
+            // The trouble may begin with the frame before: its start bit
+            // was on the grid, what broke it threw the framer off.
+            bool broken = !clean(b, from);
+            bool off = false;
+            for (std::size_t m = from + 1; m < j; ++m) {
+                broken = broken || !clean(b, m);
+                const double at = b.times[m] - b.times[from];
+                off = off || std::fabs(at - std::round(at / pitch_now) * pitch_now) > tolerance;
+            }
+            const auto given = static_cast<long>(j - from - 1);
+            if (broken && (off || given != frames - 1)) {
+                found.push_back({from, j, frames});
+            }
+            i = j;
+            break;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void keep_frames_on_grid(TrackBlock& b)
+{
+    if (b.leader_click || b.bytes.size() < 3 || b.margins.size() != b.bytes.size()) {
+        return;
+    }
+    const std::vector<Stretch> stretches = stretches_off_grid(b);
+    if (stretches.empty()) {
+        return;
+    }
+    const double tolerance = grid_tolerance_cells * b.cell;
+    std::size_t good = 0;
+    for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+        good += clean(b, i) ? 1 : 0;
+    }
+    const double irregularity_per_good = good == 0 ? 0.0 : b.irregularity / static_cast<double>(good);
+    TrackBlock out;
+    out.start = b.start;
+    out.end = b.end;
+    out.cell = b.cell;
+    out.channel = b.channel;
+    out.falling = b.falling;
+    out.irregularity = b.irregularity;
+    out.leader_click = b.leader_click;
+    auto keep = [&](std::size_t i) {
+        out.bytes.push_back(b.bytes[i]);
+        out.faults.push_back(b.faults[i]);
+        out.times.push_back(b.times[i]);
+        out.margins.push_back(b.margins[i]);
+        out.long_skews.push_back(b.long_skews[i]);
+        out.short_skews.push_back(b.short_skews[i]);
+    };
+    std::size_t next = 0;
+    for (const Stretch& s : stretches) {
+        while (next <= s.from) {
+            keep(next++);
+        }
+        const double from = b.times[s.from];
+        const double pitch = (b.times[s.to] - from) / static_cast<double>(s.frames);
+        std::size_t given = s.from + 1;
+        for (long k = 1; k < s.frames; ++k) {
+            const double due = from + static_cast<double>(k) * pitch;
+            // Frames given before this place that lie off the grid are
+            // not the tape's: dropped.
+            while (given < s.to && b.times[given] < due - tolerance) {
+                if (clean(b, given)) {
+                    out.irregularity -= irregularity_per_good;
+                }
+                ++given;
+            }
+            if (given < s.to && std::fabs(b.times[given] - due) <= tolerance) {
+                keep(given++);
+                continue;
+            }
+            out.bytes.push_back(0);
+            out.faults.push_back(fault_lost);
+            out.times.push_back(due);
+            out.margins.push_back(0.0f);
+            out.long_skews.push_back(0.0f);
+            out.short_skews.push_back(0.0f);
+        }
+        for (; given < s.to; ++given) {
+            if (clean(b, given)) {
+                out.irregularity -= irregularity_per_good;
+            }
+        }
+        next = s.to;
+    }
+    while (next < b.bytes.size()) {
+        keep(next++);
+    }
+    if (out.irregularity < 0.0) {
+        out.irregularity = 0.0;
+    }
+    if (out.bytes.size() > max_block_bytes) {
+        // Lost frames put back never make a block larger than any kept.
+        for (auto* v : {&out.bytes, &out.faults}) {
+            v->resize(max_block_bytes);
+        }
+        out.times.resize(max_block_bytes);
+        out.margins.resize(max_block_bytes);
+        out.long_skews.resize(max_block_bytes);
+        out.short_skews.resize(max_block_bytes);
+    }
+    b = std::move(out);
+}
