@@ -165,6 +165,8 @@ void bin_behind_stub(DecodedFile& file, const std::uint8_t* stub, const std::uin
         set_problem(file, "the program is shorter than its loader says");
     } else if (payload_checksum(program, range) != stub[stub_checksum_offset]) {
         set_problem(file, "the program's sum is not the one its loader checks");
+        const std::size_t first = 1 + address_header_bytes;  // the program follows the BIN's header
+        file.failed_sums.emplace_back(first, first + range - 1);
     }
 }
 
@@ -192,6 +194,9 @@ void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8
         set_problem(file, "the image is shorter than its loader says");
     } else if (payload_checksum(part, count) != stub[stub_checksum_offset]) {
         set_problem(file, "the image's sum is not the one its loader checks");
+        if (count > 0) {
+            file.failed_sums.emplace_back(0, count - 1);
+        }
     }
 }
 
@@ -381,6 +386,9 @@ bool join_second_part(Assembler& a, DecodedFile& file)
     first.content.insert(first.content.end(), file.content.begin(), file.content.end());
     first.blocks.insert(first.blocks.end(), file.blocks.begin(), file.blocks.end());
     first.doubts.insert(first.doubts.end(), file.doubts.begin(), file.doubts.end());
+    for (const auto& [from, to] : file.failed_sums) {
+        first.failed_sums.emplace_back(from + shift, to + shift);
+    }
     first.missing += file.missing;
     if (file.missing > 0) {
         first.cut_time = file.cut_time;
@@ -626,7 +634,15 @@ std::size_t unrecovered_bytes(const DecodedFile& file)
 
 std::size_t doubtful_bytes(const DecodedFile& file)
 {
-    return unrecovered_bytes(file) + file.missing;
+    std::size_t outside = 0;  // unrecovered bytes of no place in the file (a loader's own)
+    for (const ByteDoubt& d : file.doubts) {
+        outside += !d.recovered && d.offset == outside_file ? 1 : 0;
+    }
+    std::size_t inside = 0;
+    for (const ByteRange& r : doubt_ranges(file)) {
+        inside += r.last - r.first + 1;
+    }
+    return outside + inside + file.missing;
 }
 
 bool file_in_doubt(const DecodedFile& file)
@@ -642,13 +658,21 @@ std::vector<ByteRange> doubt_ranges(const DecodedFile& file)
             offsets.push_back(d.offset);
         }
     }
-    std::sort(offsets.begin(), offsets.end());
-    std::vector<ByteRange> ranges;
+    std::vector<ByteRange> spans;
+    spans.reserve(offsets.size() + file.failed_sums.size());
     for (std::size_t offset : offsets) {
-        if (!ranges.empty() && offset <= ranges.back().last + 1) {
-            ranges.back().last = std::max(ranges.back().last, offset);
+        spans.push_back({offset, offset});
+    }
+    for (const auto& [from, to] : file.failed_sums) {
+        spans.push_back({from, to});
+    }
+    std::sort(spans.begin(), spans.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::vector<ByteRange> ranges;
+    for (const ByteRange& span : spans) {
+        if (!ranges.empty() && span.first <= ranges.back().last + 1) {
+            ranges.back().last = std::max(ranges.back().last, span.last);
         } else {
-            ranges.push_back({offset, offset});
+            ranges.push_back(span);
         }
     }
     return ranges;

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeDoubtSeeds,
                                          // after it one place early.
                                          KnownSeed{"classic_2400_dips_40_db", 117},
                                          // A byte beside two in doubt, within the usual slack, wrong.
-                                         KnownSeed{"classic_2400_dips_40_db", 21}),
+                                         KnownSeed{"classic_2400_dips_40_db", 21},
+                                         // A byte read clean and wrong that only the loader's sum
+                                         // gives away: the whole program is in doubt.
+                                         KnownSeed{"program_1200_dc_steps_1_0", 23}),
                          [](const testing::TestParamInfo<KnownSeed>& info) {
                              return std::string(info.param.row) + "_seed_" + std::to_string(info.param.seed);
                          });

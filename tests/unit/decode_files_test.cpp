@@ -141,6 +141,13 @@ TEST(DecodeFiles, WrongSumBehindALoaderIsInDoubt)
     const auto f = files_of({block(header(0xD0, "game")), block(blk)});
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].problem, "the program's sum is not the one its loader checks");
+    // Which byte is wrong the sum cannot tell: the whole program, behind
+    // the BIN's seven header bytes, is in doubt and counted.
+    const std::vector<ByteRange> ranges = doubt_ranges(f[0]);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].first, 7u);
+    EXPECT_EQ(ranges[0].last, 7u + program.size() - 1);
+    EXPECT_EQ(doubtful_bytes(f[0]), program.size());
 }
 
 TEST(DecodeFiles, CartridgeBehindRomStub)
@@ -167,6 +174,26 @@ TEST(DecodeFiles, SplitCartridgePartsAreJoined)
     EXPECT_EQ(f[1].kind, DecodedKind::rom);
     EXPECT_EQ(f[1].content, rom);
     EXPECT_TRUE(f[1].problem.empty()) << f[1].problem;
+}
+
+// A wrong sum in a cartridge's second part puts that part in doubt, at
+// its place in the joined image.
+TEST(DecodeFiles, WrongSumOfASecondPartIsInDoubtWhereItLies)
+{
+    const Bytes rom = rom_image(32768, 0x4010);
+    const Bytes part1 = slice(rom, 0, 16384), part2 = slice(rom, 16384, 16384);
+    Bytes second = loader_block(stub_of(rom_part2_stub_image, rom_part2_stub_length), part2, 0x8000, 0xC000, 0x4010);
+    second.back() ^= 0x01;
+    const auto f = files_of(
+        {block(header(0xD0, "cart")), block(starter_block("cart")), block(header(0xD0, "cart")),
+         block(loader_block(stub_of(rom_part1_stub_image, rom_part1_stub_length), part1, 0x4000, 0x8000, 0x4010)),
+         block(header(0xD0, "cart")), block(second)});
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[1].problem, "the image's sum is not the one its loader checks");
+    const std::vector<ByteRange> ranges = doubt_ranges(f[1]);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].first, 16384u);
+    EXPECT_EQ(ranges[0].last, 32767u);
 }
 
 // The offsets in doubt are the file's, not the block's: behind a loader
