@@ -14,6 +14,17 @@ void block_builder_init(BlockBuilder& b, unsigned channel, bool falling)
 
 namespace {
 
+// Appends as push_back does, but the room made never passes the largest
+// block: doubling past it would hold twice the memory a block needs.
+template <class T>
+void append(std::vector<T>& v, T value)
+{
+    if (v.size() == v.capacity()) {
+        v.reserve(std::min(std::max<std::size_t>(16, 2 * v.capacity()), max_block_bytes));
+    }
+    v.push_back(value);
+}
+
 void finish_block(BlockBuilder& b, double end, std::vector<TrackBlock>& done)
 {
     TrackBlock& block = b.block;
@@ -51,22 +62,26 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
             if (b.open && b.block.bytes.size() >= max_block_bytes) {
                 // No MSX block comes near this; a recording that makes one
                 // is cut into blocks of this size rather than hold memory.
-                const TrackBlock cut_from = b.block;
-                finish_block(b, e.time, done);
+                // The piece ends half a frame before the byte that opens
+                // the next, so that the other tracks' pieces, cut at the
+                // same byte a cell or so apart, join with the piece of
+                // their own side of the cut and none is lost to the other.
+                const double cell = b.block.cell;
+                finish_block(b, e.time - 0.5 * frame_cells * e.cell, done);
                 b.block = TrackBlock{};
                 b.block.start = e.time;
-                b.block.cell = cut_from.cell;
+                b.block.cell = cell;
                 b.block.channel = b.channel;
                 b.block.falling = b.falling;
                 b.open = true;
             }
             if (b.open) {
-                b.block.bytes.push_back(e.value);
-                b.block.faults.push_back(e.fault);
-                b.block.times.push_back(e.time);
-                b.block.margins.push_back(static_cast<float>(e.margin));
-                b.block.long_skews.push_back(static_cast<float>(e.long_skew));
-                b.block.short_skews.push_back(static_cast<float>(e.short_skew));
+                append(b.block.bytes, e.value);
+                append(b.block.faults, e.fault);
+                append(b.block.times, e.time);
+                append(b.block.margins, to_measure_units(e.margin));
+                append(b.block.long_skews, to_measure_units(e.long_skew));
+                append(b.block.short_skews, to_measure_units(e.short_skew));
                 if (e.fault == fault_none) {
                     b.block.irregularity += e.irregularity;
                 }
@@ -174,14 +189,14 @@ FrameMeasure measure_of(const TrackBlock& b)
     std::vector<float> short_skews;
     for (std::size_t i = 0; i < b.faults.size(); ++i) {
         if (b.faults[i] == fault_none) {
-            margins.push_back(b.margins[i]);
-            long_skews.push_back(b.long_skews[i]);
+            margins.push_back(in_cells(b.margins[i]));
+            long_skews.push_back(in_cells(b.long_skews[i]));
             // A byte of no 1 bit has no short cycle in its data to measure:
             // its skew of 0 is no measure. Counted, a block of mostly zero
             // bytes (a cartridge's padding) would put the usual skew at 0 and
             // doubt every other byte of a clean tape.
             if (b.bytes[i] != 0) {
-                short_skews.push_back(b.short_skews[i]);
+                short_skews.push_back(in_cells(b.short_skews[i]));
             }
         }
     }
@@ -196,8 +211,8 @@ FrameMeasure measure_of(const TrackBlock& b)
 bool sure_measure(const FrameMeasure& m, std::size_t i)
 {
     const TrackBlock& b = *m.track;
-    return !m.measured || (b.margins[i] >= m.least_margin && b.long_skews[i] <= m.most_long_skew &&
-                            b.short_skews[i] <= m.most_short_skew);
+    return !m.measured || (in_cells(b.margins[i]) >= m.least_margin && in_cells(b.long_skews[i]) <= m.most_long_skew &&
+                            in_cells(b.short_skews[i]) <= m.most_short_skew);
 }
 
 // Sure, and with the room of the block's usual frame within the tighter
@@ -205,9 +220,10 @@ bool sure_measure(const FrameMeasure& m, std::size_t i)
 bool firm_measure(const FrameMeasure& m, std::size_t i)
 {
     const TrackBlock& b = *m.track;
-    return !m.measured || (b.margins[i] >= m.least_margin + sure_margin_slack - firm_margin_slack &&
-                            b.long_skews[i] <= m.most_long_skew - sure_skew_slack + firm_skew_slack &&
-                            b.short_skews[i] <= m.most_short_skew - sure_short_skew_slack + firm_short_skew_slack);
+    return !m.measured ||
+           (in_cells(b.margins[i]) >= m.least_margin + sure_margin_slack - firm_margin_slack &&
+            in_cells(b.long_skews[i]) <= m.most_long_skew - sure_skew_slack + firm_skew_slack &&
+            in_cells(b.short_skews[i]) <= m.most_short_skew - sure_short_skew_slack + firm_short_skew_slack);
 }
 
 enum class Reading : std::uint8_t { broken, unsure, sure, firm };

@@ -11,6 +11,23 @@
 
 #include "decode/framing.h"
 
+// A frame's measure (FrameEvent::margin and the skews, in cells) as a
+// track keeps it: in steps of 1/8192 cell, two bytes instead of four, since
+// a track holds every byte of a block until it is joined.
+using FrameMeasureUnits = std::uint16_t;
+inline constexpr float measure_steps_per_cell = 8192.0f;
+
+inline FrameMeasureUnits to_measure_units(double cells)
+{
+    const double steps = cells * measure_steps_per_cell + 0.5;
+    return steps <= 0.0 ? 0 : steps >= 65535.0 ? 65535 : static_cast<FrameMeasureUnits>(steps);
+}
+
+inline float in_cells(FrameMeasureUnits units)
+{
+    return static_cast<float>(units) / measure_steps_per_cell;
+}
+
 // One block as one track read it.
 struct TrackBlock {
     double start;  // first frame's start, in samples
@@ -21,9 +38,9 @@ struct TrackBlock {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> faults;  // ByteFault per byte
     std::vector<double> times;         // frame start per byte
-    std::vector<float> margins;        // FrameEvent::margin per byte
-    std::vector<float> long_skews;     // FrameEvent::long_skew per byte
-    std::vector<float> short_skews;    // FrameEvent::short_skew per byte
+    std::vector<FrameMeasureUnits> margins;      // FrameEvent::margin per byte
+    std::vector<FrameMeasureUnits> long_skews;   // FrameEvent::long_skew per byte
+    std::vector<FrameMeasureUnits> short_skews;  // FrameEvent::short_skew per byte
     double irregularity;               // FrameEvent::irregularity summed over its good bytes
     bool leader_click = false;         // the framer's click_byte events: the tone of a leader, not a block
 };
@@ -56,8 +73,11 @@ inline constexpr double narrow_track_margin = 0.06;
 // cycles) from the nominal lengths than those of the tape's own direction.
 inline constexpr double spanning_irregularity = 0.5;
 
-// The largest block a track keeps whole (the MSX's whole memory is 64 KB).
-inline constexpr std::size_t max_block_bytes = 1 << 18;
+// The largest block a track keeps whole: the MSX's whole memory (64 KB)
+// and a binary's address header, with room to spare. A longer stream is
+// kept as blocks of this size, so that a recording of one endless block
+// holds memory bounded like any other.
+inline constexpr std::size_t max_block_bytes = (1 << 16) + 64;
 
 struct BlockBuilder {
     bool open;

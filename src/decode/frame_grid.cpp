@@ -152,9 +152,9 @@ void keep_frames_on_grid(TrackBlock& b)
             out.bytes.push_back(0);
             out.faults.push_back(fault_lost);
             out.times.push_back(due);
-            out.margins.push_back(0.0f);
-            out.long_skews.push_back(0.0f);
-            out.short_skews.push_back(0.0f);
+            out.margins.push_back(0);
+            out.long_skews.push_back(0);
+            out.short_skews.push_back(0);
         }
         for (; given < s.to; ++given) {
             if (clean(b, given)) {

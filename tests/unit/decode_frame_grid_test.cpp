@@ -28,9 +28,9 @@ TrackBlock track_of(const std::vector<Frame>& frames)
         b.bytes.push_back(f.value);
         b.faults.push_back(f.fault);
         b.times.push_back(b.start + f.at * frame);
-        b.margins.push_back(0.2f);
-        b.long_skews.push_back(0.02f);
-        b.short_skews.push_back(0.03f);
+        b.margins.push_back(to_measure_units(0.2));
+        b.long_skews.push_back(to_measure_units(0.02));
+        b.short_skews.push_back(to_measure_units(0.03));
         b.irregularity += f.fault == fault_none ? 0.1 : 0.0;
     }
     b.end = b.times.back() + frame;

@@ -514,10 +514,10 @@ TrackBlock measured_track(std::vector<std::uint8_t> bytes, std::vector<std::uint
                           const std::vector<std::pair<std::size_t, float>>& narrow_margins)
 {
     TrackBlock b = track(100, std::move(bytes), std::move(faults), true);
-    b.margins.assign(b.bytes.size(), 0.2f);
-    b.long_skews.assign(b.bytes.size(), 0.02f);
-    b.short_skews.assign(b.bytes.size(), 0.03f);
-    for (const auto& [index, margin] : narrow_margins) b.margins[index] = margin;
+    b.margins.assign(b.bytes.size(), to_measure_units(0.2));
+    b.long_skews.assign(b.bytes.size(), to_measure_units(0.02));
+    b.short_skews.assign(b.bytes.size(), to_measure_units(0.03));
+    for (const auto& [index, margin] : narrow_margins) b.margins[index] = to_measure_units(margin);
     return b;
 }
 

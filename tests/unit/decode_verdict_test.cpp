@@ -310,22 +310,35 @@ namespace {
 
 // ---- guards against recordings that make the decoder hold too much ----------
 
+// Both edge directions read the same endless block, half a cell apart: it
+// is cut into pieces at the largest size in each, and the pieces join as
+// two blocks, none lost to the other.
 TEST(DecodeGuards, OneBlockIsCutAtItsLargestSize)
 {
-    BlockBuilder builder;
-    block_builder_init(builder, 0, true);
-    std::vector<FrameEvent> events = {{FrameEventKind::block_open, 0, fault_none, 0.0, 10.0, 0.0}};
     const std::size_t count = max_block_bytes + 100;
-    for (std::size_t i = 0; i < count; ++i) {
-        events.push_back({FrameEventKind::byte, static_cast<std::uint8_t>(i), fault_none, 110.0 * i, 10.0, 0.0});
-    }
-    events.push_back({FrameEventKind::block_close, 0, fault_none, 110.0 * count, 10.0, 0.0});
     std::vector<TrackBlock> done;
-    build_blocks(builder, events, done);
-    ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0].bytes.size(), max_block_bytes);
-    EXPECT_EQ(done[1].bytes.size(), 100u);
-    EXPECT_EQ(done[1].bytes[0], static_cast<std::uint8_t>(max_block_bytes));
+    for (int t = 0; t < 2; ++t) {
+        const double offset = 5.0 * t;
+        BlockBuilder builder;
+        block_builder_init(builder, 0, t == 1);
+        std::vector<FrameEvent> events = {{FrameEventKind::block_open, 0, fault_none, offset, 10.0, 0.0}};
+        for (std::size_t i = 0; i < count; ++i) {
+            events.push_back(
+                {FrameEventKind::byte, static_cast<std::uint8_t>(i), fault_none, offset + 110.0 * i, 10.0, 0.0});
+        }
+        events.push_back({FrameEventKind::block_close, 0, fault_none, offset + 110.0 * count, 10.0, 0.0});
+        const std::size_t before = done.size();
+        build_blocks(builder, events, done);
+        ASSERT_EQ(done.size(), before + 2);
+        EXPECT_EQ(done[before].bytes.size(), max_block_bytes);
+        EXPECT_EQ(done[before + 1].bytes.size(), 100u);
+        EXPECT_EQ(done[before + 1].bytes[0], static_cast<std::uint8_t>(max_block_bytes));
+    }
+    const std::vector<DecodedBlock> joined = join_tracks(done);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[0].bytes.size(), max_block_bytes);
+    EXPECT_EQ(joined[1].bytes.size(), 100u);
+    EXPECT_EQ(joined[1].bytes[0], static_cast<std::uint8_t>(max_block_bytes));
 }
 
 TEST(DecodeGuards, DecodedBytesBeyondTheLimitStopTheDecoding)
