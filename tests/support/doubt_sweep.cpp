@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "decode/decoder.h"
 #include "decode/tape_files.h"
@@ -69,6 +70,49 @@ Recording combined(Recording r, unsigned seed)
     return r;
 }
 
+// Clicks of 4 times the peak, 300 a second.
+Recording clicks(Recording r, unsigned seed)
+{
+    add_clicks(r, 4, 300, seed + 6000);
+    return r;
+}
+
+// Wow of 8 to 12 % at 0.5 to 1.5 Hz, 2 % flutter, hiss 20 dB down.
+Recording heavy_wow(Recording r, unsigned seed)
+{
+    r = wow_and_flutter(r, 0.08 + (seed % 5) * 0.01, 0.5 + (seed % 3) * 0.5, 0.02, 10);
+    add_white_noise(r, 20, seed + 7000);
+    return r;
+}
+
+// Mains hum with its harmonics 9 dB above the tone, near 50 Hz.
+Recording loud_mains(Recording r, unsigned seed)
+{
+    add_mains_hum(r, 50 + (seed % 11) * 0.1, 9);
+    add_white_noise(r, 30, seed + 8000);
+    return r;
+}
+
+// Twelve silences of 5 to 50 ms anywhere in the tape.
+Recording dropouts(Recording r, unsigned seed)
+{
+    std::mt19937 generator(seed + 9000);
+    const double length = static_cast<double>(r.samples.size()) / r.rate;
+    std::uniform_real_distribution<double> at(0.5, length - 0.5), milliseconds(5, 50);
+    for (int k = 0; k < 12; ++k) {
+        dropout(r, at(generator), milliseconds(generator));
+    }
+    return r;
+}
+
+// A head worn to 2.8 kHz at 2400 baud, hiss 25 dB down.
+Recording low_pass_and_hiss(Recording r, unsigned seed)
+{
+    low_pass(r, 2800);
+    add_white_noise(r, 25, seed + 10000);
+    return r;
+}
+
 }  // namespace
 
 const Recording& sweep_source(SweepSource s)
@@ -104,6 +148,16 @@ const std::vector<SweepRow>& sweep_rows()
         {"program_1200_hiss_6_db", SweepSource::program_1200, [](Recording r, unsigned s) { return hiss(r, 6, s); }},
         {"classic_1200_hiss_6_db", SweepSource::classic_1200, [](Recording r, unsigned s) { return hiss(r, 6, s); }},
         {"classic_2400_combined", SweepSource::classic_2400, combined},
+        // Beyond their tolerances, where the file comes back in doubt.
+        {"classic_2400_hiss_8_db", SweepSource::classic_2400, [](Recording r, unsigned s) { return hiss(r, 8, s); }},
+        {"program_2400_hiss_8_db", SweepSource::program_2400, [](Recording r, unsigned s) { return hiss(r, 8, s); }},
+        {"classic_2400_clicks_4x_300", SweepSource::classic_2400, clicks},
+        {"classic_1200_wow_8_to_12_and_hiss", SweepSource::classic_1200, heavy_wow},
+        {"program_1200_mains_plus_9_db", SweepSource::program_1200, loud_mains},
+        {"classic_1200_dropouts", SweepSource::classic_1200, dropouts},
+        {"classic_2400_low_pass_2800_and_hiss", SweepSource::classic_2400, low_pass_and_hiss},
+        {"program_1200_drops_36_db_and_hiss", SweepSource::program_1200,
+         [](Recording r, unsigned s) { r = drops(r, -36, s); add_white_noise(r, 16, s + 11000); return r; }},
     };
     return rows;
 }
