@@ -34,6 +34,8 @@ struct EdgeFinder {
     double last_down;
     std::uint64_t position;  // index of the first sample not decided yet
     float fraction;          // of the level where the trigger switches
+    std::uint32_t reach;     // stretches on each side the level is read over
+    float floor;             // the lowest threshold
     std::uint32_t span;      // samples per stretch
     std::vector<float> pending;                     // samples from `position` on
     float past_peaks[edge_lookahead_stretches];     // of the last stretches decided, oldest first
@@ -52,8 +54,26 @@ inline constexpr float edge_threshold_fraction = 0.25f;
 inline constexpr float narrow_edge_threshold_fraction = 0.15f;
 // ...but never below this level (-80 dBFS): quieter than that is silence.
 inline constexpr float edge_threshold_floor = 1e-4f;
+// Behind the narrow filter a tape's cycles come out below their peak on
+// the wide path (a square tape's harmonics are gone), and the narrow path
+// alone reads 1200 baud tapes: its floor lies 6 dB lower (-86 dBFS, still
+// above the one-bit steps of 16-bit silence), so that it reads as quiet
+// a tape as the wide path did.
+inline constexpr float narrow_edge_threshold_floor = 5e-5f;
 
-void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction = edge_threshold_fraction);
+// The wide path reads only tapes of 1760 baud and more (see
+// conditioning.h): their half cycles last 0.28 ms at most, and a window
+// of 0.2 ms on each side (the stretch itself and the one beyond it) still
+// holds a peak of the tone. A worn head's weak high tone (its cycles 11
+// to 14 dB below the low tone's at 2400 baud) lies in the same cell as
+// the loud cycles around it: over 0.4 ms the threshold was set by those,
+// over 0.2 ms by its own.
+inline constexpr std::uint32_t wide_edge_reach_stretches = 1;
+
+// `reach`: the stretches on each side the level is read over, 1 to
+// edge_lookahead_stretches.
+void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction = edge_threshold_fraction,
+                      std::uint32_t reach = edge_lookahead_stretches, float floor = edge_threshold_floor);
 
 // Takes `count` conditioned samples and appends the edges it can decide
 // to `edges` (those of the last 0.3 ms wait for the samples after them).
