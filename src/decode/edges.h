@@ -6,12 +6,13 @@
 // the samples allow.
 //
 // The level is read on both sides of each sample: the peaks of the last
-// 0.3 ms and of the next 0.3 ms, and the smaller of the two. A level that
-// drops at once (a sound card's gain control, a dip of the tape) lowers
-// the threshold for the first cycle after the drop, and one that rises
-// keeps it low for the last cycle before the rise; a worn head's weak
-// high tone between loud low ones is measured against its own cycles.
-// The price is a delay of 0.3 ms before an edge is decided.
+// 0.3 ms and of the next 0.3 ms (0.1 ms on the wide path, which reads
+// only fast tapes), and the smaller of the two. A level that drops at
+// once (a sound card's gain control, a dip of the tape) lowers the
+// threshold for the first cycle after the drop, and one that rises keeps
+// it low for the last cycle before the rise; on the wide path a worn
+// head's weak high tone between loud low ones is measured against its own
+// cycles. The price is a delay of 0.3 ms before an edge is decided.
 #pragma once
 
 #include <cstddef>
@@ -54,20 +55,20 @@ inline constexpr float edge_threshold_fraction = 0.25f;
 inline constexpr float narrow_edge_threshold_fraction = 0.15f;
 // ...but never below this level (-80 dBFS): quieter than that is silence.
 inline constexpr float edge_threshold_floor = 1e-4f;
-// Behind the narrow filter a tape's cycles come out below their peak on
-// the wide path (a square tape's harmonics are gone), and the narrow path
-// alone reads 1200 baud tapes: its floor lies 6 dB lower (-86 dBFS, still
-// above the one-bit steps of 16-bit silence), so that it reads as quiet
-// a tape as the wide path did.
+// Behind the narrow filter a square tape's cycles lose their harmonics
+// and come out lower than on the wide path, and the narrow path alone
+// reads 1200 baud tapes: its floor lies 6 dB lower (-86 dBFS, still above
+// the one-bit steps of 16-bit silence), so that it reads as quiet a tape
+// as the wide path did.
 inline constexpr float narrow_edge_threshold_floor = 5e-5f;
 
 // The wide path reads only tapes of 1760 baud and more (see
-// conditioning.h): their half cycles last 0.28 ms at most, and a window
-// of 0.2 ms on each side (the stretch itself and the one beyond it) still
-// holds a peak of the tone. A worn head's weak high tone (its cycles 11
-// to 14 dB below the low tone's at 2400 baud) lies in the same cell as
-// the loud cycles around it: over 0.4 ms the threshold was set by those,
-// over 0.2 ms by its own.
+// conditioning.h): their half cycles last 0.28 ms at most, and the stretch
+// itself with the one before it (or after it) still holds a peak of the
+// tone. A worn head's weak high tone (behind a 3.5 kHz low-pass its
+// cycles lie 11 dB below the low tone's at 2400 baud, 13 dB on a deck
+// 8 % fast) lies next to the loud cycles around it: read over four
+// stretches, the threshold was set by those, over two by its own.
 inline constexpr std::uint32_t wide_edge_reach_stretches = 1;
 
 // `reach`: the stretches on each side the level is read over, 1 to
