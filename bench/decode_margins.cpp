@@ -73,7 +73,7 @@ int main()
         {"DC offset", "of full scale", 0.30, range(0.30, 0.95, 0.05),
          [](Recording r, double x) { add_dc(r, static_cast<float>(x)); return r; }},
         {"white noise", "dB SNR", 10, range(10, 0, -0.5),
-         [](Recording r, double x) { add_white_noise(r, x, 1); return r; }},
+         [](Recording r, double x) { add_white_noise(r, x, 1); return r; }, all_three, range(11, 20, 1)},
         {"level", "dBFS", -40, range(-40, -90, -5), [](Recording r, double x) { set_level(r, x); return r; }},
         {"low-pass", "Hz", 2500, range(2500, 1000, -100), [](Recording r, double x) { low_pass(r, x); return r; }},
         {"high-pass", "Hz", 300, range(300, 3000, 100), [](Recording r, double x) { high_pass(r, x); return r; }},

@@ -98,6 +98,12 @@ inline constexpr float narrow_cutoff_hz = 3200.0f;
 // The narrow path reads no tape whose high tone (twice the baud rate) lies
 // above its filter: their leaders are left to the wide path.
 inline constexpr double narrow_max_baud = 1.1 * narrow_cutoff_hz / 2.0;
+// And the wide path none that the narrow one reads: under hiss its
+// readings of a 1200 baud tape, joined with the narrow path's, gave a
+// worse block than the narrow path's alone (without them such a tape
+// reads 3 dB deeper into the hiss), and its edge finder can then be
+// fitted to fast tapes (edges.h).
+inline constexpr double wide_min_baud = narrow_max_baud;
 
 void channel_front_init(ChannelFront& f, std::uint32_t sample_rate);
 // The high-pass and the click filter over `count` samples (`out` may be

@@ -133,10 +133,19 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
             path.factor = static_cast<double>(factors[p]) / up;
             path.offset = (factors[p] - 1.0) / 2.0 / up - delay;
             path_filter_init(path.filter, rate, p == 0 ? 0.0f : narrow_cutoff_hz);
-            edge_finder_init(path.edge_finder, rate, p == 0 ? edge_threshold_fraction : narrow_edge_threshold_fraction);
+            if (p == 0) {
+                edge_finder_init(path.edge_finder, rate, edge_threshold_fraction, wide_edge_reach_stretches);
+            } else {
+                edge_finder_init(path.edge_finder, rate, narrow_edge_threshold_fraction, edge_lookahead_stretches,
+                                 narrow_edge_threshold_floor);
+            }
             for (int t = 0; t < 2; ++t) {
                 path.tracks[t] = DecoderTrack{};
-                framer_init(path.tracks[t].framer, sample_rate, p == 0 ? 0.0 : narrow_max_baud);
+                if (p == 0) {
+                    framer_init(path.tracks[t].framer, sample_rate, 0.0, wide_min_baud);
+                } else {
+                    framer_init(path.tracks[t].framer, sample_rate, narrow_max_baud);
+                }
                 block_builder_init(path.tracks[t].builder, c, t == 1);
                 start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
                 leader_watch_init(path.tracks[t].leaders);

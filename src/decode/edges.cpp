@@ -157,14 +157,26 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
         // The recording's last samples, fewer than a stretch.
         peaks[lookahead + whole] = stretch_peak(s + whole * span, available - whole * span);
     }
-    // The peak of every window of lookahead + 1 stretches: window j holds
-    // stretches j - lookahead .. j of pending, so that stretch k's past
-    // (with itself) is window k and what lies ahead of it window k + lookahead.
-    static_assert(edge_lookahead_stretches == 3, "the windows below are of four stretches");
+    // The peak of every window of reach + 1 stretches: window j holds
+    // stretches j - lookahead .. j - lookahead + reach of pending, so that
+    // stretch k's past (with itself) is window k + lookahead - reach and
+    // what lies ahead of it window k + lookahead.
+    static_assert(edge_lookahead_stretches == 3, "the windows below are of two or four stretches");
+    const std::size_t reach = f.reach;
     std::vector<float>& windows = f.windows;
-    windows.resize(peaks.size() - lookahead);
-    for (std::size_t j = 0; j + lookahead < peaks.size(); ++j) {
-        windows[j] = std::max(std::max(peaks[j], peaks[j + 1]), std::max(peaks[j + 2], peaks[j + 3]));
+    windows.resize(peaks.size() - reach);
+    if (reach == 1) {
+        for (std::size_t j = 0; j + 1 < peaks.size(); ++j) {
+            windows[j] = std::max(peaks[j], peaks[j + 1]);
+        }
+    } else if (reach == 2) {
+        for (std::size_t j = 0; j + 2 < peaks.size(); ++j) {
+            windows[j] = std::max(std::max(peaks[j], peaks[j + 1]), peaks[j + 2]);
+        }
+    } else {
+        for (std::size_t j = 0; j + 3 < peaks.size(); ++j) {
+            windows[j] = std::max(std::max(peaks[j], peaks[j + 1]), std::max(peaks[j + 2], peaks[j + 3]));
+        }
     }
     const auto base = static_cast<double>(f.position);
     const std::size_t done = std::min(decidable * span, available);
@@ -174,11 +186,12 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
     f.thresholds.resize(words * 64);
     float* thresholds = f.thresholds.data();
     const float fraction = f.fraction;
+    const float floor = f.floor;
     std::vector<float>& levels = f.levels;
     levels.resize(decidable);
     for (std::size_t k = 0; k < decidable; ++k) {
-        const float threshold = fraction * std::min(windows[k], windows[k + lookahead]);
-        levels[k] = threshold < edge_threshold_floor ? edge_threshold_floor : threshold;
+        const float threshold = fraction * std::min(windows[k + lookahead - reach], windows[k + lookahead]);
+        levels[k] = threshold < floor ? floor : threshold;
     }
     const std::size_t whole_done = done / span;
     fill_stretches(levels.data(), span, whole_done, thresholds);
@@ -237,10 +250,12 @@ void decide(EdgeFinder& f, bool final, std::vector<Edge>& edges)
 
 }  // namespace
 
-void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction)
+void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction, std::uint32_t reach, float floor)
 {
     f = EdgeFinder{};
     f.fraction = fraction;
+    f.floor = floor;
+    f.reach = std::clamp<std::uint32_t>(reach, 1, edge_lookahead_stretches);
     const auto span = static_cast<std::uint32_t>(std::lround(edge_stretch_seconds * static_cast<float>(sample_rate)));
     f.span = span < 1 ? 1 : span;
     f.pending.reserve(4096 + (edge_lookahead_stretches + 1) * f.span);

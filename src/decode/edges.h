@@ -6,12 +6,13 @@
 // the samples allow.
 //
 // The level is read on both sides of each sample: the peaks of the last
-// 0.3 ms and of the next 0.3 ms, and the smaller of the two. A level that
-// drops at once (a sound card's gain control, a dip of the tape) lowers
-// the threshold for the first cycle after the drop, and one that rises
-// keeps it low for the last cycle before the rise; a worn head's weak
-// high tone between loud low ones is measured against its own cycles.
-// The price is a delay of 0.3 ms before an edge is decided.
+// 0.3 ms and of the next 0.3 ms (0.1 ms on the wide path, which reads
+// only fast tapes), and the smaller of the two. A level that drops at
+// once (a sound card's gain control, a dip of the tape) lowers the
+// threshold for the first cycle after the drop, and one that rises keeps
+// it low for the last cycle before the rise; on the wide path a worn
+// head's weak high tone between loud low ones is measured against its own
+// cycles. The price is a delay of 0.3 ms before an edge is decided.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ struct EdgeFinder {
     double last_down;
     std::uint64_t position;  // index of the first sample not decided yet
     float fraction;          // of the level where the trigger switches
+    std::uint32_t reach;     // stretches on each side the level is read over
+    float floor;             // the lowest threshold
     std::uint32_t span;      // samples per stretch
     std::vector<float> pending;                     // samples from `position` on
     float past_peaks[edge_lookahead_stretches];     // of the last stretches decided, oldest first
@@ -52,8 +55,26 @@ inline constexpr float edge_threshold_fraction = 0.25f;
 inline constexpr float narrow_edge_threshold_fraction = 0.15f;
 // ...but never below this level (-80 dBFS): quieter than that is silence.
 inline constexpr float edge_threshold_floor = 1e-4f;
+// Behind the narrow filter a square tape's cycles lose their harmonics
+// and come out lower than on the wide path, and the narrow path alone
+// reads 1200 baud tapes: its floor lies 6 dB lower (-86 dBFS, still above
+// the one-bit steps of 16-bit silence), so that it reads as quiet a tape
+// as the wide path did.
+inline constexpr float narrow_edge_threshold_floor = 5e-5f;
 
-void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction = edge_threshold_fraction);
+// The wide path reads only tapes of 1760 baud and more (see
+// conditioning.h): their half cycles last 0.28 ms at most, and the stretch
+// itself with the one before it (or after it) still holds a peak of the
+// tone. A worn head's weak high tone (behind a 3.5 kHz low-pass its
+// cycles lie 11 dB below the low tone's at 2400 baud, 13 dB on a deck
+// 8 % fast) lies next to the loud cycles around it: read over four
+// stretches, the threshold was set by those, over two by its own.
+inline constexpr std::uint32_t wide_edge_reach_stretches = 1;
+
+// `reach`: the stretches on each side the level is read over, 1 to
+// edge_lookahead_stretches.
+void edge_finder_init(EdgeFinder& f, std::uint32_t sample_rate, float fraction = edge_threshold_fraction,
+                      std::uint32_t reach = edge_lookahead_stretches, float floor = edge_threshold_floor);
 
 // Takes `count` conditioned samples and appends the edges it can decide
 // to `edges` (those of the last 0.3 ms wait for the samples after them).

@@ -1,6 +1,7 @@
 #include "decode/framing.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -334,18 +335,20 @@ void start_after_resync(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& 
 
 }  // namespace
 
-void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud)
+void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud, double min_baud)
 {
     f = Framer{};
     leader_detector_init(f.leader, sample_rate);
     f.state = FramerState::hunting;
     f.shortest_cell = max_baud > 0.0 ? sample_rate / max_baud : 0.0;
+    f.longest_cell = min_baud > 0.0 ? sample_rate / min_baud : std::numeric_limits<double>::infinity();
 }
 
 void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
 {
     const std::uint32_t run = leader_feed(f.leader, pulse);
-    if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell) {
+    if (run >= leader_min_cycles && leader_cell(f.leader) >= f.shortest_cell &&
+        leader_cell(f.leader) <= f.longest_cell) {
         // A steady tone this long is a leader wherever it comes: the
         // block before it, if any, is over.
         if (in_block(f)) {

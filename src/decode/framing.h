@@ -85,6 +85,7 @@ struct Framer {
     std::uint32_t resync_misses;
     std::uint32_t failed_frames;  // broken or missing frames since the last good one
     double shortest_cell;         // leaders of faster tapes are left to other tracks
+    double longest_cell;          // and of slower ones
     double irregularity;          // of the frame being read, as FrameEvent::irregularity
     double margin;                // of the frame being read, as FrameEvent::margin
     double long_skew;             // of the frame being read, as FrameEvent::long_skew
@@ -131,8 +132,10 @@ inline constexpr double resync_window = 0.5;
 
 // `max_baud` 0: every speed a leader may give; otherwise the framer
 // takes no leader faster than that (a track behind a filter that would
-// cut the tape's high tone).
-void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud = 0.0);
+// cut the tape's high tone). `min_baud` 0: no lower bound; otherwise no
+// leader slower than that (a track another path reads those tapes on
+// better).
+void framer_init(Framer& f, std::uint32_t sample_rate, double max_baud = 0.0, double min_baud = 0.0);
 
 // Takes the next cycle; appends what it completes to `events`.
 void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decode/blocks.h"
+#include "decode/conditioning.h"
 #include "decode/framing.h"
 
 namespace {
@@ -89,6 +90,47 @@ TEST(DecodeFraming, BytesAfterALeaderWithEveryCellChecked)
     EXPECT_EQ(blocks_of(e), 1);
     EXPECT_EQ(bytes_of(e), (std::vector<FramedByte>{{0x00, 0}, {0xFF, 0}, {0xA5, 0}, {0x01, 0}, {0x80, 0}}));
 }
+
+// Each path's framer takes only the speeds it is fitted to: the narrow
+// path none above 1760 baud, the wide one none below.
+struct SpeedBoundCase {
+    const char* name;
+    std::uint32_t rate;  // a cell of 10 samples: 1102 baud at 11025 Hz, 2205 at 22050
+    double max_baud;
+    double min_baud;
+    int blocks;
+};
+
+void PrintTo(const SpeedBoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeFramingSpeeds : public testing::TestWithParam<SpeedBoundCase> {};
+
+TEST_P(DecodeFramingSpeeds, ALeaderOutsideTheTracksSpeedsOpensNoBlock)
+{
+    const SpeedBoundCase& k = GetParam();
+    Cycles c;
+    c.leader(300);
+    for (std::uint8_t v : {0x00, 0xFF, 0xA5, 0x01, 0x80}) c.byte(v);
+    Framer f;
+    framer_init(f, k.rate, k.max_baud, k.min_baud);
+    std::vector<FrameEvent> events;
+    for (const Pulse& p : c.pulses) framer_feed(f, p, events);
+    framer_finish(f, events);
+    EXPECT_EQ(blocks_of(events), k.blocks);
+    EXPECT_EQ(bytes_of(events).size(), k.blocks == 0 ? 0u : 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeFramingSpeeds,
+    testing::Values(SpeedBoundCase{"narrow_path_at_1102_baud", 11025, narrow_max_baud, 0.0, 1},
+                    SpeedBoundCase{"narrow_path_at_2205_baud", 22050, narrow_max_baud, 0.0, 0},
+                    SpeedBoundCase{"wide_path_at_1102_baud", 11025, 0.0, wide_min_baud, 0},
+                    SpeedBoundCase{"wide_path_at_2205_baud", 22050, 0.0, wide_min_baud, 1},
+                    SpeedBoundCase{"unbounded_at_1102_baud", 11025, 0.0, 0.0, 1}),
+    [](const testing::TestParamInfo<SpeedBoundCase>& info) { return std::string(info.param.name); });
 
 TEST(DecodeFraming, NoLeaderNoBytes)
 {

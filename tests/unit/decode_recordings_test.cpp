@@ -320,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         row("classic_dc_minus_30_percent", Source::classic_1200, [](Recording r) { add_dc(r, -0.3f); return r; }),
         row("program_noise_10_db", Source::program_1200, [](Recording r) { add_white_noise(r, 10, 1); return r; }),
         row("classic_noise_10_db", Source::classic_1200, [](Recording r) { add_white_noise(r, 10, 2); return r; }),
+        row("classic_2400_noise_10_db", Source::classic_2400, [](Recording r) { add_white_noise(r, 10, 3); return r; }),
         row("program_level_minus_40_dbfs", Source::program_1200, [](Recording r) { set_level(r, -40); return r; }),
         row("classic_clipped", Source::classic_1200, [](Recording r) { clip(r, 4.0f, 0.99f); return r; }),
         row("program_low_pass_2500_hz", Source::program_1200, [](Recording r) { low_pass(r, 2500); return r; }),

@@ -169,6 +169,67 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeEnvelope,
                                          LevelCase{"half_scale_8k", 0.5f, 8000}),
                          [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
+// 2400 baud cells 0 1 0 1 ... at 43.2 kHz on a deck 6 % fast: a 0 one
+// cycle of 2540 Hz at full level, a 1 two cycles of 5080 Hz 14 dB below
+// it, as a worn head plays them.
+std::vector<float> worn_head_cells(std::size_t pairs)
+{
+    const std::size_t cell = 17;
+    std::vector<float> in;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        for (std::size_t i = 0; i < cell; ++i) {
+            in.push_back(static_cast<float>(std::sin(2.0 * 3.14159265 * static_cast<double>(i) / cell)));
+        }
+        for (std::size_t i = 0; i < cell; ++i) {
+            in.push_back(static_cast<float>(0.2 * std::sin(4.0 * 3.14159265 * static_cast<double>(i) / cell)));
+        }
+    }
+    return in;
+}
+
+TEST(DecodeEdges, AWornHeadsWeakCyclesBetweenLoudOnesMakeEdgesOnTheWidePath)
+{
+    const std::uint32_t rate = 43200;
+    const std::size_t pairs = 200;
+    const std::vector<float> in = worn_head_cells(pairs);
+    const auto edge_count = [&](std::uint32_t reach) {
+        EdgeFinder f;
+        edge_finder_init(f, rate, edge_threshold_fraction, reach);
+        std::vector<Edge> edges;
+        find_edges(f, in.data(), in.size(), edges);
+        flush_edges(f, edges);
+        return static_cast<double>(edges.size());
+    };
+    // Three cycles a pair, two edges each.
+    EXPECT_NEAR(edge_count(wide_edge_reach_stretches), 6.0 * pairs, 2.0);
+    // Read over 0.3 ms on each side, the loud cycles set the threshold of
+    // the weak ones between them.
+    EXPECT_LT(edge_count(edge_lookahead_stretches), 5.5 * pairs);
+}
+
+TEST(DecodeEdges, TheWidePathsEdgesAreTheSameInAnyPieces)
+{
+    const std::vector<float> in = worn_head_cells(100);
+    std::vector<Edge> whole, pieces;
+    EdgeFinder f;
+    edge_finder_init(f, 43200, edge_threshold_fraction, wide_edge_reach_stretches);
+    find_edges(f, in.data(), in.size(), whole);
+    flush_edges(f, whole);
+    edge_finder_init(f, 43200, edge_threshold_fraction, wide_edge_reach_stretches);
+    std::size_t at = 0;
+    for (std::size_t n = 1; at < in.size(); n = n % 37 + 1) {
+        const std::size_t take = std::min(n, in.size() - at);
+        find_edges(f, in.data() + at, take, pieces);
+        at += take;
+    }
+    flush_edges(f, pieces);
+    ASSERT_EQ(pieces.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(pieces[i].time, whole[i].time) << i;
+        EXPECT_EQ(pieces[i].rising, whole[i].rising) << i;
+    }
+}
+
 TEST(DecodeConditioning, NoHissFilterBelowThirtyKilohertz)
 {
     // One-sample pulses of an 11025 Hz tape at 2400 baud keep their sign.
