@@ -141,6 +141,11 @@ struct FrameMeasure {
     float least_margin;     // below this, a frame is too close to a boundary
     float most_long_skew;   // above these, the halves of its cycles are out of proportion
     float most_short_skew;
+    // The usual frame's: the room, and the skews the limits above lie a
+    // slack beyond.
+    float usual_margin;
+    float usual_long_skew;
+    float usual_short_skew;
 };
 
 // The value `fraction` of the way up the sorted values.
@@ -182,7 +187,7 @@ bool measured(const TrackBlock& b)
 FrameMeasure measure_of(const TrackBlock& b)
 {
     if (!measured(b)) {
-        return {&b, false, false, 0.0f, 0.0f, 0.0f};
+        return {&b, false, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     }
     std::vector<float> margins;
     std::vector<float> long_skews;
@@ -201,9 +206,28 @@ FrameMeasure measure_of(const TrackBlock& b)
         }
     }
     const float usual_margin = median_of(margins);
-    return {&b, true, usual_margin < narrow_track_margin, static_cast<float>(usual_margin - sure_margin_slack),
-            static_cast<float>(most_long_skew(long_skews, usual_margin)),
-            static_cast<float>(median_of(short_skews) + sure_short_skew_slack)};
+    const auto most_long = static_cast<float>(most_long_skew(long_skews, usual_margin));
+    const float usual_short = median_of(short_skews);
+    const auto least = static_cast<float>(usual_margin - sure_margin_slack);
+    return {&b,
+            true,
+            usual_margin < narrow_track_margin,
+            least,
+            most_long,
+            static_cast<float>(usual_short + sure_short_skew_slack),
+            usual_margin,
+            static_cast<float>(most_long - sure_skew_slack),
+            usual_short};
+}
+
+// Hiss that moves one crossing far can leave a frame within every slack
+// and still wrong: short of half the usual room and with a short cycle's
+// halves well out of proportion at once, it is not sure.
+bool strained(const FrameMeasure& m, std::size_t i)
+{
+    const TrackBlock& b = *m.track;
+    return in_cells(b.margins[i]) < strained_room_share * m.usual_margin &&
+           in_cells(b.short_skews[i]) > m.usual_short_skew + strained_short_skew;
 }
 
 // A clean byte: every cell passed, every cycle with room to the decision
@@ -212,7 +236,7 @@ bool sure_measure(const FrameMeasure& m, std::size_t i)
 {
     const TrackBlock& b = *m.track;
     return !m.measured || (in_cells(b.margins[i]) >= m.least_margin && in_cells(b.long_skews[i]) <= m.most_long_skew &&
-                            in_cells(b.short_skews[i]) <= m.most_short_skew);
+                            in_cells(b.short_skews[i]) <= m.most_short_skew && !strained(m, i));
 }
 
 // Sure, and with the room of the block's usual frame within the tighter
@@ -220,10 +244,9 @@ bool sure_measure(const FrameMeasure& m, std::size_t i)
 bool firm_measure(const FrameMeasure& m, std::size_t i)
 {
     const TrackBlock& b = *m.track;
-    return !m.measured ||
-           (in_cells(b.margins[i]) >= m.least_margin + sure_margin_slack - firm_margin_slack &&
-            in_cells(b.long_skews[i]) <= m.most_long_skew - sure_skew_slack + firm_skew_slack &&
-            in_cells(b.short_skews[i]) <= m.most_short_skew - sure_short_skew_slack + firm_short_skew_slack);
+    return !m.measured || (in_cells(b.margins[i]) >= m.usual_margin - firm_margin_slack &&
+                            in_cells(b.long_skews[i]) <= m.usual_long_skew + firm_skew_slack &&
+                            in_cells(b.short_skews[i]) <= m.usual_short_skew + firm_short_skew_slack);
 }
 
 enum class Reading : std::uint8_t { broken, unsure, sure, firm };

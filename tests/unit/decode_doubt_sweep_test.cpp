@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeDoubtSeeds,
                                          KnownSeed{"classic_2400_dips_40_db", 21},
                                          // A byte read clean and wrong that only the loader's sum
                                          // gives away: the whole program is in doubt.
-                                         KnownSeed{"program_1200_dc_steps_1_0", 23}),
+                                         KnownSeed{"program_1200_dc_steps_1_0", 23},
+                                         // Bytes of a block read with little room (hiss at 10 dB
+                                         // behind a worn head), sure by a fixed slack and wrong.
+                                         KnownSeed{"classic_2400_combined", 65},
+                                         KnownSeed{"classic_2400_combined", 169}),
                          [](const testing::TestParamInfo<KnownSeed>& info) {
                              return std::string(info.param.row) + "_seed_" + std::to_string(info.param.seed);
                          });

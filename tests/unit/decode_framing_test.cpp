@@ -599,3 +599,28 @@ TEST(DecodeBlocks, BesideADoubtACleanByteMustBeReadFirmly)
     EXPECT_EQ(b[0].sound, 10u);
     EXPECT_EQ(b[0].status[9], ByteStatus::good);
 }
+
+// Hiss can move one crossing far and leave a wrong frame within every
+// slack: with less than half the usual room and a short cycle's halves
+// well out of proportion at once, a frame is not sure; either alone is.
+TEST(DecodeBlocks, AFrameStrainedInRoomAndSkewAtOnceIsNotSure)
+{
+    const std::vector<std::uint8_t> bytes(12, 0x5a);
+    const std::vector<std::uint8_t> faults(12, fault_none);
+    struct Case {
+        float margin;
+        float short_skew;
+        ByteStatus expected;
+    };
+    for (const Case& c : {Case{0.06f, 0.2f, ByteStatus::bad}, Case{0.06f, 0.05f, ByteStatus::good},
+                          Case{0.09f, 0.2f, ByteStatus::good}}) {
+        TrackBlock b = measured_track(bytes, faults, {});
+        b.margins.assign(b.bytes.size(), to_measure_units(0.14));
+        b.margins[6] = to_measure_units(c.margin);
+        b.short_skews[6] = to_measure_units(c.short_skew);
+        std::vector<TrackBlock> tracks = {b};
+        const std::vector<DecodedBlock> joined = join_tracks(tracks);
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(joined[0].status[6], c.expected) << "room " << c.margin << ", short skew " << c.short_skew;
+    }
+}
