@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -409,7 +411,7 @@ namespace {
 void carry_over(Lane& l, const LevelStep& step)
 {
     const float g = step.gain;
-    l.x1 *= g;
+    l.x1 = l.x1 * g + step.shift;
     l.y1 *= g;
     l.last *= g;
     l.slope *= g;
@@ -775,6 +777,210 @@ std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step)
     return best;
 }
 
+float middle(const Range& r)
+{
+    return 0.5f * (r.high + r.low);
+}
+
+// Whether the offset steps within block j (of pending), and by how much.
+bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& strength, Range& behind,
+                  Range& ahead)
+{
+    constexpr std::size_t w = step_window_blocks;
+    const Range behind2 = blocks_range(s, j - 2 * w);
+    behind = blocks_range(s, j - w);
+    ahead = blocks_range(s, j + 1);
+    const Range ahead2 = blocks_range(s, j + 1 + w);
+    const float level = 0.5f * std::max(behind.span(), ahead.span());
+    if (level < 0.5f * step_min_range) {
+        return false;
+    }
+    const float jump = middle(ahead) - middle(behind);
+    const float magnitude = std::fabs(jump);
+    if (magnitude < offset_step_min * level) {
+        return false;
+    }
+    const float drift_behind = middle(behind) - middle(behind2);
+    const float drift_ahead = middle(ahead2) - middle(ahead);
+    if (std::fabs(drift_behind) > offset_drift_max * magnitude || std::fabs(drift_ahead) > offset_drift_max * magnitude) {
+        return false;
+    }
+    if (!near_ratio(behind.span(), ahead.span(), offset_span_ratio) ||
+        !near_ratio(behind.span(), behind2.span(), offset_span_ratio) ||
+        !near_ratio(ahead.span(), ahead2.span(), offset_span_ratio)) {
+        return false;
+    }
+    step.gain = 1.0f;
+    step.shift = jump;
+    strength = magnitude / level;
+    return true;
+}
+
+// A predictor of the signal's slope (its sample-to-sample differences) from
+// the four before it, fitted by least squares over two stretches of the
+// tone: a sine of either of a tape's two tones, or both, it predicts
+// exactly, so that a step, an impulse in the slope, shows in the errors.
+float g_fit;
+struct SlopePredictor {
+    static constexpr std::size_t order = 4;
+    double a[order] = {};
+    double variance = 0.0;  // of its errors over the stretches
+};
+
+SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std::size_t length)
+{
+    constexpr std::size_t p = SlopePredictor::order;
+    double m[p][p + 1] = {};
+    std::size_t rows = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float* x = stretches[k];
+        for (std::size_t i = p + 1; i < length; ++i) {
+            double past[p];
+            for (std::size_t t = 0; t < p; ++t) {
+                past[t] = static_cast<double>(x[i - 1 - t]) - x[i - 2 - t];
+            }
+            const double now = static_cast<double>(x[i]) - x[i - 1];
+            for (std::size_t r = 0; r < p; ++r) {
+                for (std::size_t c = 0; c < p; ++c) {
+                    m[r][c] += past[r] * past[c];
+                }
+                m[r][p] += past[r] * now;
+            }
+            ++rows;
+        }
+    }
+    SlopePredictor f;
+    double trace = 0.0;
+    for (std::size_t r = 0; r < p; ++r) trace += m[r][r];
+    for (std::size_t r = 0; r < p; ++r) m[r][r] += 1e-6 * trace + 1e-12;
+    for (std::size_t c = 0; c < p; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < p; ++r) {
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+        }
+        for (std::size_t k = 0; k <= p; ++k) std::swap(m[c][k], m[pivot][k]);
+        for (std::size_t r = 0; r < p; ++r) {
+            if (r == c) continue;
+            const double q = m[r][c] / m[c][c];
+            for (std::size_t k = c; k <= p; ++k) m[r][k] -= q * m[c][k];
+        }
+    }
+    for (std::size_t r = 0; r < p; ++r) f.a[r] = m[r][p] / m[r][r];
+    double sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float* x = stretches[k];
+        for (std::size_t i = p + 1; i < length; ++i) {
+            double predicted = 0.0;
+            for (std::size_t t = 0; t < p; ++t) predicted += f.a[t] * (static_cast<double>(x[i - 1 - t]) - x[i - 2 - t]);
+            const double e = static_cast<double>(x[i]) - x[i - 1] - predicted;
+            sum += e * e;
+        }
+    }
+    f.variance = rows > 0 ? sum / static_cast<double>(rows) : 0.0;
+    return f;
+}
+
+// How much better the slope predictor runs over the step's sample and the
+// few after it with the jump taken off from `n` on than as it stands.
+float slope_evidence(const SlopePredictor& f, const float* x, std::size_t n, float d, float floor)
+{
+    constexpr std::size_t p = SlopePredictor::order;
+    double raw = 0.0, undone = 0.0;
+    for (std::size_t i = n; i <= n + p; ++i) {
+        double pr = 0.0, pu = 0.0;
+        for (std::size_t t = 0; t < p; ++t) {
+            const double slope = static_cast<double>(x[i - 1 - t]) - x[i - 2 - t];
+            pr += f.a[t] * slope;
+            pu += f.a[t] * (i - 1 - t == n ? slope - d : slope);
+        }
+        const double now = static_cast<double>(x[i]) - x[i - 1];
+        const double er = now - pr;
+        const double eu = (i == n ? now - d : now) - pu;
+        raw += er * er;
+        undone += eu * eu;
+    }
+    const double v = f.variance + static_cast<double>(floor) * floor;
+    return static_cast<float>((raw - undone) / (2.0 * v * (p + 1)));
+}
+
+// The sample an offset step lies at, within block j or one either side.
+// Two measures, both against the tone around it (the windows of three
+// blocks that border those): the samples before it are like those behind and the samples
+// from it on like those ahead (each counts the share of a window's
+// samples near it), and the jump from the sample before to it, the step
+// taken off, is like the tone's own jumps, while as it stands it is not.
+// The first places a square tone's step to the sample even where an edge
+// of the tone is as large as the jump; the second a sine's, whose values
+// on either side overlap. `evidence` receives the second measure at the
+// sample chosen: a trend or hiss that only looked like a step gives none.
+std::size_t locate_offset(const StepFinder& s, std::size_t j, const LevelStep& step, float tolerance,
+                          float& evidence)
+{
+    constexpr std::size_t w = step_window_blocks;
+    const std::size_t b = s.block;
+    const float* x = s.pending.data();
+    const float d = step.shift;
+    const std::size_t lo = (j - 1) * b;
+    const std::size_t hi = (j + 2) * b;
+    const float* behind = x + (j - 1 - w) * b;
+    const float* ahead = x + (j + 2) * b;
+    const std::size_t window = w * b;
+    const float reach = 1.0f / tolerance;
+    auto like = [&](float v, const float* in) {
+        float near = 0.0f;
+        for (std::size_t k = 0; k < window; ++k) {
+            near += std::max(0.0f, 1.0f - std::fabs(in[k] - v) * reach);
+        }
+        return near / static_cast<float>(window);
+    };
+    // The tone's own bends: the second differences of both windows.
+    auto like_bend = [&](float v) {
+        float near = 0.0f;
+        for (const float* in : {behind, ahead}) {
+            for (std::size_t k = 2; k < window; ++k) {
+                near += std::max(0.0f, 1.0f - std::fabs(in[k] - 2.0f * in[k - 1] + in[k - 2] - v) * reach);
+            }
+        }
+        return near / static_cast<float>(2 * (window - 2)) + offset_jump_floor;
+    };
+    // total[n - lo]: how well the samples of [lo, n) are like those behind
+    // and those of [n, hi) like those ahead.
+    std::vector<float> total(hi - lo + 1);
+    std::vector<float> like_behind(hi - lo), like_ahead(hi - lo);
+    float sum = 0.0f;
+    for (std::size_t m = lo; m < hi; ++m) {
+        like_behind[m - lo] = like(x[m], behind);
+        like_ahead[m - lo] = like(x[m], ahead);
+        sum += like_ahead[m - lo];
+    }
+    total[0] = sum;
+    for (std::size_t m = lo; m < hi; ++m) {
+        sum += like_behind[m - lo] - like_ahead[m - lo];
+        total[m - lo + 1] = sum;
+    }
+    const float* stretches[2] = {behind, ahead};
+    const SlopePredictor predictor = fit_slopes(stretches, 2, window);
+    std::size_t best = j * b;
+    float best_score = -std::numeric_limits<float>::infinity();
+    evidence = 0.0f;
+    for (std::size_t n = lo; n <= hi; ++n) {
+        // A step bends the signal by the jump at its sample and back at
+        // the next.
+        const float e0 = x[n] - 2.0f * x[n - 1] + x[n - 2];
+        const float e1 = x[n + 1] - 2.0f * x[n] + x[n - 1];
+        const float e = std::log(like_bend(e0 - d) * like_bend(e1 + d) / (like_bend(e0) * like_bend(e1)));
+        const float slope = slope_evidence(predictor, x, n, d, 0.05f * tolerance);
+        const float score = total[n - lo] + e + slope;
+        if (score > best_score) {
+            best_score = score;
+            best = n;
+            evidence = e;
+            g_fit = slope;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
@@ -804,6 +1010,37 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
             continue;
         }
         LevelStep step{};
+        float strength = 0.0f;
+        Range behind{}, ahead{};
+        if (judge_offset(s, j, step, strength, behind, ahead)) {
+            for (std::size_t k = 1; k < step_settle_blocks; ++k) {
+                LevelStep later{};
+                float later_strength = 0.0f;
+                Range later_before{}, later_after{};
+                if (!judge_offset(s, j + 1, later, later_strength, later_before, later_after) ||
+                    later_strength <= strength) {
+                    break;
+                }
+                step = later;
+                strength = later_strength;
+                behind = later_before;
+                ahead = later_after;
+                j += 1;
+            }
+            const float level = 0.25f * (behind.span() + ahead.span());
+            float evidence = 0.0f;
+            step.at = locate_offset(s, j, step, offset_place_tolerance * level, evidence);
+            if (std::getenv("DCDEBUG")) {
+                std::fprintf(stderr, "dc step at %llu jump %.3f strength %.2f density %.2f fit %.2f\n",
+                             static_cast<unsigned long long>(step.at + s.base), step.shift, strength, g_fit, evidence);
+            }
+            if (evidence >= offset_evidence_min || g_fit >= offset_slope_evidence_min) {
+                step.at += static_cast<std::size_t>(s.base);
+                s.found.push_back(step);
+                j += 2 * w - 1;
+            }
+            continue;
+        }
         if (!judge(s, j, step)) {
             continue;
         }

@@ -181,10 +181,21 @@ inline constexpr float step_sharp_ratio = 0.27f;  // -11.4 dB
 // Below this range (-74 dBFS) a window is silence, and no step is read.
 inline constexpr float step_min_range = 4e-4f;
 
-// At `at` (an index into the released samples) the level drops by `gain`.
+// Steps of the offset.
+inline constexpr float offset_step_min = 0.4f;
+inline constexpr float offset_drift_max = 0.25f;
+inline constexpr float offset_span_ratio = 1.5f;
+inline constexpr float offset_place_tolerance = 0.15f;
+inline constexpr float offset_jump_floor = 0.02f;
+inline constexpr float offset_evidence_min = 2.5f;
+inline constexpr float offset_slope_evidence_min = 5.0f;
+
+// At `at` (an index into the released samples) the level drops by `gain`,
+// or the signal's offset moves by `shift`.
 struct LevelStep {
     std::size_t at;
     float gain;
+    float shift = 0.0f;
 };
 
 struct StepFinder {
