@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -782,16 +780,21 @@ float middle(const Range& r)
     return 0.5f * (r.high + r.low);
 }
 
-// Whether the offset steps within block j (of pending), and by how much.
-bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& strength, Range& behind,
-                  Range& ahead)
+// Whether the offset steps within block j (of pending): the middle of the
+// signal's range over the three blocks ahead of it differs from the
+// middle over the three behind by offset_step_min of the tone's level or
+// more, while the three blocks beyond each of these agree with them (a
+// trend, such as mains hum, moves every middle in turn; a click moves one),
+// and the ranges agree (a step of the offset leaves the tone's level as it
+// was). `strength` is the jump against the level.
+bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& strength, float& level)
 {
     constexpr std::size_t w = step_window_blocks;
     const Range behind2 = blocks_range(s, j - 2 * w);
-    behind = blocks_range(s, j - w);
-    ahead = blocks_range(s, j + 1);
+    const Range behind = blocks_range(s, j - w);
+    const Range ahead = blocks_range(s, j + 1);
     const Range ahead2 = blocks_range(s, j + 1 + w);
-    const float level = 0.5f * std::max(behind.span(), ahead.span());
+    level = 0.5f * std::max(behind.span(), ahead.span());
     if (level < 0.5f * step_min_range) {
         return false;
     }
@@ -816,20 +819,26 @@ bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& st
     return true;
 }
 
-// A predictor of the signal's slope (its sample-to-sample differences) from
-// the four before it, fitted by least squares over two stretches of the
-// tone: a sine of either of a tape's two tones, or both, it predicts
-// exactly, so that a step, an impulse in the slope, shows in the errors.
-float g_fit;
+// A predictor of the signal's slope (its differences from sample to
+// sample) from the four before it, fitted by least squares over stretches
+// of the tone: a sine of either of a tape's two tones, or a mix of both,
+// it predicts all but exactly, so that a step, an impulse in the slope,
+// stands out of its errors.
 struct SlopePredictor {
     static constexpr std::size_t order = 4;
     double a[order] = {};
     double variance = 0.0;  // of its errors over the stretches
 };
 
+double slope_at(const float* x, std::size_t i)
+{
+    return static_cast<double>(x[i]) - static_cast<double>(x[i - 1]);
+}
+
 SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std::size_t length)
 {
     constexpr std::size_t p = SlopePredictor::order;
+    // The normal equations, the right-hand side in the last column.
     double m[p][p + 1] = {};
     std::size_t rows = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -837,9 +846,9 @@ SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std:
         for (std::size_t i = p + 1; i < length; ++i) {
             double past[p];
             for (std::size_t t = 0; t < p; ++t) {
-                past[t] = static_cast<double>(x[i - 1 - t]) - x[i - 2 - t];
+                past[t] = slope_at(x, i - 1 - t);
             }
-            const double now = static_cast<double>(x[i]) - x[i - 1];
+            const double now = slope_at(x, i);
             for (std::size_t r = 0; r < p; ++r) {
                 for (std::size_t c = 0; c < p; ++c) {
                     m[r][c] += past[r] * past[c];
@@ -849,30 +858,47 @@ SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std:
             ++rows;
         }
     }
-    SlopePredictor f;
+    // A touch of ridge keeps a square tone's (or silence's) equations
+    // solvable.
     double trace = 0.0;
-    for (std::size_t r = 0; r < p; ++r) trace += m[r][r];
-    for (std::size_t r = 0; r < p; ++r) m[r][r] += 1e-6 * trace + 1e-12;
+    for (std::size_t r = 0; r < p; ++r) {
+        trace += m[r][r];
+    }
+    for (std::size_t r = 0; r < p; ++r) {
+        m[r][r] += 1e-6 * trace + 1e-12;
+    }
     for (std::size_t c = 0; c < p; ++c) {
         std::size_t pivot = c;
         for (std::size_t r = c + 1; r < p; ++r) {
-            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) {
+                pivot = r;
+            }
         }
-        for (std::size_t k = 0; k <= p; ++k) std::swap(m[c][k], m[pivot][k]);
+        for (std::size_t k = 0; k <= p; ++k) {
+            std::swap(m[c][k], m[pivot][k]);
+        }
         for (std::size_t r = 0; r < p; ++r) {
-            if (r == c) continue;
-            const double q = m[r][c] / m[c][c];
-            for (std::size_t k = c; k <= p; ++k) m[r][k] -= q * m[c][k];
+            if (r != c) {
+                const double q = m[r][c] / m[c][c];
+                for (std::size_t k = c; k <= p; ++k) {
+                    m[r][k] -= q * m[c][k];
+                }
+            }
         }
     }
-    for (std::size_t r = 0; r < p; ++r) f.a[r] = m[r][p] / m[r][r];
+    SlopePredictor f;
+    for (std::size_t r = 0; r < p; ++r) {
+        f.a[r] = m[r][p] / m[r][r];
+    }
     double sum = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
         const float* x = stretches[k];
         for (std::size_t i = p + 1; i < length; ++i) {
             double predicted = 0.0;
-            for (std::size_t t = 0; t < p; ++t) predicted += f.a[t] * (static_cast<double>(x[i - 1 - t]) - x[i - 2 - t]);
-            const double e = static_cast<double>(x[i]) - x[i - 1] - predicted;
+            for (std::size_t t = 0; t < p; ++t) {
+                predicted += f.a[t] * slope_at(x, i - 1 - t);
+            }
+            const double e = slope_at(x, i) - predicted;
             sum += e * e;
         }
     }
@@ -880,46 +906,56 @@ SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std:
     return f;
 }
 
-// How much better the slope predictor runs over the step's sample and the
-// few after it with the jump taken off from `n` on than as it stands.
+// How much better the slope predictor runs over sample n and the few after
+// it with the jump `d` taken off from n on than as the signal stands, in
+// units of its own errors (at least `floor`).
 float slope_evidence(const SlopePredictor& f, const float* x, std::size_t n, float d, float floor)
 {
     constexpr std::size_t p = SlopePredictor::order;
-    double raw = 0.0, undone = 0.0;
+    double raw = 0.0;
+    double undone = 0.0;
     for (std::size_t i = n; i <= n + p; ++i) {
-        double pr = 0.0, pu = 0.0;
+        double predicted_raw = 0.0;
+        double predicted_undone = 0.0;
         for (std::size_t t = 0; t < p; ++t) {
-            const double slope = static_cast<double>(x[i - 1 - t]) - x[i - 2 - t];
-            pr += f.a[t] * slope;
-            pu += f.a[t] * (i - 1 - t == n ? slope - d : slope);
+            const double slope = slope_at(x, i - 1 - t);
+            predicted_raw += f.a[t] * slope;
+            predicted_undone += f.a[t] * (i - 1 - t == n ? slope - d : slope);
         }
-        const double now = static_cast<double>(x[i]) - x[i - 1];
-        const double er = now - pr;
-        const double eu = (i == n ? now - d : now) - pu;
-        raw += er * er;
-        undone += eu * eu;
+        const double now = slope_at(x, i);
+        const double error_raw = now - predicted_raw;
+        const double error_undone = (i == n ? now - d : now) - predicted_undone;
+        raw += error_raw * error_raw;
+        undone += error_undone * error_undone;
     }
-    const double v = f.variance + static_cast<double>(floor) * floor;
-    return static_cast<float>((raw - undone) / (2.0 * v * (p + 1)));
+    const double variance = f.variance + static_cast<double>(floor) * floor;
+    return static_cast<float>((raw - undone) / (2.0 * variance * (p + 1)));
 }
 
-// The sample an offset step lies at, within block j or one either side.
-// Two measures, both against the tone around it (the windows of three
-// blocks that border those): the samples before it are like those behind and the samples
-// from it on like those ahead (each counts the share of a window's
-// samples near it), and the jump from the sample before to it, the step
-// taken off, is like the tone's own jumps, while as it stands it is not.
-// The first places a square tone's step to the sample even where an edge
-// of the tone is as large as the jump; the second a sine's, whose values
-// on either side overlap. `evidence` receives the second measure at the
-// sample chosen: a trend or hiss that only looked like a step gives none.
-std::size_t locate_offset(const StepFinder& s, std::size_t j, const LevelStep& step, float tolerance,
-                          float& evidence)
+// Where an offset step lies, and how surely it is one.
+struct OffsetPlace {
+    std::size_t at;
+    float bends;   // how much more the signal's bends there are the tone's own with the jump taken off
+    float slopes;  // how much better the slope predictor runs there with the jump taken off
+};
+
+// The sample an offset step lies at, within block j or one either side,
+// judged against the tone in the three blocks that border those on each
+// side. The samples before it are like those behind and the samples from
+// it on like those ahead (each counts the share of a window's samples
+// within `tolerance` of it, nearer ones more): this places a square
+// tone's step to the sample, even where an edge of the tone is as large
+// as the jump. And the step, taken off, leaves the tone as it runs: the
+// bends (second differences) at the sample and the next, where a step
+// bends the signal by the jump and back, become like the tone's own
+// where as they stand they are not, and the slope predictor runs on
+// where as it stands it errs (a sine's values on either side overlap,
+// its curve does not).
+OffsetPlace locate_offset(const StepFinder& s, std::size_t j, float d, float tolerance)
 {
     constexpr std::size_t w = step_window_blocks;
     const std::size_t b = s.block;
     const float* x = s.pending.data();
-    const float d = step.shift;
     const std::size_t lo = (j - 1) * b;
     const std::size_t hi = (j + 2) * b;
     const float* behind = x + (j - 1 - w) * b;
@@ -933,7 +969,6 @@ std::size_t locate_offset(const StepFinder& s, std::size_t j, const LevelStep& s
         }
         return near / static_cast<float>(window);
     };
-    // The tone's own bends: the second differences of both windows.
     auto like_bend = [&](float v) {
         float near = 0.0f;
         for (const float* in : {behind, ahead}) {
@@ -941,12 +976,13 @@ std::size_t locate_offset(const StepFinder& s, std::size_t j, const LevelStep& s
                 near += std::max(0.0f, 1.0f - std::fabs(in[k] - 2.0f * in[k - 1] + in[k - 2] - v) * reach);
             }
         }
-        return near / static_cast<float>(2 * (window - 2)) + offset_jump_floor;
+        return near / static_cast<float>(2 * (window - 2)) + offset_bend_floor;
     };
-    // total[n - lo]: how well the samples of [lo, n) are like those behind
+    // total[n - lo]: how much the samples of [lo, n) are like those behind
     // and those of [n, hi) like those ahead.
     std::vector<float> total(hi - lo + 1);
-    std::vector<float> like_behind(hi - lo), like_ahead(hi - lo);
+    std::vector<float> like_behind(hi - lo);
+    std::vector<float> like_ahead(hi - lo);
     float sum = 0.0f;
     for (std::size_t m = lo; m < hi; ++m) {
         like_behind[m - lo] = like(x[m], behind);
@@ -960,25 +996,53 @@ std::size_t locate_offset(const StepFinder& s, std::size_t j, const LevelStep& s
     }
     const float* stretches[2] = {behind, ahead};
     const SlopePredictor predictor = fit_slopes(stretches, 2, window);
-    std::size_t best = j * b;
+    OffsetPlace best{j * b, 0.0f, 0.0f};
     float best_score = -std::numeric_limits<float>::infinity();
-    evidence = 0.0f;
     for (std::size_t n = lo; n <= hi; ++n) {
-        // A step bends the signal by the jump at its sample and back at
-        // the next.
         const float e0 = x[n] - 2.0f * x[n - 1] + x[n - 2];
         const float e1 = x[n + 1] - 2.0f * x[n] + x[n - 1];
-        const float e = std::log(like_bend(e0 - d) * like_bend(e1 + d) / (like_bend(e0) * like_bend(e1)));
-        const float slope = slope_evidence(predictor, x, n, d, 0.05f * tolerance);
-        const float score = total[n - lo] + e + slope;
+        const float bends = std::log(like_bend(e0 - d) * like_bend(e1 + d) / (like_bend(e0) * like_bend(e1)));
+        const float slopes = slope_evidence(predictor, x, n, d, offset_slope_floor * tolerance);
+        const float score = total[n - lo] + bends + slopes;
         if (score > best_score) {
             best_score = score;
-            best = n;
-            evidence = e;
-            g_fit = slope;
+            best = OffsetPlace{n, bends, slopes};
         }
     }
     return best;
+}
+
+// An offset step at boundary j or the next where it shows most (j moves
+// there), placed to its sample, if the signal there bears it out: a trend
+// or hiss whose middles only looked like a step leaves the tone's curve
+// as it was.
+bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& step)
+{
+    float strength = 0.0f;
+    float level = 0.0f;
+    if (!judge_offset(s, j, step, strength, level)) {
+        return false;
+    }
+    std::size_t at = j;
+    for (std::size_t k = 1; k < step_settle_blocks; ++k) {
+        LevelStep later{};
+        float later_strength = 0.0f;
+        float later_level = 0.0f;
+        if (!judge_offset(s, at + 1, later, later_strength, later_level) || later_strength <= strength) {
+            break;
+        }
+        step = later;
+        strength = later_strength;
+        level = later_level;
+        at += 1;
+    }
+    const OffsetPlace place = locate_offset(s, at, step.shift, offset_place_tolerance * level);
+    if (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min) {
+        return false;
+    }
+    step.at = place.at;
+    j = at;
+    return true;
 }
 
 }  // namespace
@@ -1010,35 +1074,11 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
             continue;
         }
         LevelStep step{};
-        float strength = 0.0f;
-        Range behind{}, ahead{};
-        if (judge_offset(s, j, step, strength, behind, ahead)) {
-            for (std::size_t k = 1; k < step_settle_blocks; ++k) {
-                LevelStep later{};
-                float later_strength = 0.0f;
-                Range later_before{}, later_after{};
-                if (!judge_offset(s, j + 1, later, later_strength, later_before, later_after) ||
-                    later_strength <= strength) {
-                    break;
-                }
-                step = later;
-                strength = later_strength;
-                behind = later_before;
-                ahead = later_after;
-                j += 1;
-            }
-            const float level = 0.25f * (behind.span() + ahead.span());
-            float evidence = 0.0f;
-            step.at = locate_offset(s, j, step, offset_place_tolerance * level, evidence);
-            if (std::getenv("DCDEBUG")) {
-                std::fprintf(stderr, "dc step at %llu jump %.3f strength %.2f density %.2f fit %.2f\n",
-                             static_cast<unsigned long long>(step.at + s.base), step.shift, strength, g_fit, evidence);
-            }
-            if (evidence >= offset_evidence_min || g_fit >= offset_slope_evidence_min) {
-                step.at += static_cast<std::size_t>(s.base);
-                s.found.push_back(step);
-                j += 2 * w - 1;
-            }
+        if (find_offset_step(s, j, step)) {
+            step.at += static_cast<std::size_t>(s.base);
+            s.found.push_back(step);
+            // The windows around the next boundaries still hold the step.
+            j += 2 * w - 1;
             continue;
         }
         if (!judge(s, j, step)) {
