@@ -935,6 +935,7 @@ float slope_evidence(const SlopePredictor& f, const float* x, std::size_t n, flo
 // Where an offset step lies, and how surely it is one.
 struct OffsetPlace {
     std::size_t at;
+    float shifted;  // how much more the tone ahead, taken back by the jump, is like the tone behind than as it is
     float bends;   // how much more the signal's bends there are the tone's own with the jump taken off
     float slopes;  // how much better the slope predictor runs there with the jump taken off
 };
@@ -996,7 +997,12 @@ OffsetPlace locate_offset(const StepFinder& s, std::size_t j, float d, float tol
     }
     const float* stretches[2] = {behind, ahead};
     const SlopePredictor predictor = fit_slopes(stretches, 2, window);
-    OffsetPlace best{j * b, 0.0f, 0.0f};
+    float shifted = 0.0f;
+    for (std::size_t k = 0; k < window; ++k) {
+        shifted += like(ahead[k] - d, behind) - like(ahead[k], behind) + like(behind[k] + d, ahead) - like(behind[k], ahead);
+    }
+    shifted /= static_cast<float>(2 * window);
+    OffsetPlace best{j * b, shifted, 0.0f, 0.0f};
     float best_score = -std::numeric_limits<float>::infinity();
     for (std::size_t n = lo; n <= hi; ++n) {
         const float e0 = x[n] - 2.0f * x[n - 1] + x[n - 2];
@@ -1006,7 +1012,7 @@ OffsetPlace locate_offset(const StepFinder& s, std::size_t j, float d, float tol
         const float score = total[n - lo] + bends + slopes;
         if (score > best_score) {
             best_score = score;
-            best = OffsetPlace{n, bends, slopes};
+            best = OffsetPlace{n, shifted, bends, slopes};
         }
     }
     return best;
@@ -1016,8 +1022,9 @@ OffsetPlace locate_offset(const StepFinder& s, std::size_t j, float d, float tol
 // there), placed to its sample, if the signal there bears it out: a trend
 // or hiss whose middles only looked like a step leaves the tone's curve
 // as it was.
-bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& step)
+bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& found)
 {
+    LevelStep step{};
     float strength = 0.0f;
     float level = 0.0f;
     if (!judge_offset(s, j, step, strength, level)) {
@@ -1037,10 +1044,11 @@ bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& step)
         at += 1;
     }
     const OffsetPlace place = locate_offset(s, at, step.shift, offset_place_tolerance * level);
-    if (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min) {
+    if (place.shifted <= 0.0f || (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min)) {
         return false;
     }
     step.at = place.at;
+    found = step;
     j = at;
     return true;
 }
