@@ -1044,7 +1044,7 @@ bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& found)
         at += 1;
     }
     const OffsetPlace place = locate_offset(s, at, step.shift, offset_place_tolerance * level);
-    if (place.shifted <= 0.0f || (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min)) {
+    if (place.shifted < offset_shift_min || (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min)) {
         return false;
     }
     step.at = place.at;

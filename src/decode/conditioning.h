@@ -204,7 +204,12 @@ inline constexpr float offset_span_ratio = 1.5f;
 // one of the tone's own, and the share that counts as none at all.
 inline constexpr float offset_place_tolerance = 0.15f;
 inline constexpr float offset_bend_floor = 0.02f;
-// A step must bear itself out where it is placed: the bends there made the
+// A step must bear itself out: the tone ahead, taken back by the jump,
+// more like the tone behind than as it stands, by this share of its
+// samples (clicks that move the middles of the ranges as a step would
+// leave it at none),
+inline constexpr float offset_shift_min = 0.015f;
+// and where it is placed, the bends there made the
 // tone's own by this much (a log-likelihood ratio; hiss and hum that only
 // looked like a step stay below 2.5), or the slope predictor's errors
 // taken down by this many times its usual error over the stretch (below
