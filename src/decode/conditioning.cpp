@@ -790,10 +790,8 @@ float middle(const Range& r)
 bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& strength, float& level)
 {
     constexpr std::size_t w = step_window_blocks;
-    const Range behind2 = blocks_range(s, j - 2 * w);
     const Range behind = blocks_range(s, j - w);
     const Range ahead = blocks_range(s, j + 1);
-    const Range ahead2 = blocks_range(s, j + 1 + w);
     level = 0.5f * std::max(behind.span(), ahead.span());
     if (level < 0.5f * step_min_range) {
         return false;
@@ -803,6 +801,8 @@ bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& st
     if (magnitude < offset_step_min * level) {
         return false;
     }
+    const Range behind2 = blocks_range(s, j - 2 * w);
+    const Range ahead2 = blocks_range(s, j + 1 + w);
     const float drift_behind = middle(behind) - middle(behind2);
     const float drift_ahead = middle(ahead2) - middle(ahead);
     if (std::fabs(drift_behind) > offset_drift_max * magnitude || std::fabs(drift_ahead) > offset_drift_max * magnitude) {
