@@ -702,14 +702,10 @@ struct Range {
     float span() const { return high - low; }
 };
 
+// The range of the step_window_blocks blocks from `first` on.
 Range blocks_range(const StepFinder& s, std::size_t first)
 {
-    Range r{s.highs[first], s.lows[first]};
-    for (std::size_t k = first + 1; k < first + step_window_blocks; ++k) {
-        r.high = std::max(r.high, s.highs[k]);
-        r.low = std::min(r.low, s.lows[k]);
-    }
-    return r;
+    return Range{s.window_highs[first], s.window_lows[first]};
 }
 
 bool near_ratio(float a, float b, float within = 2.0f)
@@ -1074,6 +1070,22 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         s.highs[k] = high;
         s.lows[k] = low;
     }
+    // Each window's range once, for the judges of every boundary that
+    // looks at it.
+    const std::size_t windows = whole >= step_window_blocks ? whole - step_window_blocks + 1 : 0;
+    const std::size_t ranged = s.window_highs.size();
+    s.window_highs.resize(windows);
+    s.window_lows.resize(windows);
+    for (std::size_t k = ranged; k < windows; ++k) {
+        float high = s.highs[k];
+        float low = s.lows[k];
+        for (std::size_t i = k + 1; i < k + step_window_blocks; ++i) {
+            high = std::max(high, s.highs[i]);
+            low = std::min(low, s.lows[i]);
+        }
+        s.window_highs[k] = high;
+        s.window_lows[k] = low;
+    }
     constexpr std::size_t w = step_window_blocks;
     const std::uint64_t base_block = s.base / b;
     std::size_t j = static_cast<std::size_t>(s.next - base_block);
@@ -1141,12 +1153,17 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         const auto blocks = static_cast<std::ptrdiff_t>((drop - s.base) / b);
         s.highs.erase(s.highs.begin(), s.highs.begin() + blocks);
         s.lows.erase(s.lows.begin(), s.lows.begin() + blocks);
+        const auto windows_dropped = std::min<std::ptrdiff_t>(blocks, static_cast<std::ptrdiff_t>(s.window_highs.size()));
+        s.window_highs.erase(s.window_highs.begin(), s.window_highs.begin() + windows_dropped);
+        s.window_lows.erase(s.window_lows.begin(), s.window_lows.begin() + windows_dropped);
         s.base = drop;
     }
     if (final) {
         s.pending.clear();
         s.highs.clear();
         s.lows.clear();
+        s.window_highs.clear();
+        s.window_lows.clear();
         s.base = s.released;
         s.next = (s.released + b - 1) / b;
     }

@@ -235,6 +235,8 @@ struct StepFinder {
     std::uint64_t next;      // the next block boundary to judge, counted from the start
     std::vector<float> pending;
     std::vector<float> highs, lows;  // of each whole block of pending
+    // Of each step_window_blocks whole blocks from each block on.
+    std::vector<float> window_highs, window_lows;
     std::vector<LevelStep> found;    // steps not released yet, at indices of the stream
     std::vector<float> out;          // the samples released by the last call
     std::vector<LevelStep> steps;    // and the steps among them
