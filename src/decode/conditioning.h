@@ -195,8 +195,9 @@ inline constexpr float step_min_range = 4e-4f;
 // offset_span_ratio, it places the step to the sample (see locate_offset
 // in conditioning.cpp) and has the front shift the high-pass's input state
 // by the jump there, so that no tail is made. A smaller jump the decoder
-// reads as it is. A misplaced sample leaves a pulse of the jump that long,
-// which the click filter bridges.
+// reads as it is. A sample misplaced by one or two leaves a pulse of the
+// jump that long, far shorter than any cycle, where the tail would last a
+// millisecond.
 inline constexpr float offset_step_min = 0.4f;
 inline constexpr float offset_drift_max = 0.25f;
 inline constexpr float offset_span_ratio = 1.5f;
@@ -204,16 +205,16 @@ inline constexpr float offset_span_ratio = 1.5f;
 // one of the tone's own, and the share that counts as none at all.
 inline constexpr float offset_place_tolerance = 0.15f;
 inline constexpr float offset_bend_floor = 0.02f;
-// A step must bear itself out: the tone ahead, taken back by the jump,
+// A step must bear itself out: the tone ahead, taken back by the jump, is
 // more like the tone behind than as it stands, by this share of its
 // samples (clicks that move the middles of the ranges as a step would
-// leave it at none),
+// leave it near none or below),
 inline constexpr float offset_shift_min = 0.015f;
-// and where it is placed, the bends there made the
-// tone's own by this much (a log-likelihood ratio; hiss and hum that only
-// looked like a step stay below 2.5), or the slope predictor's errors
-// taken down by this many times its usual error over the stretch (below
-// 2 for hiss; a sine tone's step gives tens to thousands).
+// and where it is placed the bends, the jump taken off, become the tone's
+// own by this much (a log-likelihood ratio; hiss, dips and hum that only
+// looked like a step reach about 2.5), or the slope predictor's errors
+// fall by this many times its usual error over the windows (hiss: below
+// 2; a sine tone's step gives tens to thousands).
 inline constexpr float offset_bend_evidence_min = 2.5f;
 inline constexpr float offset_slope_evidence_min = 5.0f;
 // The least error the slope predictor is taken to have, against the
