@@ -409,7 +409,7 @@ namespace {
 void carry_over(Lane& l, const LevelStep& step)
 {
     const float g = step.gain;
-    l.x1 *= g;
+    l.x1 = l.x1 * g + step.shift;
     l.y1 *= g;
     l.last *= g;
     l.slope *= g;
@@ -702,14 +702,10 @@ struct Range {
     float span() const { return high - low; }
 };
 
+// The range of the step_window_blocks blocks from `first` on.
 Range blocks_range(const StepFinder& s, std::size_t first)
 {
-    Range r{s.highs[first], s.lows[first]};
-    for (std::size_t k = first + 1; k < first + step_window_blocks; ++k) {
-        r.high = std::max(r.high, s.highs[k]);
-        r.low = std::min(r.low, s.lows[k]);
-    }
-    return r;
+    return Range{s.window_highs[first], s.window_lows[first]};
 }
 
 bool near_ratio(float a, float b, float within = 2.0f)
@@ -775,6 +771,284 @@ std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step)
     return best;
 }
 
+float middle(const Range& r)
+{
+    return 0.5f * (r.high + r.low);
+}
+
+// Whether the offset steps within block j (of pending): the middle of the
+// signal's range over the three blocks ahead of it differs from the
+// middle over the three behind by offset_step_min of the tone's level or
+// more, while the three blocks beyond each of these agree with them (a
+// trend, such as mains hum, moves every middle in turn; a click moves one),
+// and the ranges agree (a step of the offset leaves the tone's level as it
+// was). `strength` is the jump against the level.
+bool judge_offset(const StepFinder& s, std::size_t j, LevelStep& step, float& strength, float& level)
+{
+    constexpr std::size_t w = step_window_blocks;
+    const Range behind = blocks_range(s, j - w);
+    const Range ahead = blocks_range(s, j + 1);
+    level = 0.5f * std::max(behind.span(), ahead.span());
+    if (level < 0.5f * step_min_range) {
+        return false;
+    }
+    const float jump = middle(ahead) - middle(behind);
+    const float magnitude = std::fabs(jump);
+    if (magnitude < offset_step_min * level) {
+        return false;
+    }
+    const Range behind2 = blocks_range(s, j - 2 * w);
+    const Range ahead2 = blocks_range(s, j + 1 + w);
+    const float drift_behind = middle(behind) - middle(behind2);
+    const float drift_ahead = middle(ahead2) - middle(ahead);
+    if (std::fabs(drift_behind) > offset_drift_max * magnitude || std::fabs(drift_ahead) > offset_drift_max * magnitude) {
+        return false;
+    }
+    if (!near_ratio(behind.span(), ahead.span(), offset_span_ratio) ||
+        !near_ratio(behind.span(), behind2.span(), offset_span_ratio) ||
+        !near_ratio(ahead.span(), ahead2.span(), offset_span_ratio)) {
+        return false;
+    }
+    step.gain = 1.0f;
+    step.shift = jump;
+    strength = magnitude / level;
+    return true;
+}
+
+// A predictor of the signal's slope (its differences from sample to
+// sample) from the four before it, fitted by least squares over stretches
+// of the tone: a sine of either of a tape's two tones, or a mix of both,
+// it predicts all but exactly, so that a step, an impulse in the slope,
+// stands out of its errors.
+struct SlopePredictor {
+    static constexpr std::size_t order = 4;
+    double a[order] = {};
+    double variance = 0.0;  // of its errors over the stretches
+};
+
+double slope_at(const float* x, std::size_t i)
+{
+    return static_cast<double>(x[i]) - static_cast<double>(x[i - 1]);
+}
+
+SlopePredictor fit_slopes(const float* const* stretches, std::size_t count, std::size_t length)
+{
+    constexpr std::size_t p = SlopePredictor::order;
+    // The normal equations, the right-hand side in the last column.
+    double m[p][p + 1] = {};
+    std::size_t rows = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float* x = stretches[k];
+        for (std::size_t i = p + 1; i < length; ++i) {
+            double past[p];
+            for (std::size_t t = 0; t < p; ++t) {
+                past[t] = slope_at(x, i - 1 - t);
+            }
+            const double now = slope_at(x, i);
+            for (std::size_t r = 0; r < p; ++r) {
+                for (std::size_t c = 0; c < p; ++c) {
+                    m[r][c] += past[r] * past[c];
+                }
+                m[r][p] += past[r] * now;
+            }
+            ++rows;
+        }
+    }
+    // A touch of ridge keeps a square tone's (or silence's) equations
+    // solvable.
+    double trace = 0.0;
+    for (std::size_t r = 0; r < p; ++r) {
+        trace += m[r][r];
+    }
+    for (std::size_t r = 0; r < p; ++r) {
+        m[r][r] += 1e-6 * trace + 1e-12;
+    }
+    for (std::size_t c = 0; c < p; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < p; ++r) {
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) {
+                pivot = r;
+            }
+        }
+        for (std::size_t k = 0; k <= p; ++k) {
+            std::swap(m[c][k], m[pivot][k]);
+        }
+        for (std::size_t r = 0; r < p; ++r) {
+            if (r != c) {
+                const double q = m[r][c] / m[c][c];
+                for (std::size_t k = c; k <= p; ++k) {
+                    m[r][k] -= q * m[c][k];
+                }
+            }
+        }
+    }
+    SlopePredictor f;
+    for (std::size_t r = 0; r < p; ++r) {
+        f.a[r] = m[r][p] / m[r][r];
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float* x = stretches[k];
+        for (std::size_t i = p + 1; i < length; ++i) {
+            double predicted = 0.0;
+            for (std::size_t t = 0; t < p; ++t) {
+                predicted += f.a[t] * slope_at(x, i - 1 - t);
+            }
+            const double e = slope_at(x, i) - predicted;
+            sum += e * e;
+        }
+    }
+    f.variance = rows > 0 ? sum / static_cast<double>(rows) : 0.0;
+    return f;
+}
+
+// How much better the slope predictor runs over sample n and the few after
+// it with the jump `d` taken off from n on than as the signal stands, in
+// units of its own errors (at least `floor`).
+float slope_evidence(const SlopePredictor& f, const float* x, std::size_t n, float d, float floor)
+{
+    constexpr std::size_t p = SlopePredictor::order;
+    double raw = 0.0;
+    double undone = 0.0;
+    for (std::size_t i = n; i <= n + p; ++i) {
+        double predicted_raw = 0.0;
+        double predicted_undone = 0.0;
+        for (std::size_t t = 0; t < p; ++t) {
+            const double slope = slope_at(x, i - 1 - t);
+            predicted_raw += f.a[t] * slope;
+            predicted_undone += f.a[t] * (i - 1 - t == n ? slope - d : slope);
+        }
+        const double now = slope_at(x, i);
+        const double error_raw = now - predicted_raw;
+        const double error_undone = (i == n ? now - d : now) - predicted_undone;
+        raw += error_raw * error_raw;
+        undone += error_undone * error_undone;
+    }
+    const double variance = f.variance + static_cast<double>(floor) * floor;
+    return static_cast<float>((raw - undone) / (2.0 * variance * (p + 1)));
+}
+
+// Where an offset step lies, and how surely it is one.
+struct OffsetPlace {
+    std::size_t at;
+    float shifted;  // how much more the tone ahead, taken back by the jump, is like the tone behind than as it is
+    float bends;   // how much more the signal's bends there are the tone's own with the jump taken off
+    float slopes;  // how much better the slope predictor runs there with the jump taken off
+};
+
+// The sample an offset step lies at, within block j or one either side,
+// judged against the tone in the three blocks that border those on each
+// side. The samples before it are like those behind and the samples from
+// it on like those ahead (each counts the share of a window's samples
+// within `tolerance` of it, nearer ones more): this places a square
+// tone's step to the sample, even where an edge of the tone is as large
+// as the jump. And the step, taken off, leaves the tone as it runs: the
+// bends (second differences) at the sample and the next, where a step
+// bends the signal by the jump and back, become like the tone's own
+// where as they stand they are not, and the slope predictor runs on
+// where as it stands it errs (a sine's values on either side overlap,
+// its curve does not).
+OffsetPlace locate_offset(const StepFinder& s, std::size_t j, float d, float tolerance)
+{
+    constexpr std::size_t w = step_window_blocks;
+    const std::size_t b = s.block;
+    const float* x = s.pending.data();
+    const std::size_t lo = (j - 1) * b;
+    const std::size_t hi = (j + 2) * b;
+    const float* behind = x + (j - 1 - w) * b;
+    const float* ahead = x + (j + 2) * b;
+    const std::size_t window = w * b;
+    const float reach = 1.0f / tolerance;
+    auto like = [&](float v, const float* in) {
+        float near = 0.0f;
+        for (std::size_t k = 0; k < window; ++k) {
+            near += std::max(0.0f, 1.0f - std::fabs(in[k] - v) * reach);
+        }
+        return near / static_cast<float>(window);
+    };
+    auto like_bend = [&](float v) {
+        float near = 0.0f;
+        for (const float* in : {behind, ahead}) {
+            for (std::size_t k = 2; k < window; ++k) {
+                near += std::max(0.0f, 1.0f - std::fabs(in[k] - 2.0f * in[k - 1] + in[k - 2] - v) * reach);
+            }
+        }
+        return near / static_cast<float>(2 * (window - 2)) + offset_bend_floor;
+    };
+    // total[n - lo]: how much the samples of [lo, n) are like those behind
+    // and those of [n, hi) like those ahead.
+    std::vector<float> total(hi - lo + 1);
+    std::vector<float> like_behind(hi - lo);
+    std::vector<float> like_ahead(hi - lo);
+    float sum = 0.0f;
+    for (std::size_t m = lo; m < hi; ++m) {
+        like_behind[m - lo] = like(x[m], behind);
+        like_ahead[m - lo] = like(x[m], ahead);
+        sum += like_ahead[m - lo];
+    }
+    total[0] = sum;
+    for (std::size_t m = lo; m < hi; ++m) {
+        sum += like_behind[m - lo] - like_ahead[m - lo];
+        total[m - lo + 1] = sum;
+    }
+    const float* stretches[2] = {behind, ahead};
+    const SlopePredictor predictor = fit_slopes(stretches, 2, window);
+    float shifted = 0.0f;
+    for (std::size_t k = 0; k < window; ++k) {
+        shifted += like(ahead[k] - d, behind) - like(ahead[k], behind) + like(behind[k] + d, ahead) - like(behind[k], ahead);
+    }
+    shifted /= static_cast<float>(2 * window);
+    OffsetPlace best{j * b, shifted, 0.0f, 0.0f};
+    float best_score = -std::numeric_limits<float>::infinity();
+    for (std::size_t n = lo; n <= hi; ++n) {
+        const float e0 = x[n] - 2.0f * x[n - 1] + x[n - 2];
+        const float e1 = x[n + 1] - 2.0f * x[n] + x[n - 1];
+        const float bends = std::log(like_bend(e0 - d) * like_bend(e1 + d) / (like_bend(e0) * like_bend(e1)));
+        const float slopes = slope_evidence(predictor, x, n, d, offset_slope_floor * tolerance);
+        const float score = total[n - lo] + bends + slopes;
+        if (score > best_score) {
+            best_score = score;
+            best = OffsetPlace{n, shifted, bends, slopes};
+        }
+    }
+    return best;
+}
+
+// An offset step at boundary j or the next where it shows most (j moves
+// there), placed to its sample, if the signal there bears it out: a trend
+// or hiss whose middles only looked like a step leaves the tone's curve
+// as it was.
+bool find_offset_step(const StepFinder& s, std::size_t& j, LevelStep& found)
+{
+    LevelStep step{};
+    float strength = 0.0f;
+    float level = 0.0f;
+    if (!judge_offset(s, j, step, strength, level)) {
+        return false;
+    }
+    std::size_t at = j;
+    for (std::size_t k = 1; k < step_settle_blocks; ++k) {
+        LevelStep later{};
+        float later_strength = 0.0f;
+        float later_level = 0.0f;
+        if (!judge_offset(s, at + 1, later, later_strength, later_level) || later_strength <= strength) {
+            break;
+        }
+        step = later;
+        strength = later_strength;
+        level = later_level;
+        at += 1;
+    }
+    const OffsetPlace place = locate_offset(s, at, step.shift, offset_place_tolerance * level);
+    if (place.shifted < offset_shift_min || (place.bends < offset_bend_evidence_min && place.slopes < offset_slope_evidence_min)) {
+        return false;
+    }
+    step.at = place.at;
+    found = step;
+    j = at;
+    return true;
+}
+
 }  // namespace
 
 void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
@@ -796,6 +1070,22 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         s.highs[k] = high;
         s.lows[k] = low;
     }
+    // Each window's range once, for the judges of every boundary that
+    // looks at it.
+    const std::size_t windows = whole >= step_window_blocks ? whole - step_window_blocks + 1 : 0;
+    const std::size_t ranged = s.window_highs.size();
+    s.window_highs.resize(windows);
+    s.window_lows.resize(windows);
+    for (std::size_t k = ranged; k < windows; ++k) {
+        float high = s.highs[k];
+        float low = s.lows[k];
+        for (std::size_t i = k + 1; i < k + step_window_blocks; ++i) {
+            high = std::max(high, s.highs[i]);
+            low = std::min(low, s.lows[i]);
+        }
+        s.window_highs[k] = high;
+        s.window_lows[k] = low;
+    }
     constexpr std::size_t w = step_window_blocks;
     const std::uint64_t base_block = s.base / b;
     std::size_t j = static_cast<std::size_t>(s.next - base_block);
@@ -804,6 +1094,13 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
             continue;
         }
         LevelStep step{};
+        if (find_offset_step(s, j, step)) {
+            step.at += static_cast<std::size_t>(s.base);
+            s.found.push_back(step);
+            // The windows around the next boundaries still hold the step.
+            j += 2 * w - 1;
+            continue;
+        }
         if (!judge(s, j, step)) {
             continue;
         }
@@ -856,12 +1153,17 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         const auto blocks = static_cast<std::ptrdiff_t>((drop - s.base) / b);
         s.highs.erase(s.highs.begin(), s.highs.begin() + blocks);
         s.lows.erase(s.lows.begin(), s.lows.begin() + blocks);
+        const auto windows_dropped = std::min<std::ptrdiff_t>(blocks, static_cast<std::ptrdiff_t>(s.window_highs.size()));
+        s.window_highs.erase(s.window_highs.begin(), s.window_highs.begin() + windows_dropped);
+        s.window_lows.erase(s.window_lows.begin(), s.window_lows.begin() + windows_dropped);
         s.base = drop;
     }
     if (final) {
         s.pending.clear();
         s.highs.clear();
         s.lows.clear();
+        s.window_highs.clear();
+        s.window_lows.clear();
         s.base = s.released;
         s.next = (s.released + b - 1) / b;
     }

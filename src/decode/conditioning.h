@@ -187,10 +187,52 @@ inline constexpr float step_sharp_ratio = 0.27f;  // -11.4 dB
 // Below this range (-74 dBFS) a window is silence, and no step is read.
 inline constexpr float step_min_range = 4e-4f;
 
-// At `at` (an index into the released samples) the level drops by `gain`.
+// Steps of the offset: a deck or a sound card whose offset jumps, in one
+// sample, by up to twice the tone's peak. The high-pass turns such a jump
+// into a tail as large as the jump that takes a millisecond to decay, and
+// the half cycles under it lose their crossings. The step finder reads the
+// middle of the signal's range (the mean of its highest and lowest
+// sample: exact for a square or a sine tone, whatever the bits) over the
+// three blocks behind each block and the three ahead of it; where the two
+// differ by offset_step_min of the tone's level or more while the three
+// blocks beyond each agree with their neighbours within offset_drift_max
+// of the jump (mains hum and its harmonics, a trend, move every middle in
+// turn; a click moves one) and all four ranges agree within
+// offset_span_ratio, it places the step to the sample (see locate_offset
+// in conditioning.cpp) and has the front shift the high-pass's input state
+// by the jump there, so that no tail is made. A smaller jump the decoder
+// reads as it is. A sample misplaced by one or two leaves a pulse of the
+// jump that long, far shorter than any cycle, where the tail would last a
+// millisecond.
+inline constexpr float offset_step_min = 0.4f;
+inline constexpr float offset_drift_max = 0.25f;
+inline constexpr float offset_span_ratio = 1.5f;
+// How near (against the tone's level) a sample or a bend counts as like
+// one of the tone's own, and the share that counts as none at all.
+inline constexpr float offset_place_tolerance = 0.15f;
+inline constexpr float offset_bend_floor = 0.02f;
+// A step must bear itself out: the tone ahead, taken back by the jump, is
+// more like the tone behind than as it stands, by this share of its
+// samples (clicks that move the middles of the ranges as a step would
+// leave it near none or below),
+inline constexpr float offset_shift_min = 0.015f;
+// and where it is placed the bends, the jump taken off, become the tone's
+// own by this much (a log-likelihood ratio; hiss, dips and hum that only
+// looked like a step reach about 2.5), or the slope predictor's errors
+// fall by this many times its usual error over the windows (hiss: below
+// 2; a sine tone's step gives tens to thousands).
+inline constexpr float offset_bend_evidence_min = 2.5f;
+inline constexpr float offset_slope_evidence_min = 5.0f;
+// The least error the slope predictor is taken to have, against the
+// tolerance (a clean sine tone's is all but none).
+inline constexpr float offset_slope_floor = 0.05f;
+
+// At `at` (an index into the released samples) the level drops by `gain`,
+// or the signal's offset moves by `shift`.
 struct LevelStep {
     std::size_t at;
     float gain;
+    float shift = 0.0f;
 };
 
 struct StepFinder {
@@ -200,6 +242,8 @@ struct StepFinder {
     std::uint64_t next;      // the next block boundary to judge, counted from the start
     std::vector<float> pending;
     std::vector<float> highs, lows;  // of each whole block of pending
+    // Of each step_window_blocks whole blocks from each block on.
+    std::vector<float> window_highs, window_lows;
     std::vector<LevelStep> found;    // steps not released yet, at indices of the stream
     std::vector<float> out;          // the samples released by the last call
     std::vector<LevelStep> steps;    // and the steps among them

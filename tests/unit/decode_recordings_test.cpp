@@ -360,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
         row("program_2400_agc_drops_recovering_in_20_ms", Source::program_2400,
             [](Recording r) { agc_drops(r, -20, 4, 20); return r; }),
         // DC steps up to the tone's peak, every few hundred milliseconds.
-        doubted_row("program_dc_steps_of_the_peak_every_300_ms", Source::program_1200,
+        row("program_dc_steps_of_the_peak_every_300_ms", Source::program_1200,
             [](Recording r) { dc_steps(r, 1.0, 300, 11); return r; }),
-        doubted_row("classic_2400_dc_steps_of_the_peak_every_200_ms", Source::classic_2400,
+        row("classic_2400_dc_steps_of_the_peak_every_200_ms", Source::classic_2400,
             [](Recording r) { dc_steps(r, 1.0, 200, 12); return r; }),
         // Clicks: spikes of three times the tone's peak, tens a second.
         row("program_clicks_3x_peak_30_a_second", Source::program_1200,

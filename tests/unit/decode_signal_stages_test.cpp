@@ -130,6 +130,124 @@ TEST(DecodeConditioning, NoStepIsReadInASteadyToneNorAtADipsSlowEdge)
     EXPECT_TRUE(finder.steps.empty());
 }
 
+// Steps of the offset, as a deck makes them: the finder places each to its
+// sample with its jump, on a square tone (where an edge of the tone may
+// fall on the same sample, and make the two together small) and on a sine;
+// mains hum with its harmonics at the tone's own peak, and clicks that move
+// the middles of the ranges around a boundary as a step would, make none.
+struct OffsetCase {
+    const char* name;
+    float (*signal)(std::size_t i);
+    std::size_t steps;  // 0 or 1, at offset_at
+    float jump;
+};
+
+constexpr std::size_t offset_at = 36 * 60 + 9;
+constexpr double two_pi = 2.0 * 3.14159265358979;
+
+float square(std::size_t i)
+{
+    return (i / 18) % 2 == 0 ? 0.8f : -0.8f;
+}
+
+float square_step_in_a_half(std::size_t i)
+{
+    return square(i) + (i >= offset_at ? 1.2f : 0.0f);
+}
+
+float square_step_on_an_edge(std::size_t i)
+{
+    // The tone falls by 1.6 where the offset rises by 1.2.
+    return square(i + 9) + (i >= offset_at ? 1.2f : 0.0f);
+}
+
+float sine_step(std::size_t i)
+{
+    return static_cast<float>(0.8 * std::sin(two_pi * 2400.0 * static_cast<double>(i) / 44100.0)) -
+           (i >= offset_at ? 1.0f : 0.0f);
+}
+
+float square_with_clicks(std::size_t i)
+{
+    // Clicks of three times the peak, downwards in the two windows behind
+    // the boundary before offset_at and upwards in the two ahead of it:
+    // the middles of the four ranges step as an offset's would.
+    for (std::size_t at : {offset_at - 90, offset_at - 30}) {
+        if (i == at || i == at + 1) {
+            return -2.4f;
+        }
+    }
+    for (std::size_t at : {offset_at + 30, offset_at + 90}) {
+        if (i == at || i == at + 1) {
+            return 2.4f;
+        }
+    }
+    return square(i);
+}
+
+float square_step_near_its_span(std::size_t i)
+{
+    // The offset rises by 1.4 where the tone falls by 1.6.
+    return square(i + 9) + (i >= offset_at ? 1.4f : 0.0f);
+}
+
+// Mains hum at 60 Hz with its harmonics 2 to 5, as loud as the tone.
+template <int tone_hz>
+float sine_with_mains(std::size_t i)
+{
+    const double levels_db[5] = {0.0, -6.0, -10.0, -14.0, -18.0};
+    const double t = static_cast<double>(i) / 44100.0;
+    double hum = 0.0;
+    for (int h = 0; h < 5; ++h) {
+        hum += std::pow(10.0, levels_db[h] / 20.0) * std::sin((h + 1) * two_pi * 60.0 * t + h);
+    }
+    return static_cast<float>(0.8 * std::sin(two_pi * tone_hz * t) + 0.8 * hum);
+}
+
+void PrintTo(const OffsetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DecodeOffsetSteps : public testing::TestWithParam<OffsetCase> {};
+
+TEST_P(DecodeOffsetSteps, AreFoundToTheSampleAndNothingElseIs)
+{
+    const OffsetCase& c = GetParam();
+    std::vector<float> in(44100);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = c.signal(i);
+    }
+    StepFinder finder;
+    step_finder_init(finder, 44100);
+    std::vector<LevelStep> found;
+    for (std::size_t at = 0; at < in.size(); at += 1000) {
+        const std::size_t n = std::min<std::size_t>(1000, in.size() - at);
+        const std::size_t released = finder.released;
+        find_steps(finder, in.data() + at, n, at + n == in.size());
+        for (LevelStep s : finder.steps) {
+            s.at += released;
+            found.push_back(s);
+        }
+    }
+    ASSERT_EQ(found.size(), c.steps);
+    if (c.steps == 1) {
+        EXPECT_EQ(found[0].at, offset_at);
+        EXPECT_EQ(found[0].gain, 1.0f);
+        EXPECT_NEAR(found[0].shift, c.jump, 0.05f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeOffsetSteps,
+                         testing::Values(OffsetCase{"square_step_in_a_half", square_step_in_a_half, 1, 1.2f},
+                                         OffsetCase{"square_step_on_an_edge", square_step_on_an_edge, 1, 1.2f},
+                                         OffsetCase{"sine_step", sine_step, 1, -1.0f},
+                                         OffsetCase{"square_with_clicks", square_with_clicks, 0, 0.0f},
+                                         OffsetCase{"square_step_near_its_span", square_step_near_its_span, 1, 1.4f},
+                                         OffsetCase{"sine_1200_with_mains_60_hz_at_its_peak", sine_with_mains<1200>, 0, 0.0f},
+                                         OffsetCase{"sine_2400_with_mains_60_hz_at_its_peak", sine_with_mains<2400>, 0, 0.0f}),
+                         [](const testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
+
 struct LevelCase {
     const char* name;
     float amplitude;
