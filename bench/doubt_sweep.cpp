@@ -1,7 +1,8 @@
 // Sweeps the degradations at and beyond their tolerances over many seeds
 // and counts, per row, the decodings that came back exact, those whose
 // wrong bytes all lie among the offsets reported in doubt, and those with
-// a wrong byte outside them (a wrong file called right). Usage:
+// a wrong byte outside them, and of those the ones where no file was in
+// doubt at all (a wrong file called right). Usage:
 // doubt_sweep [seeds] [threads] [row name part] [first seed]
 #include <atomic>
 #include <cstdio>
@@ -37,16 +38,19 @@ int main(int argc, char** argv)
         }
         for (std::thread& t : pool) t.join();
         unsigned counts[3] = {0, 0, 0};
+        unsigned called_right = 0;
         std::string wrong;
         for (unsigned s = 0; s < seeds; ++s) {
             ++counts[static_cast<int>(results[s].outcome)];
+            called_right += results[s].called_right ? 1 : 0;
             if (results[s].outcome == SweepOutcome::wrong_outside_doubt && wrong.size() < 600) {
                 wrong += "    seed " + std::to_string(first + s) + ":" + results[s].summary + "\n";
             }
         }
         total_wrong += counts[2];
-        std::printf("%-28s %4u seeds: %4u exact, %4u in doubt and covered, %4u wrong outside the doubt\n%s", row.name,
-                    seeds, counts[0], counts[1], counts[2], wrong.c_str());
+        std::printf("%-28s %4u seeds: %4u exact, %4u in doubt and covered, %4u wrong outside the doubt"
+                    " (%u of them called right)\n%s",
+                    row.name, seeds, counts[0], counts[1], counts[2], called_right, wrong.c_str());
         std::fflush(stdout);
     }
     return total_wrong == 0 ? 0 : 1;

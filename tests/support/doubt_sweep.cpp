@@ -171,5 +171,5 @@ SweepResult sweep_one(const SweepRow& row, unsigned seed)
     if (check.found ? check.wrong_outside_doubt == 0 : check.files_in_doubt > 0) {
         return {SweepOutcome::covered, check.summary};
     }
-    return {SweepOutcome::wrong_outside_doubt, check.summary};
+    return {SweepOutcome::wrong_outside_doubt, check.summary, check.files_in_doubt == 0};
 }

@@ -25,6 +25,9 @@ enum class SweepOutcome { exact, covered, wrong_outside_doubt };
 struct SweepResult {
     SweepOutcome outcome;
     std::string summary;
+    // Wrong, and no file of the tape in doubt: the run would end with
+    // status 0 and "All files have been successfully decoded!".
+    bool called_right = false;
 };
 
 // The 1024-byte BIN the rows decode, and each source's clean recording of it
