@@ -44,7 +44,8 @@ int main(int argc, char** argv)
             ++counts[static_cast<int>(results[s].outcome)];
             called_right += results[s].called_right ? 1 : 0;
             if (results[s].outcome == SweepOutcome::wrong_outside_doubt && wrong.size() < 600) {
-                wrong += "    seed " + std::to_string(first + s) + ":" + results[s].summary + "\n";
+                wrong += "    seed " + std::to_string(first + s) + (results[s].called_right ? " (called right):" : ":") +
+                         results[s].summary + "\n";
             }
         }
         total_wrong += counts[2];

@@ -90,6 +90,7 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
         case FrameEventKind::block_close:
         case FrameEventKind::click_close:
             if (b.open) {
+                b.block.cut_in_tone = e.kind == FrameEventKind::block_close && e.fault == fault_lost;
                 finish_block(b, e.time, done);
             }
             break;
@@ -359,6 +360,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
     tape.channel = chosen.channel;
     tape.falling = chosen.falling;
     tape.leader_click = chosen.leader_click;
+    tape.cut_in_tone = chosen.cut_in_tone;
     // Measured before the chosen track's faults move into the block.
     std::vector<FrameMeasure> measures;
     for (const TrackBlock& g : group) {

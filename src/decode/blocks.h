@@ -43,6 +43,9 @@ struct TrackBlock {
     std::vector<FrameMeasureUnits> short_skews;  // FrameEvent::short_skew per byte
     double irregularity;               // FrameEvent::irregularity summed over its good bytes
     bool leader_click = false;         // the framer's click_byte events: the tone of a leader, not a block
+    // Its frames broke while the tone went on (the framer's block_close
+    // with fault_lost): noise cut it, its rest is lost.
+    bool cut_in_tone = false;
 };
 
 // A clean byte leaves every cycle of its frame no less room (in cells) to
@@ -132,6 +135,9 @@ struct DecodedBlock {
     // The track that gives it read it as a click inside a leader: the
     // leader's own tone framed after a long cycle (see FrameEventKind).
     bool leader_click = false;
+    // The track that gives it saw the tone go on after its frames broke:
+    // noise cut the block, and how much of it is lost is not known.
+    bool cut_in_tone = false;
 };
 
 // Every this many bytes a frame's start is kept, whatever its status.

@@ -189,15 +189,46 @@ void emit_byte(Framer& f, std::vector<FrameEvent>& events)
     f.last_frame_start = f.frame_start;
 }
 
+// Frame after frame broken: the tone is gone (noise after the block's
+// end), or noise took it over. What comes now is no part of the block;
+// the cycles after it say which it was before the block is closed. A
+// block still held back is dropped or given as a click as before.
+void frames_broke(Framer& f, std::vector<FrameEvent>& events)
+{
+    if (f.tentative) {
+        end_block(f, events, BlockEnd::tone);
+        f.state = FramerState::hunting;
+        return;
+    }
+    f.state = FramerState::tail;
+    f.tail_pulses = 0;
+    f.tail_in_shape = 0;
+    f.tail_long = 0;
+    f.tail_end = f.last_end;
+}
+
+// Closes a block watched after its frames broke; `tone_goes_on` marks
+// its close (FrameEvent::fault fault_lost) as a block cut by noise.
+void close_tail(Framer& f, std::vector<FrameEvent>& events, bool tone_goes_on)
+{
+    emit(f, events,
+         {FrameEventKind::block_close, 0, tone_goes_on ? fault_lost : fault_none, f.tail_end, f.cell, 0.0});
+    f.state = FramerState::hunting;
+}
+
+bool tail_is_tone(const Framer& f)
+{
+    const auto pulses = static_cast<double>(f.tail_pulses);
+    return f.tail_pulses > 0 && f.tail_in_shape >= tail_in_shape_share * pulses &&
+           f.tail_long >= tail_long_share * pulses;
+}
+
 void fail_frame(Framer& f, std::uint8_t fault, std::vector<FrameEvent>& events)
 {
     f.fault = fault;
     emit_byte(f, events);
     if (++f.failed_frames >= max_failed_frames) {
-        // Frame after frame broken: the tone is gone (noise after the
-        // block's end), and what comes now is no part of the block.
-        end_block(f, events, BlockEnd::tone);
-        f.state = FramerState::hunting;
+        frames_broke(f, events);
         return;
     }
     f.state = FramerState::resync;
@@ -353,6 +384,8 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
         // block before it, if any, is over.
         if (in_block(f)) {
             end_block(f, events, BlockEnd::tone);
+        } else if (f.state == FramerState::tail) {
+            close_tail(f, events, false);  // the next block's leader: this one had ended
         }
         f.state = FramerState::leader;
         f.cell = leader_cell(f.leader);
@@ -427,17 +460,28 @@ void framer_feed(Framer& f, const Pulse& pulse, std::vector<FrameEvent>& events)
             f.resync_misses += static_cast<std::uint32_t>(capped);
         }
         if (f.resync_misses > max_resync_frames) {
-            end_block(f, events, BlockEnd::tone);
-            f.state = FramerState::hunting;
+            frames_broke(f, events);
             return;
         }
         if (kind == PulseKind::long_cycle && pulse.start >= f.resync_target - resync_window * f.cell) {
             f.last_end = end;
             start_after_resync(f, pulse, events);
             if (f.failed_frames >= max_failed_frames) {
-                end_block(f, events, BlockEnd::tone);
-                f.state = FramerState::hunting;
+                frames_broke(f, events);
             }
+        }
+        return;
+    case FramerState::tail:
+        if (kind == PulseKind::gap) {
+            close_tail(f, events, false);
+            f.state = FramerState::hunting;
+            return;
+        }
+        ++f.tail_pulses;
+        f.tail_in_shape += kind == PulseKind::short_cycle || kind == PulseKind::long_cycle ? 1 : 0;
+        f.tail_long += kind == PulseKind::long_cycle ? 1 : 0;
+        if (f.tail_pulses == tail_cycles) {
+            close_tail(f, events, tail_is_tone(f));
         }
         return;
     }
@@ -454,6 +498,10 @@ void framer_finish(Framer& f, std::vector<FrameEvent>& events)
     }
     if (in_block(f)) {
         close_block(f, events);
+    }
+    if (f.state == FramerState::tail) {
+        // The recording ends while the tone goes on: cut as well.
+        close_tail(f, events, f.tail_pulses >= tail_cycles / 4 && tail_is_tone(f));
     }
     f.state = FramerState::hunting;
 }

@@ -66,7 +66,7 @@ struct FrameEvent {
     double short_skew = 0.0;
 };
 
-enum class FramerState : std::uint8_t { hunting, leader, bits, between, resync };
+enum class FramerState : std::uint8_t { hunting, leader, bits, between, resync, tail };
 
 struct Framer {
     LeaderDetector leader;
@@ -96,6 +96,12 @@ struct Framer {
     std::uint32_t held_bytes;
     std::uint32_t held_clean;
     bool held_data;               // a clean byte among them is not 0xFF
+    // After frame upon frame broke: the cycles that follow, watched before
+    // the block is closed (see tail_cycles).
+    std::uint32_t tail_pulses;
+    std::uint32_t tail_in_shape;
+    std::uint32_t tail_long;
+    double tail_end;  // the block's end: that of the last cycle taken into it
 };
 
 inline constexpr int frame_cells = 11;  // start bit, eight data bits, two stop bits
@@ -127,6 +133,16 @@ inline constexpr double zero_max = 1.35;
 // or more than this many bytes.
 inline constexpr std::uint32_t tentative_clean_run = 4;
 inline constexpr std::uint32_t tentative_bytes = 16;
+// When frame after frame broke, the cycles after them tell noise from a
+// tone: the hiss after a block's end makes cycles of every length, while
+// the tape's data going on under noise that breaks every frame makes
+// cycles of a cell and of half a cell, some of each. Of this many cycles,
+// at least `tail_in_shape_share` in shape and `tail_long_share` of a whole
+// cell mean the tone goes on: the block is cut, its rest lost. A leader
+// or a silence among them ends the block as it stands.
+inline constexpr std::uint32_t tail_cycles = 64;
+inline constexpr double tail_in_shape_share = 0.8;
+inline constexpr double tail_long_share = 0.125;
 // How far from the expected boundary a start bit may begin, in cells.
 inline constexpr double resync_window = 0.5;
 

@@ -459,6 +459,12 @@ DecodedFile block_of_no_file(const std::vector<DecodedBlock>& blocks, std::size_
         return file;
     }
     if (b.bytes.size() >= min_file_block_bytes) {
+        if (b.cut_in_tone) {
+            // No file's structure says how long the block was: only that
+            // the tape's tone went on where its frames broke.
+            file.problem = "the tone goes on where its frames broke: the block is cut short";
+            file.cut_time = b.end;
+        }
         return file;
     }
     file.kind = DecodedKind::broken;

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeDoubtSeeds,
                                          // Bytes of a block read with little room (hiss at 10 dB
                                          // behind a worn head), sure by a fixed slack and wrong.
                                          KnownSeed{"classic_2400_combined", 65},
-                                         KnownSeed{"classic_2400_combined", 169}),
+                                         KnownSeed{"classic_2400_combined", 169},
+                                         // Noise broke the data block's frames after 37 bytes with
+                                         // the tone going on: two short blocks called good.
+                                         KnownSeed{"classic_2400_combined", 324}),
                          [](const testing::TestParamInfo<KnownSeed>& info) {
                              return std::string(info.param.row) + "_seed_" + std::to_string(info.param.seed);
                          });

@@ -266,6 +266,22 @@ TEST(DecodeFiles, HeaderWithoutDataAndBlocksOfNoFile)
     EXPECT_EQ(f[2].kind, DecodedKind::bin);
 }
 
+// A block of no standard file whose frames broke while the tone went on
+// is cut, and how much of it is lost is not known: in doubt. The same
+// block ending as blocks end is whole.
+TEST(DecodeFiles, ABlockOfNoFileCutWhileTheToneWentOnIsInDoubt)
+{
+    DecodedBlock cut = block(text("turbo loader"));
+    cut.cut_in_tone = true;
+    cut.end = cut.start + 440.0 * static_cast<double>(cut.bytes.size());
+    const auto f = files_of({cut, block(text("turbo loader"), 200000.0)});
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].problem, "the tone goes on where its frames broke: the block is cut short");
+    EXPECT_TRUE(file_in_doubt(f[0]));
+    EXPECT_GT(f[0].cut_time, 0.0);
+    EXPECT_FALSE(file_in_doubt(f[1]));
+}
+
 TEST(DecodeFiles, DataBlockCutInADropoutKeepsItsLengthFromTheHeader)
 {
     const Bytes image = bin_image(0xA000, 0xA00F, 0xA000, 16);

@@ -132,6 +132,73 @@ INSTANTIATE_TEST_SUITE_P(
                     SpeedBoundCase{"unbounded_at_1102_baud", 11025, 0.0, 0.0, 1}),
     [](const testing::TestParamInfo<SpeedBoundCase>& info) { return std::string(info.param.name); });
 
+// When frame after frame breaks, the cycles after them tell whether the
+// tape's tone went on (the block is cut, its close says so) or the block
+// had ended (hiss, silence, the next leader).
+struct TailCase {
+    const char* name;
+    void (*after)(Cycles& c);
+    bool cut;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A frame whose stop bits are 0s: every cycle in shape, the frame broken.
+void broken_frame(Cycles& c, std::uint8_t v)
+{
+    c.bit(0);
+    for (int b = 0; b < 8; ++b) c.bit((v >> b) & 1);
+    c.bit(0);
+    c.bit(0);
+}
+
+class DecodeFramingTail : public testing::TestWithParam<TailCase> {};
+
+TEST_P(DecodeFramingTail, TheCyclesAfterBrokenFramesSayWhetherTheToneWentOn)
+{
+    const TailCase& k = GetParam();
+    Cycles c;
+    c.leader(300);
+    for (int i = 0; i < 20; ++i) c.byte(static_cast<std::uint8_t>(0x30 + i));
+    for (int i = 0; i < 8; ++i) broken_frame(c, static_cast<std::uint8_t>(0x5a + i));
+    k.after(c);
+    const std::vector<FrameEvent> e = frame(c);
+    int closes = 0;
+    bool cut = false;
+    for (const FrameEvent& ev : e) {
+        if (ev.kind == FrameEventKind::block_close && closes++ == 0) cut = ev.fault == fault_lost;
+    }
+    ASSERT_GE(closes, 1);
+    EXPECT_EQ(cut, k.cut);
+    EXPECT_GE(bytes_of(e).size(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeFramingTail,
+    testing::Values(
+        TailCase{"data_goes_on_under_noise",
+                 [](Cycles& c) {
+                     for (int i = 0; i < 12; ++i) broken_frame(c, static_cast<std::uint8_t>(0x11 * i));
+                 },
+                 true},
+        TailCase{"hiss_after_the_block",
+                 [](Cycles& c) {
+                     // Lengths all over, a fifth of them a cell long, three in ten runts.
+                     for (int i = 0; i < 200; ++i) c.cycle(0.8 + 0.9 * (i * 7919 % 10));
+                 },
+                 false},
+        TailCase{"the_next_leader", [](Cycles& c) { c.leader(300); }, false},
+        TailCase{"silence", [](Cycles& c) { c.cycle(2000); }, false},
+        TailCase{"the_recording_ends_in_the_tone",
+                 [](Cycles& c) {
+                     for (int i = 0; i < 2; ++i) broken_frame(c, 0x33);
+                 },
+                 true}),
+    [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
 TEST(DecodeFraming, NoLeaderNoBytes)
 {
     Cycles c;
