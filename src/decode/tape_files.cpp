@@ -166,7 +166,7 @@ void bin_behind_stub(DecodedFile& file, const std::uint8_t* stub, const std::uin
     } else if (payload_checksum(program, range) != stub[stub_checksum_offset]) {
         set_problem(file, "the program's sum is not the one its loader checks");
         const std::size_t first = 1 + address_header_bytes;  // the program follows the BIN's header
-        file.failed_sums.emplace_back(first, first + range - 1);
+        file.spans_in_doubt.emplace_back(first, first + range - 1);
     }
 }
 
@@ -180,7 +180,14 @@ void place_stub_words(DecodedFile& file, std::size_t index, std::size_t stub)
         for (std::size_t w = 0; w < 3; ++w) {
             if (d.block == index && d.index >= stub + words[w] && d.index <= stub + words[w] + 1 &&
                 d.offset == outside_file) {
-                d.offset = 1 + 2 * w + (d.index - stub - words[w]);
+                const std::size_t low = 1 + 2 * w;
+                d.offset = low + (d.index - stub - words[w]);
+                // The header's end is the stub's end word less one: a
+                // doubted low byte can borrow from the high byte, so a
+                // doubt in either byte puts the header's whole word in doubt.
+                if (!d.recovered) {
+                    file.spans_in_doubt.emplace_back(low, low + 1);
+                }
             }
         }
     }
@@ -195,7 +202,7 @@ void check_rom_sum(DecodedFile& file, const std::uint8_t* stub, const std::uint8
     } else if (payload_checksum(part, count) != stub[stub_checksum_offset]) {
         set_problem(file, "the image's sum is not the one its loader checks");
         if (count > 0) {
-            file.failed_sums.emplace_back(0, count - 1);
+            file.spans_in_doubt.emplace_back(0, count - 1);
         }
     }
 }
@@ -386,8 +393,8 @@ bool join_second_part(Assembler& a, DecodedFile& file)
     first.content.insert(first.content.end(), file.content.begin(), file.content.end());
     first.blocks.insert(first.blocks.end(), file.blocks.begin(), file.blocks.end());
     first.doubts.insert(first.doubts.end(), file.doubts.begin(), file.doubts.end());
-    for (const auto& [from, to] : file.failed_sums) {
-        first.failed_sums.emplace_back(from + shift, to + shift);
+    for (const auto& [from, to] : file.spans_in_doubt) {
+        first.spans_in_doubt.emplace_back(from + shift, to + shift);
     }
     first.missing += file.missing;
     if (file.missing > 0) {
@@ -665,11 +672,11 @@ std::vector<ByteRange> doubt_ranges(const DecodedFile& file)
         }
     }
     std::vector<ByteRange> spans;
-    spans.reserve(offsets.size() + file.failed_sums.size());
+    spans.reserve(offsets.size() + file.spans_in_doubt.size());
     for (std::size_t offset : offsets) {
         spans.push_back({offset, offset});
     }
-    for (const auto& [from, to] : file.failed_sums) {
+    for (const auto& [from, to] : file.spans_in_doubt) {
         spans.push_back({from, to});
     }
     std::sort(spans.begin(), spans.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });

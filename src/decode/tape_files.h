@@ -63,10 +63,11 @@ struct DecodedFile {
     std::vector<std::size_t> blocks;
     std::vector<ByteDoubt> doubts;
     std::string problem;  // a fault of the file as a whole, or empty
-    // Spans of the content (offsets, last included) whose sum behind a
-    // loader is not the one the loader checks: some byte in them is wrong,
-    // which one is not known, so every byte of them is in doubt.
-    std::vector<std::pair<std::size_t, std::size_t>> failed_sums;
+    // Spans of the content (offsets, last included) in doubt as a whole:
+    // one whose sum behind a loader is not the one the loader checks (some
+    // byte in it is wrong, which one is not known), and an address word of
+    // the header a doubted byte of the loader's gives.
+    std::vector<std::pair<std::size_t, std::size_t>> spans_in_doubt;
     // Bytes the file lacks where its own structure says how long it is (a
     // binary's address header, a loader's end word): they would follow
     // the content. 0 when it is whole or the count is not known.
@@ -86,8 +87,8 @@ std::vector<DecodedFile> assemble_files(std::vector<DecodedBlock>& blocks);
 bool file_in_doubt(const DecodedFile& file);
 // Bytes read that failed with no track to recover them.
 std::size_t unrecovered_bytes(const DecodedFile& file);
-// What the verdict counts: the bytes read that failed, those a failed sum
-// puts in doubt and the bytes missing.
+// What the verdict counts: the bytes read that failed, those of its spans
+// in doubt and the bytes missing.
 std::size_t doubtful_bytes(const DecodedFile& file);
 
 struct ByteRange {
@@ -95,6 +96,6 @@ struct ByteRange {
     std::size_t last;  // included
 };
 
-// The offsets in the file of its unrecovered bytes and of the spans a
-// failed sum puts in doubt, as runs.
+// The offsets in the file of its unrecovered bytes and of its spans in
+// doubt, as runs.
 std::vector<ByteRange> doubt_ranges(const DecodedFile& file);

@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeDoubtSeeds,
                                          KnownSeed{"classic_2400_combined", 169},
                                          // Noise broke the data block's frames after 37 bytes with
                                          // the tone going on: two short blocks called good.
-                                         KnownSeed{"classic_2400_combined", 324}),
+                                         KnownSeed{"classic_2400_combined", 324},
+                                         // A doubted low byte of the loader's end word, and the
+                                         // header's high byte wrong by its borrow.
+                                         KnownSeed{"program_2400_dips_24_db", 268}),
                          [](const testing::TestParamInfo<KnownSeed>& info) {
                              return std::string(info.param.row) + "_seed_" + std::to_string(info.param.seed);
                          });

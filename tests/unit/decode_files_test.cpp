@@ -266,6 +266,26 @@ TEST(DecodeFiles, HeaderWithoutDataAndBlocksOfNoFile)
     EXPECT_EQ(f[2].kind, DecodedKind::bin);
 }
 
+// The BIN's end is the stub's end word less one: a doubted low byte of the
+// word can borrow from the high one, so both of the header's bytes are in
+// doubt (0xC100 read as 0xC1FF gives 0xC1FE where 0xC0FF was written).
+TEST(DecodeFiles, ADoubtedByteOfALoadersWordPutsTheWholeWordInDoubt)
+{
+    const Bytes image = bin_image(0xC000, 0xC0FF, 0xC010, 256);
+    DecodedBlock bin = block(loader_block(stub_of(bin_stub_image, bin_stub_length), slice(image, 7, 256), 0xC000,
+                                          0xC100, 0xC010));
+    const std::size_t end_low = 6 + stub_end_word_offset;  // behind the block's address header
+    bin.status[end_low] = ByteStatus::bad;
+    std::vector<DecodedBlock> blocks = {block(header(0xD0, "game")), bin};
+    const auto f = assemble_files(blocks);
+    ASSERT_EQ(f.size(), 1u);
+    const std::vector<ByteRange> ranges = doubt_ranges(f[0]);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].first, 3u);  // 0xFE, the start word, then the end word
+    EXPECT_EQ(ranges[0].last, 4u);
+    EXPECT_EQ(doubtful_bytes(f[0]), 2u);
+}
+
 // A block of no standard file whose frames broke while the tone went on
 // is cut, and how much of it is lost is not known: in doubt. The same
 // block ending as blocks end is whole.
