@@ -222,13 +222,18 @@ FrameMeasure measure_of(const TrackBlock& b)
 }
 
 // Hiss that moves one crossing far can leave a frame within every slack
-// and still wrong: short of half the usual room and with a short cycle's
-// halves well out of proportion at once, it is not sure.
+// and still wrong: the room it lost (a share of the usual frame's) and the
+// skew its short cycles gained (a share of their slack) together pass one,
+// and it is not sure.
 bool strained(const FrameMeasure& m, std::size_t i)
 {
     const TrackBlock& b = *m.track;
-    return in_cells(b.margins[i]) < strained_room_share * m.usual_margin &&
-           in_cells(b.short_skews[i]) > m.usual_short_skew + strained_short_skew;
+    if (m.usual_margin <= 0.0f) {
+        return false;
+    }
+    const float room_lost = (m.usual_margin - in_cells(b.margins[i])) / m.usual_margin;
+    const float skew_gained = (in_cells(b.short_skews[i]) - m.usual_short_skew) / static_cast<float>(sure_short_skew_slack);
+    return room_lost > 0.0f && skew_gained > 0.0f && room_lost + skew_gained > 1.0f;
 }
 
 // A clean byte: every cell passed, every cycle with room to the decision

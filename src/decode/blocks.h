@@ -63,10 +63,6 @@ inline constexpr std::size_t doubt_reach = 2;
 inline constexpr double firm_margin_slack = 0.05;
 inline constexpr double firm_skew_slack = 0.05;
 inline constexpr double firm_short_skew_slack = 0.1;
-// A frame with less room than this share of the usual frame's and a short
-// cycle's edge this much further from its middle than usual is not sure.
-inline constexpr double strained_room_share = 0.5;
-inline constexpr double strained_short_skew = 0.1;
 // On a block whose usual frame leaves at least `spread_margin`, the long
 // cycles' edges may also lie up to `spread_skew_slack` beyond the upper
 // quartile of its frames' (see blocks.cpp).

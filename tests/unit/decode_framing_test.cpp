@@ -668,8 +668,9 @@ TEST(DecodeBlocks, BesideADoubtACleanByteMustBeReadFirmly)
 }
 
 // Hiss can move one crossing far and leave a wrong frame within every
-// slack: with less than half the usual room and a short cycle's halves
-// well out of proportion at once, a frame is not sure; either alone is.
+// slack: when the room it lost (as a share of the usual 0.14) and the skew
+// its short cycles gained (as a share of their slack, 0.2) together pass
+// one, a frame is not sure; either alone, or both a little, is.
 TEST(DecodeBlocks, AFrameStrainedInRoomAndSkewAtOnceIsNotSure)
 {
     const std::vector<std::uint8_t> bytes(12, 0x5a);
@@ -679,8 +680,9 @@ TEST(DecodeBlocks, AFrameStrainedInRoomAndSkewAtOnceIsNotSure)
         float short_skew;
         ByteStatus expected;
     };
-    for (const Case& c : {Case{0.06f, 0.2f, ByteStatus::bad}, Case{0.06f, 0.05f, ByteStatus::good},
-                          Case{0.09f, 0.2f, ByteStatus::good}}) {
+    for (const Case& c : {Case{0.06f, 0.2f, ByteStatus::bad}, Case{0.09f, 0.2f, ByteStatus::bad},
+                          Case{0.06f, 0.05f, ByteStatus::good}, Case{0.13f, 0.2f, ByteStatus::good},
+                          Case{0.14f, 0.22f, ByteStatus::good}}) {
         TrackBlock b = measured_track(bytes, faults, {});
         b.margins.assign(b.bytes.size(), to_measure_units(0.14));
         b.margins[6] = to_measure_units(c.margin);
