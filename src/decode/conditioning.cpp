@@ -331,16 +331,11 @@ void store_lane(Lane& l, ChannelFront& f, PathFilter& wide, PathFilter& narrow, 
     keep_state(narrow, l.b);
 }
 
-void flush_lane(Lane& l)
-{
-    l.y1 = flush(l.y1);
-    l.last = flush(l.last);
-    l.sum = flush(l.sum);
-    l.a.y1 = flush(l.a.y1);
-    l.a.y2 = flush(l.a.y2);
-    l.b.y1 = flush(l.b.y1);
-    l.b.y2 = flush(l.b.y2);
-}
+// Flushes the recursions' states that can sink into denormals: a Lane's,
+// or four lanes' side by side (Lanes). Defined below, beside the vector
+// form of flush.
+template <class States>
+void flush_states(States& l);
 
 // One value through a direct-form-I section (a Biquad, or four of them side
 // by side as BiquadLanes). The feedback of the last output comes last, so
@@ -454,7 +449,7 @@ std::size_t condition_channel(ChannelFront& f, PathFilter& wide, PathFilter& nar
         }
         phase += static_cast<std::uint32_t>(to - from);
         if (phase == flush_every) {
-            flush_lane(l);
+            flush_states(l);
             phase = 0;
         }
         from = to;
@@ -494,12 +489,23 @@ Floats splat(float v)
     return Floats{v, v, v, v};
 }
 
-Floats flushed(Floats v)
+Floats flush(Floats v)
 {
     return select(magnitude_of(v) < splat(1e-20f), splat(0.0f), v);
 }
 
-// The states of up to four lanes, a Lane's fields side by side.
+template <class States>
+void flush_states(States& l)
+{
+    l.y1 = flush(l.y1);
+    l.last = flush(l.last);
+    l.sum = flush(l.sum);
+    l.a.y1 = flush(l.a.y1);
+    l.a.y2 = flush(l.a.y2);
+    l.b.y1 = flush(l.b.y1);
+    l.b.y2 = flush(l.b.y2);
+}
+
 // Four biquad sections side by side, one a lane.
 struct BiquadLanes {
     Floats b0, b1, b2, a1, a2;
@@ -542,6 +548,7 @@ inline void put_lanes(float* const* to, const std::size_t* stride, std::size_t i
     to[3][i * stride[3]] = v[3];
 }
 
+// The states of up to four lanes, a Lane's fields side by side.
 struct Lanes {
     Floats x1, y1, r, last, slope, sum;
     Masks held;
@@ -658,14 +665,7 @@ bool condition_channels(ChannelFront* const* fronts, PathFilter* const* wide, Pa
             continue;
         }
         phase = 0;
-        // As flush_lane.
-        l.y1 = flushed(l.y1);
-        l.last = flushed(l.last);
-        l.sum = flushed(l.sum);
-        l.a.y1 = flushed(l.a.y1);
-        l.a.y2 = flushed(l.a.y2);
-        l.b.y1 = flushed(l.b.y1);
-        l.b.y2 = flushed(l.b.y2);
+        flush_states(l);
     }
     for (std::size_t c = 0; c < lanes; ++c) {
         Lane& o = one[c];
