@@ -40,11 +40,15 @@ EMSCRIPTEN_KEEPALIVE void tw_buffer_release(void) { tl_buffer_free(&last_buffer)
 
 /* ---- JSON ------------------------------------------------------------------ */
 
+enum { json_max_depth = 4 };
+
 typedef struct json {
     char* text;
     size_t length;
     size_t capacity;
     int failed; /* memory ran out: the text is dropped */
+    int depth;  /* objects and arrays open */
+    int empty[json_max_depth + 1]; /* per level: nothing written in it yet */
 } json;
 
 static json out;
@@ -53,6 +57,8 @@ static void json_reset(void)
 {
     out.length = 0;
     out.failed = 0;
+    out.depth = 0;
+    out.empty[0] = 1;
     if (out.text != NULL) {
         out.text[0] = '\0';
     }
@@ -124,6 +130,55 @@ static void json_key(const char* key)
     json_raw(":", 1);
 }
 
+/* What comes next in the object or array open: after a comma unless it is
+   the first, and after its key when it is a field (key not NULL). */
+static void json_next(const char* key)
+{
+    if (!out.empty[out.depth]) {
+        json_raw(",", 1);
+    }
+    out.empty[out.depth] = 0;
+    if (key != NULL) {
+        json_key(key);
+    }
+}
+
+/* Opens an object ("{") or an array ("["), as a field or an element. */
+static void json_open(const char* key, const char* bracket)
+{
+    json_next(key);
+    json_text(bracket);
+    if (out.depth < json_max_depth) {
+        out.empty[++out.depth] = 1;
+    }
+}
+
+static void json_close(const char* bracket)
+{
+    json_text(bracket);
+    if (out.depth > 0) {
+        --out.depth;
+    }
+}
+
+static void json_uint_field(const char* key, uint64_t value)
+{
+    json_next(key);
+    json_uint(value);
+}
+
+static void json_string_field(const char* key, const char* value)
+{
+    json_next(key);
+    json_string(value);
+}
+
+static void json_seconds_field(const char* key, double seconds)
+{
+    json_next(key);
+    json_format("%.6f", seconds);
+}
+
 static const char* json_done(void) { return out.failed ? NULL : out.text; }
 
 /* ---- tapes ----------------------------------------------------------------- */
@@ -161,43 +216,46 @@ EMSCRIPTEN_KEEPALIVE const char* tw_tape_json(tl_tape* tape)
         return NULL;
     }
     json_reset();
-    json_text("{");
-    json_key("sampleRate"), json_uint(facts.sample_rate), json_text(",");
-    json_key("channels"), json_uint(facts.channels), json_text(",");
-    json_key("bits"), json_uint(facts.bits), json_text(",");
-    json_key("frames"), json_uint(facts.frames), json_text(",");
-    json_key("dataBytes"), json_uint(facts.data_bytes), json_text(",");
-    json_key("wavBytes"), json_uint(facts.wav_bytes), json_text(",");
-    json_key("seconds"), json_format("%.6f", facts.seconds), json_text(",");
-    json_key("loadCommand"), json_string(tl_tape_load_command(tape)), json_text(",");
-    json_key("files"), json_text("[");
+    json_open(NULL, "{");
+    json_uint_field("sampleRate", facts.sample_rate);
+    json_uint_field("channels", facts.channels);
+    json_uint_field("bits", facts.bits);
+    json_uint_field("frames", facts.frames);
+    json_uint_field("dataBytes", facts.data_bytes);
+    json_uint_field("wavBytes", facts.wav_bytes);
+    json_seconds_field("seconds", facts.seconds);
+    json_string_field("loadCommand", tl_tape_load_command(tape));
+    json_open("files", "[");
     for (size_t i = 0; i < facts.file_count; ++i) {
         tl_file_info info;
         if (tl_tape_file(tape, i, &info, &last_status) != TL_OK) {
             return NULL;
         }
-        json_text(i > 0 ? ",{" : "{");
-        json_key("name"), json_string(info.name), json_text(",");
-        json_key("tapeName"), json_string(info.tape_name), json_text(",");
-        json_key("kind"), json_uint((uint64_t)info.kind), json_text(",");
-        json_key("kindName"), json_string(tl_kind_name(info.kind)), json_text(",");
-        json_key("size"), json_uint(info.size), json_text("}");
+        json_open(NULL, "{");
+        json_string_field("name", info.name);
+        json_string_field("tapeName", info.tape_name);
+        json_uint_field("kind", (uint64_t)info.kind);
+        json_string_field("kindName", tl_kind_name(info.kind));
+        json_uint_field("size", info.size);
+        json_close("}");
     }
-    json_text("],");
-    json_key("blocks"), json_text("[");
+    json_close("]");
+    json_open("blocks", "[");
     for (size_t i = 0; i < facts.block_count; ++i) {
         tl_block_info info;
         if (tl_tape_block(tape, i, &info, &last_status) != TL_OK) {
             return NULL;
         }
-        json_text(i > 0 ? ",{" : "{");
-        json_key("longLeader"), json_uint((uint64_t)info.long_leader), json_text(",");
-        json_key("bytes"), json_uint(info.bytes), json_text(",");
-        json_key("firstFrame"), json_uint(info.first_frame), json_text(",");
-        json_key("frames"), json_uint(info.frames), json_text(",");
-        json_key("seconds"), json_format("%.6f", info.seconds), json_text("}");
+        json_open(NULL, "{");
+        json_uint_field("longLeader", (uint64_t)info.long_leader);
+        json_uint_field("bytes", info.bytes);
+        json_uint_field("firstFrame", info.first_frame);
+        json_uint_field("frames", info.frames);
+        json_seconds_field("seconds", info.seconds);
+        json_close("}");
     }
-    json_text("]}");
+    json_close("]");
+    json_close("}");
     const char* text = json_done();
     if (text == NULL) {
         refuse(TL_ERROR_OUTPUT_BUFFER_MEMORY, " out of memory\n");
@@ -332,19 +390,18 @@ EMSCRIPTEN_KEEPALIVE int tw_decoder_feed_float(tl_decoder* decoder, const float*
 EMSCRIPTEN_KEEPALIVE const char* tw_decoder_events(tl_decoder* decoder)
 {
     json_reset();
-    json_text("[");
+    json_open(NULL, "[");
     tl_event event;
-    int first = 1;
     while (tl_decoder_next_event(decoder, &event)) {
-        json_text(first ? "{" : ",{");
-        first = 0;
-        json_key("type"), json_uint((uint64_t)event.type), json_text(",");
-        json_key("index"), json_uint(event.index), json_text(",");
-        json_key("bytes"), json_uint(event.bytes), json_text(",");
-        json_key("time"), json_format("%.6f", event.time), json_text(",");
-        json_key("inDoubt"), json_uint((uint64_t)event.in_doubt), json_text("}");
+        json_open(NULL, "{");
+        json_uint_field("type", (uint64_t)event.type);
+        json_uint_field("index", event.index);
+        json_uint_field("bytes", event.bytes);
+        json_seconds_field("time", event.time);
+        json_uint_field("inDoubt", (uint64_t)event.in_doubt);
+        json_close("}");
     }
-    json_text("]");
+    json_close("]");
     return json_done();
 }
 
@@ -361,34 +418,36 @@ EMSCRIPTEN_KEEPALIVE const char* tw_decoder_json(tl_decoder* decoder)
         return NULL;
     }
     json_reset();
-    json_text("{");
-    json_key("blockCount"), json_uint(result.block_count), json_text(",");
-    json_key("filesInDoubt"), json_uint(result.files_in_doubt), json_text(",");
-    json_key("bytesInDoubt"), json_uint(result.bytes_in_doubt), json_text(",");
-    json_key("baud"), json_uint((uint64_t)result.baud), json_text(",");
-    json_key("inverted"), json_uint((uint64_t)result.inverted), json_text(",");
-    json_key("files"), json_text("[");
+    json_open(NULL, "{");
+    json_uint_field("blockCount", result.block_count);
+    json_uint_field("filesInDoubt", result.files_in_doubt);
+    json_uint_field("bytesInDoubt", result.bytes_in_doubt);
+    json_uint_field("baud", (uint64_t)result.baud);
+    json_uint_field("inverted", (uint64_t)result.inverted);
+    json_open("files", "[");
     for (size_t i = 0; i < result.file_count; ++i) {
         tl_decoded_file file;
         if (tl_decoder_file(decoder, i, &file, &status) != TL_OK) {
             last_status = status;
             return NULL;
         }
-        json_text(i > 0 ? ",{" : "{");
-        json_key("kind"), json_uint((uint64_t)file.kind), json_text(",");
-        json_key("kindName"), json_string(tl_kind_name(file.kind)), json_text(",");
-        json_key("outputName"), json_string(file.output_name), json_text(",");
-        json_key("tapeName"), json_string(file.tape_name), json_text(",");
-        json_key("size"), json_uint(file.size), json_text(",");
-        json_key("hasAddresses"), json_uint((uint64_t)file.has_addresses), json_text(",");
-        json_key("start"), json_uint(file.start), json_text(",");
-        json_key("end"), json_uint(file.end), json_text(",");
-        json_key("exec"), json_uint(file.exec), json_text(",");
-        json_key("time"), json_format("%.6f", file.time), json_text(",");
-        json_key("inDoubt"), json_uint((uint64_t)file.in_doubt), json_text(",");
-        json_key("doubtBytes"), json_uint(file.doubt_bytes), json_text("}");
+        json_open(NULL, "{");
+        json_uint_field("kind", (uint64_t)file.kind);
+        json_string_field("kindName", tl_kind_name(file.kind));
+        json_string_field("outputName", file.output_name);
+        json_string_field("tapeName", file.tape_name);
+        json_uint_field("size", file.size);
+        json_uint_field("hasAddresses", (uint64_t)file.has_addresses);
+        json_uint_field("start", file.start);
+        json_uint_field("end", file.end);
+        json_uint_field("exec", file.exec);
+        json_seconds_field("time", file.time);
+        json_uint_field("inDoubt", (uint64_t)file.in_doubt);
+        json_uint_field("doubtBytes", file.doubt_bytes);
+        json_close("}");
     }
-    json_text("]}");
+    json_close("]");
+    json_close("}");
     return json_done();
 }
 
