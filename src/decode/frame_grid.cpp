@@ -1,5 +1,6 @@
 #include "decode/frame_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -42,7 +43,7 @@ private:
 
 bool clean(const TrackBlock& b, std::size_t i)
 {
-    return b.faults[i] == 0;
+    return b.faults[i] == fault_none;
 }
 
 // The stretches to put back on the grid, in order.
@@ -106,10 +107,7 @@ void keep_frames_on_grid(TrackBlock& b)
         return;
     }
     const double tolerance = grid_tolerance_cells * b.cell;
-    std::size_t good = 0;
-    for (std::size_t i = 0; i < b.bytes.size(); ++i) {
-        good += clean(b, i) ? 1 : 0;
-    }
+    const auto good = static_cast<std::size_t>(std::count(b.faults.begin(), b.faults.end(), fault_none));
     const double irregularity_per_good = good == 0 ? 0.0 : b.irregularity / static_cast<double>(good);
     TrackBlock out;
     out.start = b.start;
@@ -119,13 +117,20 @@ void keep_frames_on_grid(TrackBlock& b)
     out.falling = b.falling;
     out.irregularity = b.irregularity;
     out.leader_click = b.leader_click;
+    auto put = [&](std::uint8_t byte, std::uint8_t fault, double time, FrameMeasureUnits margin,
+                   FrameMeasureUnits long_skew, FrameMeasureUnits short_skew) {
+        if (out.bytes.size() == max_block_bytes) {
+            return;  // lost frames put back never make a block larger than any kept
+        }
+        out.bytes.push_back(byte);
+        out.faults.push_back(fault);
+        out.times.push_back(time);
+        out.margins.push_back(margin);
+        out.long_skews.push_back(long_skew);
+        out.short_skews.push_back(short_skew);
+    };
     auto keep = [&](std::size_t i) {
-        out.bytes.push_back(b.bytes[i]);
-        out.faults.push_back(b.faults[i]);
-        out.times.push_back(b.times[i]);
-        out.margins.push_back(b.margins[i]);
-        out.long_skews.push_back(b.long_skews[i]);
-        out.short_skews.push_back(b.short_skews[i]);
+        put(b.bytes[i], b.faults[i], b.times[i], b.margins[i], b.long_skews[i], b.short_skews[i]);
     };
     std::size_t next = 0;
     for (const Stretch& s : stretches) {
@@ -149,12 +154,7 @@ void keep_frames_on_grid(TrackBlock& b)
                 keep(given++);
                 continue;
             }
-            out.bytes.push_back(0);
-            out.faults.push_back(fault_lost);
-            out.times.push_back(due);
-            out.margins.push_back(0);
-            out.long_skews.push_back(0);
-            out.short_skews.push_back(0);
+            put(0, fault_lost, due, 0, 0, 0);
         }
         for (; given < s.to; ++given) {
             if (clean(b, given)) {
@@ -168,16 +168,6 @@ void keep_frames_on_grid(TrackBlock& b)
     }
     if (out.irregularity < 0.0) {
         out.irregularity = 0.0;
-    }
-    if (out.bytes.size() > max_block_bytes) {
-        // Lost frames put back never make a block larger than any kept.
-        for (auto* v : {&out.bytes, &out.faults}) {
-            v->resize(max_block_bytes);
-        }
-        out.times.resize(max_block_bytes);
-        out.margins.resize(max_block_bytes);
-        out.long_skews.resize(max_block_bytes);
-        out.short_skews.resize(max_block_bytes);
     }
     b = std::move(out);
 }
