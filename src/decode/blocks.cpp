@@ -5,11 +5,17 @@
 
 #include "decode/frame_grid.h"
 
-void block_builder_init(BlockBuilder& b, unsigned channel, bool falling)
+void block_builder_init(BlockBuilder& b, unsigned channel, bool falling, unsigned track)
 {
     b = BlockBuilder{};
     b.channel = channel;
     b.falling = falling;
+    b.track = track;
+}
+
+bool starts_before(const TrackBlock& a, const TrackBlock& b)
+{
+    return a.start < b.start || (a.start == b.start && a.track < b.track);
 }
 
 namespace {
@@ -56,6 +62,7 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
             b.block.cell = e.cell;
             b.block.channel = b.channel;
             b.block.falling = b.falling;
+            b.block.track = b.track;
             b.open = true;
             break;
         case FrameEventKind::byte:
@@ -73,6 +80,7 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
                 b.block.cell = cell;
                 b.block.channel = b.channel;
                 b.block.falling = b.falling;
+                b.block.track = b.track;
                 b.open = true;
             }
             if (b.open) {
@@ -102,6 +110,7 @@ void build_blocks(BlockBuilder& b, const std::vector<FrameEvent>& events, std::v
                 b.block.cell = e.cell;
                 b.block.channel = b.channel;
                 b.block.falling = b.falling;
+                b.block.track = b.track;
                 b.block.leader_click = true;
                 b.open = true;
             }
@@ -571,8 +580,7 @@ DecodedBlock join_group(std::vector<TrackBlock>& group)
 
 std::vector<DecodedBlock> join_tracks(std::vector<TrackBlock> blocks)
 {
-    std::sort(blocks.begin(), blocks.end(),
-              [](const TrackBlock& a, const TrackBlock& b) { return a.start < b.start; });
+    std::sort(blocks.begin(), blocks.end(), starts_before);
     std::vector<DecodedBlock> tape;
     std::size_t i = 0;
     while (i < blocks.size()) {

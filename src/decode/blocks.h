@@ -35,6 +35,10 @@ struct TrackBlock {
     double cell;   // samples per cell measured at its leader
     unsigned channel;
     bool falling;  // cells open with a falling edge (this program's normal waveform)
+    // The track's place in the decoder's fixed order (channel, hiss filter,
+    // edge direction): blocks that start at the same sample are joined in
+    // this order, whatever the pieces the recording came in.
+    unsigned track = 0;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> faults;  // ByteFault per byte
     std::vector<double> times;         // frame start per byte
@@ -87,9 +91,13 @@ struct BlockBuilder {
     TrackBlock block;
     unsigned channel;
     bool falling;
+    unsigned track;
 };
 
-void block_builder_init(BlockBuilder& b, unsigned channel, bool falling);
+void block_builder_init(BlockBuilder& b, unsigned channel, bool falling, unsigned track);
+
+// The order blocks are joined in: by start, then by track.
+bool starts_before(const TrackBlock& a, const TrackBlock& b);
 
 // Takes the framer's events; appends each block it completes to `done`,
 // also one whose every frame broke: a leader followed by noise is

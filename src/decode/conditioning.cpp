@@ -755,7 +755,7 @@ std::size_t locate(const StepFinder& s, std::size_t j, const LevelStep& step)
     std::size_t best = j * b;
     float best_score = -std::numeric_limits<float>::infinity();
     const float undo = 1.0f / step.gain;
-    for (std::size_t n = (j - 2) * b; n < (j + 2) * b; ++n) {
+    for (std::size_t n = (j - step_place_reach_blocks) * b; n < (j + 2) * b; ++n) {
         const float predicted = 2.0f * x[n - 1] - x[n - 2];
         const float next_predicted = 2.0f * x[n] - x[n - 1];
         const float back_now = x[n] * undo;
@@ -1129,9 +1129,10 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
         }
     }
     s.next = base_block + j;
-    // Samples before the block ahead of the next boundary judged can hold
-    // no step any more.
-    std::uint64_t until = final ? s.base + s.pending.size() : (s.next > 0 ? (s.next - 1) * b : 0);
+    // Samples before the blocks a step judged at the next boundary can be
+    // placed in can hold no step any more.
+    constexpr std::uint64_t reach = step_place_reach_blocks;
+    std::uint64_t until = final ? s.base + s.pending.size() : (s.next > reach ? (s.next - reach) * b : 0);
     until = std::max(until, s.released);
     s.out.assign(s.pending.begin() + static_cast<std::ptrdiff_t>(s.released - s.base),
                  s.pending.begin() + static_cast<std::ptrdiff_t>(until - s.base));
@@ -1139,7 +1140,7 @@ void find_steps(StepFinder& s, const float* in, std::size_t count, bool final)
     std::size_t used = 0;
     while (used < s.found.size() && s.found[used].at < until) {
         LevelStep step = s.found[used++];
-        step.at -= static_cast<std::size_t>(s.released);
+        step.at = step.at > s.released ? step.at - static_cast<std::size_t>(s.released) : 0;
         s.steps.push_back(step);
     }
     s.found.erase(s.found.begin(), s.found.begin() + static_cast<std::ptrdiff_t>(used));

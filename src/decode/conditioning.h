@@ -182,6 +182,10 @@ inline constexpr int step_window_blocks = 3;
 // A step shows in the windows of a boundary or two before it; the
 // boundary of the next few where it shows most is taken.
 inline constexpr std::size_t step_settle_blocks = 3;
+// A step judged at a boundary is placed up to this many blocks before it
+// (locate and locate_offset in conditioning.cpp): samples are released
+// only once no boundary still to be judged can place a step among them.
+inline constexpr std::size_t step_place_reach_blocks = 2;
 inline constexpr float step_drop_ratio = 0.2f;    // -14 dB
 inline constexpr float step_sharp_ratio = 0.27f;  // -11.4 dB
 // Below this range (-74 dBFS) a window is silence, and no step is read.

@@ -80,7 +80,7 @@ void join_finished(Decoder& d)
             }
         }
     }
-    std::sort(d.done.begin(), d.done.end(), [](const TrackBlock& a, const TrackBlock& b) { return a.start < b.start; });
+    std::sort(d.done.begin(), d.done.end(), starts_before);
     std::size_t take = 0;
     while (take < d.done.size()) {
         std::size_t end = take + 1;
@@ -146,8 +146,9 @@ void decoder_init(Decoder& d, std::uint32_t sample_rate, unsigned channel_count)
                 } else {
                     framer_init(path.tracks[t].framer, sample_rate, narrow_max_baud);
                 }
-                block_builder_init(path.tracks[t].builder, c, t == 1);
-                start_probe_init(path.tracks[t].start, sample_rate, c, t == 1);
+                const auto track = static_cast<unsigned>((c * decoder_path_count + p) * 2 + t);
+                block_builder_init(path.tracks[t].builder, c, t == 1, track);
+                start_probe_init(path.tracks[t].start, sample_rate, c, t == 1, track);
                 leader_watch_init(path.tracks[t].leaders);
             }
         }

@@ -106,17 +106,20 @@ void keep_frames_on_grid(TrackBlock& b)
     if (stretches.empty()) {
         return;
     }
-    const double tolerance = grid_tolerance_cells * b.cell;
-    const auto good = static_cast<std::size_t>(std::count(b.faults.begin(), b.faults.end(), fault_none));
-    const double irregularity_per_good = good == 0 ? 0.0 : b.irregularity / static_cast<double>(good);
-    TrackBlock out;
-    out.start = b.start;
-    out.end = b.end;
-    out.cell = b.cell;
-    out.channel = b.channel;
-    out.falling = b.falling;
-    out.irregularity = b.irregularity;
-    out.leader_click = b.leader_click;
+    // The rebuilt block keeps all the track knew of the block (its times,
+    // track, whether it was cut) but its frames, which are put back in
+    // order from the track's own.
+    const TrackBlock in = std::move(b);
+    TrackBlock& out = b;
+    out.bytes.clear();
+    out.faults.clear();
+    out.times.clear();
+    out.margins.clear();
+    out.long_skews.clear();
+    out.short_skews.clear();
+    const double tolerance = grid_tolerance_cells * in.cell;
+    const auto good = static_cast<std::size_t>(std::count(in.faults.begin(), in.faults.end(), fault_none));
+    const double irregularity_per_good = good == 0 ? 0.0 : in.irregularity / static_cast<double>(good);
     auto put = [&](std::uint8_t byte, std::uint8_t fault, double time, FrameMeasureUnits margin,
                    FrameMeasureUnits long_skew, FrameMeasureUnits short_skew) {
         if (out.bytes.size() == max_block_bytes) {
@@ -130,44 +133,43 @@ void keep_frames_on_grid(TrackBlock& b)
         out.short_skews.push_back(short_skew);
     };
     auto keep = [&](std::size_t i) {
-        put(b.bytes[i], b.faults[i], b.times[i], b.margins[i], b.long_skews[i], b.short_skews[i]);
+        put(in.bytes[i], in.faults[i], in.times[i], in.margins[i], in.long_skews[i], in.short_skews[i]);
     };
     std::size_t next = 0;
     for (const Stretch& s : stretches) {
         while (next <= s.from) {
             keep(next++);
         }
-        const double from = b.times[s.from];
-        const double pitch = (b.times[s.to] - from) / static_cast<double>(s.frames);
+        const double from = in.times[s.from];
+        const double pitch = (in.times[s.to] - from) / static_cast<double>(s.frames);
         std::size_t given = s.from + 1;
         for (long k = 1; k < s.frames; ++k) {
             const double due = from + static_cast<double>(k) * pitch;
             // Frames given before this place that lie off the grid are
             // not the tape's: dropped.
-            while (given < s.to && b.times[given] < due - tolerance) {
-                if (clean(b, given)) {
+            while (given < s.to && in.times[given] < due - tolerance) {
+                if (clean(in, given)) {
                     out.irregularity -= irregularity_per_good;
                 }
                 ++given;
             }
-            if (given < s.to && std::fabs(b.times[given] - due) <= tolerance) {
+            if (given < s.to && std::fabs(in.times[given] - due) <= tolerance) {
                 keep(given++);
                 continue;
             }
             put(0, fault_lost, due, 0, 0, 0);
         }
         for (; given < s.to; ++given) {
-            if (clean(b, given)) {
+            if (clean(in, given)) {
                 out.irregularity -= irregularity_per_good;
             }
         }
         next = s.to;
     }
-    while (next < b.bytes.size()) {
+    while (next < in.bytes.size()) {
         keep(next++);
     }
     if (out.irregularity < 0.0) {
         out.irregularity = 0.0;
     }
-    b = std::move(out);
 }

@@ -258,12 +258,13 @@ bool begin_framing(StartProbe& p)
 
 }  // namespace
 
-void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel, bool falling)
+void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel, bool falling, unsigned track)
 {
     p = StartProbe{};
     p.sample_rate = sample_rate;
     p.block.channel = channel;
     p.block.falling = falling;
+    p.block.track = track;
 }
 
 void start_probe_feed(StartProbe& p, const Pulse& pulse, const LeaderDetector& leader)

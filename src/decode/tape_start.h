@@ -41,7 +41,7 @@ struct StartProbe {
     TrackBlock block;
 };
 
-void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel, bool falling);
+void start_probe_init(StartProbe& p, std::uint32_t sample_rate, unsigned channel, bool falling, unsigned track);
 
 // Takes the track's next cycle and the track's leader detector as that
 // cycle left it (the framer's own); cheap once the probe is done.

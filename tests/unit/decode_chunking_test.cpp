@@ -66,6 +66,73 @@ TEST(DecodeChunking, ConditioningIsTheSameSampleForSampleInAnyPieces)
     }
 }
 
+// A tone whose level drops by 40 dB and comes to its new level only after
+// a few blocks at a third of it: the drop shows in the step finder's
+// windows two boundaries late, and is placed two blocks before the
+// boundary that found it. Cut there, the samples before that boundary had
+// been released already, and the step came with the next samples, at an
+// index before them: the front never carried it over.
+std::vector<float> drop_judged_late(std::uint32_t rate, std::size_t drop, std::size_t settle)
+{
+    std::vector<float> samples(drop + 3000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float level = i < drop ? 0.5f : i < drop + settle ? 0.5f * 0.01f / 3.0f : 0.5f * 0.01f;
+        samples[i] = level * std::sin(2.0f * 3.14159265f * 2400.0f * static_cast<float>(i) / static_cast<float>(rate) + 3.0f);
+    }
+    return samples;
+}
+
+struct Released {
+    std::vector<float> samples;
+    std::vector<std::size_t> steps;  // in the stream
+    bool outside = false;            // a step given outside the samples released with it
+};
+
+Released steps_of(const std::vector<float>& in, std::uint32_t rate, std::size_t split)
+{
+    StepFinder finder;
+    step_finder_init(finder, rate);
+    Released r;
+    auto feed = [&](std::size_t from, std::size_t to, bool final) {
+        const std::uint64_t before = finder.released;
+        find_steps(finder, in.data() + from, to - from, final);
+        r.samples.insert(r.samples.end(), finder.out.begin(), finder.out.end());
+        for (const LevelStep& s : finder.steps) {
+            r.outside = r.outside || s.at >= finder.out.size();
+            r.steps.push_back(static_cast<std::size_t>(before) + s.at);
+        }
+    };
+    feed(0, split, false);
+    feed(split, in.size(), true);
+    return r;
+}
+
+TEST(DecodeChunking, AStepComesWithItsOwnSamplesWhereverTheInputIsCut)
+{
+    constexpr std::uint32_t rate = 22050;  // blocks of 9 samples
+    // Drops at every phase of the blocks and of the tone; those read as a
+    // step (most of them) are cut at every sample around them.
+    std::size_t read = 0;
+    for (std::size_t drop = 2600; drop < 2700; drop += 7) {
+        for (const std::size_t settle : {35u, 38u}) {
+            const std::vector<float> in = drop_judged_late(rate, drop, settle);
+            const Released whole = steps_of(in, rate, in.size());
+            if (whole.steps.size() != 1) {
+                continue;
+            }
+            ++read;
+            EXPECT_NEAR(static_cast<double>(whole.steps[0]), static_cast<double>(drop), 9.0);  // within a block
+            for (std::size_t split = drop - 40; split < drop + 120; ++split) {
+                const Released cut = steps_of(in, rate, split);
+                ASSERT_FALSE(cut.outside) << "drop at " << drop << ", settled after " << settle << ", cut at " << split;
+                ASSERT_EQ(cut.steps, whole.steps) << "drop at " << drop << ", cut at " << split;
+                ASSERT_EQ(cut.samples, whole.samples);
+            }
+        }
+    }
+    EXPECT_GE(read, 15u);
+}
+
 std::string blocks_of(const std::vector<float>& samples, std::uint32_t rate, std::size_t split)
 {
     Decoder d;

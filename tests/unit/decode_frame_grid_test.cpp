@@ -56,7 +56,17 @@ TEST_P(DecodeFrameGrid, KeepsTheBytesInTheirPlaces)
 {
     const GridCase& c = GetParam();
     TrackBlock b = track_of(c.given);
+    b.channel = 1;
+    b.falling = true;
+    b.track = 5;
+    b.cut_in_tone = true;
     keep_frames_on_grid(b);
+    // All the track knew of the block but its frames stays.
+    EXPECT_EQ(b.channel, 1u);
+    EXPECT_TRUE(b.falling);
+    EXPECT_EQ(b.track, 5u);
+    EXPECT_TRUE(b.cut_in_tone);
+    EXPECT_DOUBLE_EQ(b.start, 1000.0);
     ASSERT_EQ(b.bytes.size(), c.kept.size());
     ASSERT_EQ(b.times.size(), c.kept.size());
     ASSERT_EQ(b.margins.size(), c.kept.size());

@@ -508,7 +508,7 @@ TEST(DecodeBlocks, SoundEndsBeforeAFaultyTailAndALoneCleanByteInIt)
 TEST(DecodeBlocks, SecondStopBitOfTheLastByteMayEndWithTheTone)
 {
     BlockBuilder builder;
-    block_builder_init(builder, 0, true);
+    block_builder_init(builder, 0, true, 0);
     const std::vector<FrameEvent> events = {
         {FrameEventKind::block_open, 0, 0, 0, 10, 0.0},
         {FrameEventKind::byte, 7, fault_none, 0, 10, 0.0},
@@ -531,7 +531,7 @@ TEST(DecodeBlocks, SecondStopBitOfTheLastByteMayEndWithTheTone)
 TEST(DecodeBlocks, BlockWithoutAGoodByteIsKeptToBeReported)
 {
     BlockBuilder builder;
-    block_builder_init(builder, 0, true);
+    block_builder_init(builder, 0, true, 0);
     const std::vector<FrameEvent> events = {
         {FrameEventKind::block_open, 0, 0, 0, 10, 0.0},
         {FrameEventKind::byte, 7, fault_data_bit, 0, 10, 0.0},

@@ -320,7 +320,7 @@ TEST(DecodeGuards, OneBlockIsCutAtItsLargestSize)
     for (int t = 0; t < 2; ++t) {
         const double offset = 5.0 * t;
         BlockBuilder builder;
-        block_builder_init(builder, 0, t == 1);
+        block_builder_init(builder, 0, t == 1, t);
         std::vector<FrameEvent> events = {{FrameEventKind::block_open, 0, fault_none, offset, 10.0, 0.0}};
         for (std::size_t i = 0; i < count; ++i) {
             events.push_back(
