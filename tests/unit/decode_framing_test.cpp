@@ -435,6 +435,28 @@ TEST(DecodeBlocks, AClickIsAClickWhereAnyTrackReadItAsOne)
     }
 }
 
+// Two tracks that read a block alike, starting on the same sample: the
+// join gives the same block whichever track finished it first (the order
+// they reach the joiner in depends on where the recording was cut).
+TEST(DecodeBlocks, TracksThatReadABlockAlikeJoinTheSameWhicheverComesFirst)
+{
+    TrackBlock rising = track(100, {1, 2, 3}, {0, 0, 0}, false);
+    rising.track = 0;
+    rising.irregularity = 0.3;
+    TrackBlock falling = track(100, {1, 2, 3}, {0, 0, 0}, true);
+    falling.track = 1;
+    falling.irregularity = 0.3;
+    std::vector<TrackBlock> one = {rising, falling};
+    std::vector<TrackBlock> other = {falling, rising};
+    const std::vector<DecodedBlock> a = join_tracks(one);
+    const std::vector<DecodedBlock> b = join_tracks(other);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].falling, b[0].falling);
+    EXPECT_FALSE(a[0].falling);  // the first track in the decoder's order
+    EXPECT_EQ(a[0].bytes, b[0].bytes);
+}
+
 TEST(DecodeBlocks, PolarityIsTheDirectionOfTheMostRegularCycles)
 {
     // Both tracks read every byte: the later start gives the bytes, but its
