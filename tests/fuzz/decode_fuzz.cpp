@@ -82,12 +82,24 @@ Answer decode(const std::uint8_t* data, std::size_t size, std::size_t split)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Answer whole = decode(data, size, size);
-    // A split the input chooses: inside the header when it is short.
-    const std::size_t split = size > 0 ? data[size - 1] % (size < 200 ? size : 200) : 0;
-    const Answer pieces = decode(data, size, split);
-    if (pieces.status != whole.status || pieces.detail != whole.detail || pieces.report != whole.report ||
-        pieces.names != whole.names) {
-        invariant_failed("a file in two pieces decodes as the whole file", whole.report + "\n---\n" + pieces.report);
+    // Two splits the input chooses: within its first 200 bytes (the last
+    // byte says where: in the header, or among the first samples), and
+    // anywhere in it (the two bytes before), so that the chunks the
+    // decoder works in fall on other samples than in the whole file.
+    std::size_t splits[2] = {0, 0};
+    if (size > 0) {
+        splits[0] = data[size - 1] % (size < 200 ? size : 200);
+    }
+    if (size >= 3) {
+        splits[1] = (static_cast<std::size_t>(data[size - 2]) << 8 | data[size - 3]) % size;
+    }
+    for (const std::size_t split : splits) {
+        const Answer pieces = decode(data, size, split);
+        if (pieces.status != whole.status || pieces.detail != whole.detail || pieces.report != whole.report ||
+            pieces.names != whole.names) {
+            invariant_failed("a file in two pieces decodes as the whole file",
+                             "split at " + std::to_string(split) + "\n" + whole.report + "\n---\n" + pieces.report);
+        }
     }
     return 0;
 }
